@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Command 2 of the README: installs what is missing, builds the plug-ins, tools and tests
+# (debug, no link-time optimisation) and runs the whole test suite.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/bootstrap.sh
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_BASEDIR="$root"
+
+build="${ZP_TEST_BUILD_DIR:-build/test}"
+jobs="${ZP_JOBS:-$(nproc)}"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON
+cmake --build "$build" -j "$jobs"
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

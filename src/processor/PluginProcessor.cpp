@@ -1,0 +1,185 @@
+#include "PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+
+#include <cstdlib>
+#include <ctime>
+
+//==============================================================================
+SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
+    : SimpleSamplerComponentAudioProcessor (getModuleFolder(), nullptr)
+{
+}
+
+SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer,
+                                                                            LoadingReporter* reporterToUse)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      sampler (&parameters)
+{
+    if (reporterToUse != nullptr)
+        reporter = reporterToUse;
+
+    parameters.clear();
+    threadPool = std::make_unique<juce::ThreadPool> (1);
+
+    // The random round robin draws from the C library's generator.
+    std::srand ((unsigned int) std::time (nullptr));
+
+    currentProgram = -1;
+    currentPatch = nullptr;
+    pluginFolder = folderOfContainer;
+
+    for (auto& p : parameters.create())
+        addParameter (p.release());
+
+    loadSampleBin();
+    setCurrentProgram (0);
+}
+
+SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
+{
+    {
+        const juce::ScopedLock sl (sampler.getLock());
+        sampler.clearVoices();
+        sampler.clearSounds();
+        currentPatch = nullptr;
+    }
+
+    instrumentConfig.clear();
+    uiConfig.clear();
+    threadPool.reset();
+}
+
+//==============================================================================
+const juce::String SimpleSamplerComponentAudioProcessor::getName() const
+{
+    return "Zantor_Perkal";
+}
+
+void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    sampler.setCurrentPlaybackSampleRate (sampleRate);
+    keyboardState.reset();
+}
+
+void SimpleSamplerComponentAudioProcessor::releaseResources()
+{
+    keyboardState.reset();
+}
+
+template <typename SampleType>
+void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    // A patch change holds the sampler's lock while it swaps sounds and voices; the audio thread
+    // never waits for it and renders this one block silent instead.
+    const juce::ScopedTryLock tryLock (sampler.getLock());
+
+    if (! tryLock.isLocked())
+        return;
+
+    sampler.renderNextBlock (buffer, midi, 0, numSamples);
+}
+
+void SimpleSamplerComponentAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock (buffer, midi);
+}
+
+void SimpleSamplerComponentAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock (buffer, midi);
+}
+
+double SimpleSamplerComponentAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool SimpleSamplerComponentAudioProcessor::acceptsMidi() const { return true; }
+bool SimpleSamplerComponentAudioProcessor::producesMidi() const { return false; }
+bool SimpleSamplerComponentAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
+{
+    auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, &uiConfig);
+    editor = e;
+    e->background = &sampleBin.getBackgroundImage();
+    e->setCurrentPatch (currentPatch);
+    return e;
+}
+
+void SimpleSamplerComponentAudioProcessor::editorBeingDeleted (SimpleSamplerComponentAudioProcessorEditor* e) noexcept
+{
+    if (editor == e)
+        editor = nullptr;
+}
+
+bool SimpleSamplerComponentAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void SimpleSamplerComponentAudioProcessor::report (const LoadingError& error)
+{
+    reporter->report (error);
+}
+
+bool SimpleSamplerComponentAudioProcessor::loadSampleBin()
+{
+    // Opening the container and reading the configurations comes with the container reader.
+    return false;
+}
+
+void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* patch)
+{
+    juce::ignoreUnused (patch);
+}
+
+//==============================================================================
+int SimpleSamplerComponentAudioProcessor::getNumPrograms()
+{
+    return (int) instrumentConfig.patches.size();
+}
+
+int SimpleSamplerComponentAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index == currentProgram)
+        return;
+
+    const auto numPatches = (int) instrumentConfig.patches.size();
+    activatePatch (index < numPatches ? &instrumentConfig.patches[(size_t) index] : nullptr);
+
+    if (editor != nullptr)
+        editor->setCurrentPatch (currentPatch);
+
+    currentProgram = index;
+    *parameters.soundSet = 0;
+}
+
+const juce::String SimpleSamplerComponentAudioProcessor::getProgramName (int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) instrumentConfig.patches.size()))
+        return juce::String::fromUTF8 (instrumentConfig.patches[(size_t) index].name.c_str());
+
+    return {};
+}
+
+void SimpleSamplerComponentAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void SimpleSamplerComponentAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void SimpleSamplerComponentAudioProcessor::setStateInformation (const void*, int)
+{
+}

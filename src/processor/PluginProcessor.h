@@ -1,0 +1,96 @@
+#pragma once
+
+#include "LoadingError.h"
+#include "PluginParameters.h"
+
+#include "config/InstrumentConfig.h"
+#include "editor/UiConfig.h"
+#include "engine/Sampler.h"
+#include "samplebin/SampleBin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class SimpleSamplerComponentAudioProcessorEditor;
+
+/** The object the host talks to: owns the parameters, the container, both configurations, the
+    sampler and the streaming thread, and renders the audio. */
+class SimpleSamplerComponentAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** As the host creates it: the container is looked for next to the plug-in's own module. */
+    SimpleSamplerComponentAudioProcessor();
+
+    /** With the container folder and the place where loading failures go chosen by the caller
+        (tools and tests). A null reporter uses the default one. */
+    SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer, LoadingReporter* reporter);
+
+    ~SimpleSamplerComponentAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    PluginParameters& getPluginParameters() noexcept { return parameters; }
+    Sampler& getSampler() noexcept { return sampler; }
+    SampleBin& getSampleBin() noexcept { return sampleBin; }
+    InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
+    UiConfig& getUiConfig() noexcept { return uiConfig; }
+    const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
+    const juce::File& getPluginFolder() const noexcept { return pluginFolder; }
+
+    /** Called by the editor as it goes, so the processor never uses a deleted editor. */
+    void editorBeingDeleted (SimpleSamplerComponentAudioProcessorEditor* e) noexcept;
+
+    /** The folder of the module this code was loaded from, resolved once when it was loaded. */
+    static juce::File getModuleFolder();
+
+private:
+    void report (const LoadingError& error);
+    bool loadSampleBin();
+    void activatePatch (const PatchConfig* patch);
+
+    template <typename SampleType>
+    void renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi);
+
+    //==============================================================================
+    juce::MidiKeyboardState keyboardState;
+    juce::File pluginFolder;
+    SimpleSamplerComponentAudioProcessorEditor* editor = nullptr;
+    Sampler sampler;
+    SampleBin sampleBin;
+    InstrumentConfig instrumentConfig;
+    UiConfig uiConfig;
+    PatchConfig* currentPatch = nullptr;
+    int currentProgram = -1;
+    PluginParameters parameters;
+    std::unique_ptr<juce::ThreadPool> threadPool;
+
+    AlertLoadingReporter defaultReporter;
+    LoadingReporter* reporter = &defaultReporter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSamplerComponentAudioProcessor)
+};
