@@ -19,3 +19,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZ
 cmake --build "$build" -j "$jobs"
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Further steps (sanitizer builds, fuzzing, GUI and cross-platform checks): every executable
+# scripts/ci.d/NN-name.sh, in order, with the test build's folder as its argument.
+for step in scripts/ci.d/*.sh; do
+    [ -x "$step" ] || continue
+    echo "== $step"
+    "$step" "$build"
+done

@@ -1,27 +1,117 @@
 #pragma once
 
+#include "AHDSREnvelopeDefinition.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
-/** One patch of the instrument. (Placeholder until the configuration parser lands.) */
-struct PatchConfig
+/** One velocity layer of a sound: its alternative samples and its velocity range. */
+struct SoundElementConfig
 {
-    std::string name;
+    std::vector<std::string> samples;
+    float velocityRangeFrom = 0.0f;
+    float velocityRangeTo = 0.0f;
+    float xFadeVelocityTo = 0.0f;
+    float gainDb = 0.0f;
+    int roundRobinType = 0;   // 0 off, 1 cycle, 2 random
 };
 
-/** All patches and sounds of the instrument. (Placeholder until the parser lands.) */
+/** A sound: velocity layers, and (in a patch's copy) its placement on the keyboard. */
+struct SoundConfig
+{
+    std::vector<SoundElementConfig> elements;
+    std::string name;
+    int noteRangeFrom = -1;
+    int noteRangeTo = -1;
+    int centerNote = -1;
+    bool xFade = false;
+    float gainDb = 0.0f;
+    float tuneCt = 0.0f;
+    int tuneSt = 0;
+    float pan = 0.0f;
+    int soundSet = 0;
+    int layer = 0;
+    bool oneShot = false;
+};
+
+struct KeyGroupConfig
+{
+    std::string name;
+    bool mono = false;
+    int rangeFromKey = 0;
+    int rangeToKey = 127;
+    float gainDb = 0.0f;
+    float pan = 0.0f;
+    int tuneSt = 0;
+    float tuneCt = 0.0f;
+    float bevel = 0.0f;
+};
+
+struct KeyswitchConfig
+{
+    std::string name;
+    int key = -1;          // offset from the patch's key-switch range start
+    int type = 0;          // 0 sound set, 1 simple legato
+    int parameter = -1;
+    bool permanent = false;
+};
+
+/** One patch (a host program). Field defaults are the values used when the governing element
+    is absent; the parser applies the attribute defaults when it is present. */
+struct PatchConfig
+{
+    int numVoices = 0;
+    std::string name;
+    std::vector<SoundConfig> sounds;
+    AHDSREnvelopeDefinition envelope;
+    float gainDb = 0.0f;
+    float pan = 0.0f;
+    float tune = 0.0f;
+    int tuneSt = 0;
+    float veloSens = 1.0f;
+    std::vector<float> layerGainsDb = std::vector<float> (4, 0.0f);
+    int keyswitchRangeFromKey = -1;
+    int keyswitchRangeToKey = -1;
+    int rangeFromKey = 0;
+    int rangeToKey = 127;
+    std::vector<KeyswitchConfig> keyswitches;
+    int pressureMode = 0;
+    int pressureController = 1;
+    int pitchwheelMode = 0;
+    int pitchwheelRangeSt = 12;
+    float pitchwheelReleaseTime = 0.0f;
+    float pitchwheelOffsetTime = 0.0f;
+    float pitchwheelAttackTime = 0.0f;
+    int legatoMode = 0;
+    float legatoReleaseTime = 0.0f;
+    float legatoOffsetTime = 0.0f;
+    float legatoAttackTime = 0.0f;
+    bool monophonic = false;
+    bool dfd = false;
+    int preloadFrames = 0;
+    int numRingBuffers = 0;
+    int loadFrames = 0;
+    int loadAtFramesLeft = 0;
+    std::vector<KeyGroupConfig> keyGroups;
+    juce::StringArray soundSetNames;
+};
+
+/** All patches and sound definitions of the instrument, parsed from the configuration text. */
 struct InstrumentConfig
 {
     std::vector<PatchConfig> patches;
+    std::map<std::string, SoundConfig> sounds;
 
-    void clear() { patches.clear(); }
+    /** Parses the text and appends its sounds and patches; false when the text is not a
+        well-formed document with an Instrument root. Never clears first. */
+    bool parse (const std::string& text);
 
-    int findPatchIndex (const std::string& name) const
-    {
-        for (size_t i = 0; i < patches.size(); ++i)
-            if (patches[i].name == name)
-                return (int) i;
+    /** Removes all patches and sound definitions. */
+    void clear();
 
-        return -1;
-    }
+    /** Index of the first patch with exactly this name, or -1. */
+    int findPatchIndex (const std::string& name) const;
 };

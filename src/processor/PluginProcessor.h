@@ -62,6 +62,14 @@ public:
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
     const juce::File& getPluginFolder() const noexcept { return pluginFolder; }
 
+    /** Re-reads the patch configuration and re-activates the active patch by name (button
+        "Rel.Conf"). Failures are reported. */
+    void reloadPatches();
+
+    /** Re-reads the user-interface configuration and rebuilds the open editor (button "Rel.UI").
+        Failures are reported. */
+    void reloadUi();
+
     /** Called by the editor as it goes, so the processor never uses a deleted editor. */
     void editorBeingDeleted (SimpleSamplerComponentAudioProcessorEditor* e) noexcept;
 
@@ -70,8 +78,12 @@ public:
 
 private:
     void report (const LoadingError& error);
+    // Loading chain: each step throws LoadingError; the operation the host or the user
+    // triggered reports it.
     bool loadSampleBin();
-    void activatePatch (const PatchConfig* patch);
+    void loadPatchConfiguration();
+    void loadUiConfiguration();
+    void activatePatch (PatchConfig* patch);
 
     template <typename SampleType>
     void renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi);

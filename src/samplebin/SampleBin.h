@@ -1,21 +1,97 @@
 #pragma once
 
+#include "DfdRingBuffer.h"
+#include "MemoryMappedBinReader.h"
+#include "SampleEntry.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-/** The open sample container. (Placeholder until the container reader lands.) */
+/** The open sample container: its configuration text, pictures, sample directory and the pool
+    of streaming ring buffers.
+
+    The file is untrusted input: every length, count and offset read from it is checked against
+    what the file can hold before anything is allocated or read.
+*/
 class SampleBin
 {
 public:
-    SampleBin() = default;
+    SampleBin();
+    ~SampleBin();
+
+    /** Opens the container at an absolute path; false when the path is empty or cannot be read. */
+    bool open (const std::string& path);
+
+    /** Reads the entry sequence once; sets the ready state when a "samples" entry was read. */
+    void readDirectory();
 
     bool isReady() const noexcept { return ready; }
+
+    const std::string& getConfigurationText() const noexcept { return configurationText; }
+
+    /** Replaces the configuration text with a loose file's text (UTF-16 with a byte-order mark,
+        otherwise UTF-8); false when the file cannot be read or is empty. */
+    bool loadConfigurationFromFile (const std::string& path);
+
+    /** Replaces the background picture with a loose file's picture; false unless the path names
+        an existing file. */
+    bool loadBackgroundFromFile (const std::string& path);
+
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
 
+    /** The named picture, or null. */
+    juce::Image* findImage (const std::string& name);
+
+    /** The first sample of the directory with exactly this name, or null. */
+    SampleEntry* findSample (const std::string& name);
+
+    /** Loads the sample's frames, whole or (when streamed) only the preloaded start. */
+    void loadSample (SampleEntry& entry);
+
+    /** Frees every sample's frames and reader. */
+    void unloadSamples();
+
+    /** Applies a patch's streaming settings and sizes the ring pool for them. */
+    void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
+
+    /** The first free ring in pool order, marked held; null when none is free. Audio thread. */
+    DfdRingBuffer* acquireRingBuffer() noexcept;
+
+    /** Returns a ring to the pool and clears its status bytes. Audio thread. */
+    void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
+
+    const std::vector<SampleEntry>& getSamples() const noexcept { return samples; }
+    std::vector<SampleEntry>& getSamples() noexcept { return samples; }
+    const std::map<std::string, juce::Image>& getImages() const noexcept { return images; }
+    const std::string& getPath() const noexcept { return path; }
+    const juce::File& getFile() const noexcept { return file; }
+
+    bool isStreamingEnabled() const noexcept { return streamingEnabled; }
+    int getPreloadFrames() const noexcept { return preloadFrames; }
+    int getLoadFrames() const noexcept { return loadFrames; }
+    int getNumRingBuffers() const noexcept { return numRingBuffers; }
+    int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
+    int getPoolSize() const noexcept { return (int) ringBuffers.size(); }
+
 private:
+    std::string configurationText;
     juce::Image backgroundImage;
+    std::map<std::string, juce::Image> images;
+    std::string path;
+    std::vector<SampleEntry> samples;
     bool ready = false;
+    std::unique_ptr<juce::FileInputStream> stream;
+    juce::File file;
+    std::vector<std::unique_ptr<DfdRingBuffer>> ringBuffers;
+    bool streamingEnabled = false;
+    int preloadFrames = -1;
+    int loadFrames = 0;
+    int numRingBuffers = 0;
+    int loadAtFramesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBin)
 };

@@ -1,0 +1,21 @@
+#include "PluginProcessor.h"
+
+// Placeholders until the loading chain lands.
+
+bool SimpleSamplerComponentAudioProcessor::loadSampleBin()
+{
+    return false;
+}
+
+void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
+{
+}
+
+void SimpleSamplerComponentAudioProcessor::reloadPatches()
+{
+}
+
+void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
+{
+    juce::ignoreUnused (patch);
+}
