@@ -16,7 +16,8 @@ struct BinSampleDecoder
         return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
     }
 
-    /** One value at src. Unknown widths decode as 0. */
+    /** One value at src. Unknown widths decode as 0, and so do float infinities and NaNs: a
+        hostile or damaged file must not put non-finite values into the mix. */
     static std::int32_t decodeWord (const std::uint8_t* src, int bitsPerSample) noexcept
     {
         std::uint32_t w = 0;
@@ -26,7 +27,13 @@ struct BinSampleDecoder
             case 8:  w = (std::uint32_t) src[0] << 24; break;
             case 16: w = ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16); break;
             case 24: w = ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16) | ((std::uint32_t) src[2] << 8); break;
-            case 32: w = ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16) | ((std::uint32_t) src[2] << 8) | (std::uint32_t) src[3]; break;
+            case 32:
+                w = ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16) | ((std::uint32_t) src[2] << 8) | (std::uint32_t) src[3];
+
+                if ((w & 0x7f800000u) == 0x7f800000u)
+                    w = 0;
+
+                break;
             default: break;
         }
 

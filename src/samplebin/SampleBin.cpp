@@ -150,6 +150,11 @@ void SampleBin::readDirectory()
 void SampleBin::readSampleDirectory (juce::int64 totalLength)
 {
     auto& in = *stream;
+
+    // A cut count is a cut container, not an empty one.
+    if (bytesLeft (in, totalLength) < 4)
+        return;
+
     const auto count = in.readInt();
 
     if (count > 0)
