@@ -11,7 +11,7 @@ namespace
 {
     /** Patches copy the sound definitions they refer to, so a small text could refer to one big
         sound millions of times. Far above any real instrument; a text that needs more is refused. */
-    constexpr size_t maxCopiedSoundItems = (size_t) 1 << 23;
+    constexpr size_t maxCopiedSoundItems = (size_t) 1 << 21;
 
     struct CopyBudget
     {

@@ -22,6 +22,51 @@ namespace
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
+    /** Well-formed UTF-8 without overlong forms. The framework's reader decodes a malformed or
+        overlong sequence into ASCII (so "\xc0\xbc" reads as '<') and steps over the bytes that
+        follow a lead byte without checking them, so on any other text this scan and the reader
+        could disagree about where the markup is. */
+    bool isWellFormedUtf8 (const unsigned char* p, size_t n) noexcept
+    {
+        size_t i = 0;
+
+        while (i < n)
+        {
+            const auto c = p[i];
+
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t extra;
+            unsigned char lo = 0x80, hi = 0xbf;   // range of the first continuation byte
+
+            if (c >= 0xc2 && c <= 0xdf)       extra = 1;
+            else if (c == 0xe0)               { extra = 2; lo = 0xa0; }
+            else if (c >= 0xe1 && c <= 0xef)  extra = 2;
+            else if (c == 0xf0)               { extra = 3; lo = 0x90; }
+            else if (c >= 0xf1 && c <= 0xf3)  extra = 3;
+            else if (c == 0xf4)               { extra = 3; hi = 0x8f; }
+            else                              return false;
+
+            if (i + extra >= n)
+                return false;
+
+            if (p[i + 1] < lo || p[i + 1] > hi)
+                return false;
+
+            for (size_t k = 2; k <= extra; ++k)
+                if ((p[i + k] & 0xc0) != 0x80)
+                    return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+
     class Scanner
     {
     public:
@@ -279,17 +324,16 @@ bool XmlSafety::isAcceptableUtf8 (const char* utf8, size_t numBytes, int maxDept
     if (length > maxBytes)
         return false;
 
-    return Scanner (utf8, length).run (maxDepth);
+    return isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (utf8), length)
+        && Scanner (utf8, length).run (maxDepth);
 }
 
 bool XmlSafety::isAcceptable (const juce::String& text, int maxDepth, size_t maxBytes) noexcept
 {
-    const auto bytes = text.getNumBytesAsUTF8();
-
-    if (bytes > maxBytes)
-        return false;
-
-    return isAcceptableUtf8 (text.toRawUTF8(), bytes, maxDepth, maxBytes);
+    // The stored bytes themselves, not the framework's count of re-encoded characters, which
+    // stops early on malformed text.
+    const auto* raw = text.toRawUTF8();
+    return isAcceptableUtf8 (raw, std::strlen (raw), maxDepth, maxBytes);
 }
 
 std::unique_ptr<juce::XmlElement> XmlSafety::parse (const juce::String& text, int maxDepth, size_t maxBytes)
@@ -302,8 +346,8 @@ std::unique_ptr<juce::XmlElement> XmlSafety::parse (const juce::String& text, in
 
 std::unique_ptr<juce::XmlElement> XmlSafety::parse (const std::string& utf8Text, int maxDepth, size_t maxBytes)
 {
-    // Refused before any conversion so a huge text costs nothing more.
-    if (utf8Text.size() > maxBytes)
+    // Refused before any conversion, so malformed or huge text costs nothing more.
+    if (! isAcceptableUtf8 (utf8Text.data(), utf8Text.size(), maxDepth, maxBytes))
         return {};
 
     return parse (juce::String::fromUTF8 (utf8Text.data(), (int) utf8Text.size()), maxDepth, maxBytes);

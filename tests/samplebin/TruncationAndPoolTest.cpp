@@ -10,9 +10,9 @@ TEST (ContainerTruncation, EveryCutOpensSafely)
     w.addEntry ("knob.png", pngBytes (1, 1));
     w.addEntry ("other", std::string ("zz"));
     w.addSample ("a", 44100, 16, ramp (40));
-    w.addSample ("b", 44100, 24, ramp (3100));   // long enough to stream with the smallest settings
+    w.addSample ("b", 44100, 8, ramp (3100));   // long enough to stream with the smallest settings
     const auto whole = w.toMemoryBlock();
-    const auto directoryEnd = whole.getSize() - 40 * 2 - 3100 * 3;
+    const auto directoryEnd = whole.getSize() - 40 * 2 - 3100;
 
     TempFolder folder;
     const auto file = folder.getChildFile ("cut.bin");
