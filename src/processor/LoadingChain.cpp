@@ -14,8 +14,3 @@ void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
 void SimpleSamplerComponentAudioProcessor::reloadPatches()
 {
 }
-
-void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
-{
-    juce::ignoreUnused (patch);
-}

@@ -1,0 +1,8 @@
+#include "PluginProcessor.h"
+
+// Placeholder until the sound engine lands.
+
+void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
+{
+    juce::ignoreUnused (patch);
+}
