@@ -1,7 +1,19 @@
 // Whole-sample loading against a plain sequential read of the same bytes, and the memory that
-// loading costs with and without streaming. The container is written at start-up into a temporary
-// folder and read once, so every measurement reads from the page cache.
+// loading holds with and without streaming. The container (64 x 16-bit and 48 x 24-bit samples of
+// 2^20 frames, 272 MB of sample data) is written with the container writer into a temporary
+// folder and read once before measuring, so everything reads from the page cache.
+//
+// Benchmarks:
+//   PlainSequentialRead     the sample bytes front to back into one reused buffer (the floor)
+//   LoadAllSamplesWhole     loadSample for every sample, as patch activation does it
+//   LoadIntoTouchedMemory   the same reads and conversion into memory that is already mapped:
+//                           the loader's own work, without the first touch of new memory
+//   TouchFreshMemory        allocating and clearing buffers of the same sizes: the cost of new
+//                           memory that any loader pays once
+//   LoadedMemory/0 and /1   resident memory added by loading everything whole / streamed
+// The summary at the end prints loading time over plain-read time.
 
+#include "samplebin/BinAudioFormat.h"
 #include "samplebin/SampleBin.h"
 #include "samplebin/SampleBinWriter.h"
 
@@ -12,7 +24,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,8 +38,7 @@ constexpr int samples24 = 48;   // 144 MiB
 struct Container
 {
     juce::File folder, file;
-    juce::int64 dataStart = 0, dataBytes = 0;
-    juce::int64 totalFrames = 0;
+    juce::int64 dataStart = 0, dataBytes = 0, totalFrames = 0;
 };
 
 Container& container()
@@ -76,11 +89,18 @@ void makeContainer()
     while (in.read (chunk.data(), (int) chunk.size()) > 0) {}
 }
 
-/** Reads the sample bytes front to back into one reused buffer: the floor for any loader. */
-void plainRead (juce::int64 chunkBytes, benchmark::State& state)
+std::unique_ptr<SampleBin> openContainer()
+{
+    auto bin = std::make_unique<SampleBin>();
+    bin->open (container().file.getFullPathName().toStdString());
+    bin->readDirectory();
+    return bin;
+}
+
+void BM_PlainSequentialRead (benchmark::State& state)
 {
     const auto& c = container();
-    std::vector<char> chunk ((size_t) chunkBytes);
+    std::vector<char> chunk ((size_t) state.range (0));
 
     for (auto _ : state)
     {
@@ -97,73 +117,172 @@ void plainRead (juce::int64 chunkBytes, benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * c.dataBytes);
 }
 
-void BM_PlainSequentialRead (benchmark::State& state) { plainRead (state.range (0), state); }
-
-/** Whole loading of every sample, as a patch activation does it. */
 void BM_LoadAllSamplesWhole (benchmark::State& state)
 {
-    const auto& c = container();
-    SampleBin bin;
-    bin.open (c.file.getFullPathName().toStdString());
-    bin.readDirectory();
+    auto bin = openContainer();
 
     for (auto _ : state)
     {
-        for (auto& entry : bin.getSamples())
-            bin.loadSample (entry);
+        for (auto& entry : bin->getSamples())
+            bin->loadSample (entry);
 
         state.PauseTiming();
-        bin.unloadSamples();
+        bin->unloadSamples();
         state.ResumeTiming();
     }
 
-    state.SetBytesProcessed (state.iterations() * c.dataBytes);
+    state.SetBytesProcessed (state.iterations() * container().dataBytes);
 }
 
-/** Resident memory that loading every sample adds, whole and streamed. */
+void BM_LoadIntoTouchedMemory (benchmark::State& state)
+{
+    auto bin = openContainer();
+    juce::AudioBuffer<float> buffer (1, framesPerSample);
+    buffer.clear();
+    juce::FileInputStream in (container().file);
+
+    for (auto _ : state)
+    {
+        for (auto& entry : bin->getSamples())
+        {
+            BinAudioFormat format (&entry);
+            std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (&in, false));
+
+            for (int start = 0; start < entry.lengthInFrames; start += 1 << 15)
+                reader->read (&buffer, start, juce::jmin (1 << 15, entry.lengthInFrames - start), start, true, false);
+        }
+    }
+
+    state.SetBytesProcessed (state.iterations() * container().dataBytes);
+}
+
+void BM_TouchFreshMemory (benchmark::State& state)
+{
+    // The allocator returns freed blocks of this size to the system, so every round maps new pages.
+    mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers;
+
+        for (int i = 0; i < samples16 + samples24; ++i)
+        {
+            buffers.push_back (std::make_unique<juce::AudioBuffer<float>> (1, framesPerSample));
+            buffers.back()->clear();
+        }
+
+        state.PauseTiming();
+        buffers.clear();
+        state.ResumeTiming();
+    }
+
+    state.SetBytesProcessed (state.iterations() * container().dataBytes);
+}
+
+double loadedMegabytes (bool streaming)
+{
+    mallopt (M_MMAP_THRESHOLD, 64 * 1024);   // every sample buffer gets pages of its own
+    auto bin = openContainer();
+    bin->setStreamingSettings (streaming, 0, 44100, 22050, 11025);
+
+    const auto before = rssMegabytes();
+
+    for (auto& entry : bin->getSamples())
+        bin->loadSample (entry);
+
+    return rssMegabytes() - before;
+}
+
+std::string selfPath;
+
+/** The resident memory figure from a fresh process of this program, whose heap holds nothing
+    that loading could reuse. */
+double loadedMegabytesInFreshProcess (bool streaming)
+{
+    const auto command = "'" + selfPath + "' --loaded-memory '" + container().file.getFullPathName().toStdString()
+                       + "' " + (streaming ? "1" : "0");
+    double value = -1;
+
+    if (auto* pipe = popen (command.c_str(), "r"))
+    {
+        if (std::fscanf (pipe, "%lf", &value) != 1)
+            value = -1;
+
+        pclose (pipe);
+    }
+
+    return value;
+}
+
 void BM_LoadedMemory (benchmark::State& state)
 {
-    const auto& c = container();
     const bool streaming = state.range (0) != 0;
-    SampleBin bin;
-    bin.open (c.file.getFullPathName().toStdString());
-    bin.readDirectory();
-    bin.setStreamingSettings (streaming, 0, 44100, 22050, 11025);
-
     double delta = 0;
 
     for (auto _ : state)
+        delta = loadedMegabytesInFreshProcess (streaming);
+
+    const auto numSamples = (double) (samples16 + samples24);
+    state.counters["rssDeltaMB"] = delta;
+    state.counters["inMemoryFramesMB"] = (streaming ? numSamples * 44100 : (double) container().totalFrames) * sizeof (float) / (1024.0 * 1024.0);
+    state.counters["containerMB"] = (double) container().file.getSize() / (1024.0 * 1024.0);
+}
+
+/** Console output plus the loading-over-plain-read ratios at the end. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
     {
-        const auto before = rssMegabytes();
+        ConsoleReporter::ReportRuns (runs);
 
-        for (auto& entry : bin.getSamples())
-            bin.loadSample (entry);
-
-        delta = rssMegabytes() - before;
-
-        state.PauseTiming();
-        bin.unloadSamples();
-        state.ResumeTiming();
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
     }
 
-    const double preloadMB = streaming ? (double) bin.getSamples().size() * 44100 * sizeof (float) / (1024.0 * 1024.0)
-                                       : (double) c.totalFrames * sizeof (float) / (1024.0 * 1024.0);
-    state.counters["rssDeltaMB"] = delta;
-    state.counters["framesMB"] = preloadMB;
-    state.counters["containerMB"] = (double) c.file.getSize() / (1024.0 * 1024.0);
-}
+    void printSummary() const
+    {
+        const auto find = [this] (const std::string& prefix) -> const std::pair<double, double>* {
+            for (const auto& [name, t] : times)
+                if (name.rfind (prefix, 0) == 0)
+                    return &t;
+            return nullptr;
+        };
+
+        const auto* plain = find ("BM_PlainSequentialRead/1048576");
+
+        if (plain == nullptr)
+            return;
+
+        for (auto* name : { "BM_LoadAllSamplesWhole", "BM_LoadIntoTouchedMemory", "BM_TouchFreshMemory" })
+            if (const auto* t = find (name))
+                std::printf ("%-26s %5.2f x plain read (real time), %5.2f x (CPU time)\n",
+                             name + 3, t->first / plain->first, t->second / plain->second);
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> times;
+};
 }
 
-BENCHMARK (BM_PlainSequentialRead)->Arg (1 << 16)->Arg (1 << 20)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_PlainSequentialRead)->Arg (1 << 16)->Arg (1 << 20)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_LoadAllSamplesWhole)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_LoadIntoTouchedMemory)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_TouchFreshMemory)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_LoadedMemory)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    // A fixed threshold stops the allocator from keeping freed sample buffers on its heap, so the
-    // resident-memory figures show what loading really holds.
-    mallopt (M_MMAP_THRESHOLD, 64 * 1024);
+    // The child mode of LoadedMemory: load the given container and print the resident growth.
+    if (argc == 4 && std::string (argv[1]) == "--loaded-memory")
+    {
+        container().file = juce::File (argv[2]);
+        std::printf ("%f\n", loadedMegabytes (std::string (argv[3]) == "1"));
+        return 0;
+    }
 
+    selfPath = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
@@ -174,7 +293,9 @@ int main (int argc, char** argv)
                  (double) container().file.getSize() / (1024.0 * 1024.0), (double) container().dataBytes / (1024.0 * 1024.0),
                  samples16, samples24, framesPerSample);
 
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSummary();
     benchmark::Shutdown();
 
     container().folder.deleteRecursively();

@@ -55,6 +55,10 @@ struct BinSampleDecoder
         return (float) word * (1.0f / 2147483648.0f);
     }
 
+    /** Mono runs of the two common widths, written so the compiler vectorises them. */
+    static void decodeMono16 (const std::uint8_t* s, int* d, int numFrames) noexcept;
+    static void decodeMono24 (const std::uint8_t* s, int* d, int numFrames) noexcept;
+
     /** Decodes numFrames frames of numSourceChannels interleaved values into the destination
         channels from startOffset on. Destination channel i below numSourceChannels takes
         source channel i, further ones are zeroed, null ones are skipped. */
@@ -81,14 +85,22 @@ struct BinSampleDecoder
 
             const auto* s = src + ch * bytesPerValue;
 
-            // One loop per width so the compiler can keep the byte order work out of the branch.
-            switch (bitsPerSample)
+            if (numSourceChannels == 1)
             {
-                case 8:  for (int i = 0; i < numFrames; ++i, s += stride) d[i] = decodeWord (s, 8);  break;
-                case 16: for (int i = 0; i < numFrames; ++i, s += stride) d[i] = decodeWord (s, 16); break;
-                case 24: for (int i = 0; i < numFrames; ++i, s += stride) d[i] = decodeWord (s, 24); break;
-                case 32: for (int i = 0; i < numFrames; ++i, s += stride) d[i] = decodeWord (s, 32); break;
-                default: break;
+                switch (bitsPerSample)
+                {
+                    case 16: decodeMono16 (s, d, numFrames); break;
+                    case 24: decodeMono24 (s, d, numFrames); break;
+                    default:
+                        for (int i = 0; i < numFrames; ++i, s += stride)
+                            d[i] = decodeWord (s, bitsPerSample);
+                        break;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < numFrames; ++i, s += stride)
+                    d[i] = decodeWord (s, bitsPerSample);
             }
         }
     }
