@@ -508,6 +508,43 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
 }
 
 //==============================================================================
+void Sampler::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    // Voices add into the buffer in voice order whether or not they are paired, so the sum is
+    // the same to the last bit. Idle voices add nothing and are passed over.
+    XFadeSamplerVoice* waiting = nullptr;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<XFadeSamplerVoice*> (v);
+
+        if (voice->getSound() == nullptr)
+            continue;
+
+        if (! voice->canRenderPaired())
+        {
+            if (waiting != nullptr)
+                waiting->renderNextBlock (outputAudio, startSample, numSamples);
+
+            waiting = nullptr;
+            voice->renderNextBlock (outputAudio, startSample, numSamples);
+        }
+        else if (waiting == nullptr)
+        {
+            waiting = voice;
+        }
+        else
+        {
+            XFadeSamplerVoice::renderPair (*waiting, *voice, outputAudio, startSample, numSamples);
+            waiting = nullptr;
+        }
+    }
+
+    if (waiting != nullptr)
+        waiting->renderNextBlock (outputAudio, startSample, numSamples);
+}
+
+//==============================================================================
 juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                 int midiNoteNumber, bool stealIfNoneAvailable) const
 {

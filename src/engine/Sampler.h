@@ -81,6 +81,11 @@ public:
     int getKeyGroupOfNote (int key) const noexcept;
 
 protected:
+    /** Renders the voices in order; neighbouring voices that each play one layer from memory are
+        rendered side by side (same result, better use of the processor). */
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                            int midiNoteNumber, bool stealIfNoneAvailable) const override;
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,

@@ -118,21 +118,8 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
     return true;
 }
 
-int SegmentEnvelope::renderLevels (float* levels, int numSamples, float rate, bool& isConstant, float& constantLevel) noexcept
+int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float rate) noexcept
 {
-    isConstant = false;
-
-    if (! released && samplesLeft == -1.0f)
-    {
-        // Holding: the level cannot change until the release.
-        if ((double) level <= EngineConstants::silenceLevel)
-            return 0;
-
-        isConstant = true;
-        constantLevel = level;
-        return numSamples;
-    }
-
     if (released)
     {
         for (int i = 0; i < numSamples; ++i)

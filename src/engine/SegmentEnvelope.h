@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineConstants.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -40,7 +42,19 @@ public:
         give them. Returns how many were produced before the envelope finished (numSamples when it
         did not). When the level cannot change over the produced samples (holding after the last
         segment) it sets isConstant, stores the level in constantLevel and leaves levels untouched. */
-    int renderLevels (float* levels, int numSamples, float rate, bool& isConstant, float& constantLevel) noexcept;
+    int renderLevels (float* levels, int numSamples, float rate, bool& isConstant, float& constantLevel) noexcept
+    {
+        if (! released && samplesLeft == -1.0f)
+        {
+            // Holding: the level cannot change until the release.
+            isConstant = (double) level > EngineConstants::silenceLevel;
+            constantLevel = level;
+            return isConstant ? numSamples : 0;
+        }
+
+        isConstant = false;
+        return renderChangingLevels (levels, numSamples, rate);
+    }
 
     /** Begins (or re-times) the release. A release override of 0 or more seconds wins; a one-shot
         sound without an override keeps its level until its samples end. */
@@ -59,6 +73,7 @@ public:
 
 private:
     void beginSegment (float rate) noexcept;
+    int renderChangingLevels (float* levels, int numSamples, float rate) noexcept;
 
     // Definition
     float offset = 0.0f;

@@ -7,63 +7,161 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
+constexpr int maxSharedLayers = 4;
+
+/** Samples ahead for which a cached bound is worked out: long enough to be rare, short enough
+    that the allowance for rounding stays small. */
+constexpr int safeHorizon = 1 << 14;
+
 /** How many samples a layer can play from position before any interpolation could reach past
     frame length - 1 or the layer could end, without testing each sample. Positions accumulate
     in float, and each addition can round up by at most one part in 2^24, so the bound allows for
     that growth over the whole run. */
-int safeRun (float position, float increment, int length, int numSamples) noexcept
+int safeRun (float position, float increment, int length, int horizon) noexcept
 {
-    const auto growth = 1.0 + (double) numSamples * 0x1p-23;
+    const auto growth = 1.0 + (double) horizon * 0x1p-23;
     const auto room = ((double) length - 1.0) / growth - (double) position;
 
     if (! (room > 0.0))
         return 0;
 
     const auto run = std::floor (room / (double) increment) - 1.0;
-    return run <= 0.0 ? 0 : (int) std::min ((double) numSamples, run);
+    return run <= 0.0 ? 0 : (int) std::min ((double) horizon, run);
 }
 
-/** Interpolates N layers that share one read position and increment (velocity layers recorded
-    at one rate and started at one offset always do), so the index and fraction are computed
-    once per sample. The caller guarantees that no frame past the end is read in the run. */
-template <int N, bool accumulate>
-void interpolateShared (LayerState* const* states, float* __restrict mix, int numSamples) noexcept
+/** Samples the layer can safely play now, at least `needed` when its end is further away. The
+    bound is kept in the layer and only worked out again when it runs short. */
+int safeSamplesOf (LayerState& s, int needed) noexcept
 {
-    const float* frames[N];
-    float weights[N];
+    if (s.safeSamples < needed)
+        s.safeSamples = safeRun (s.position, s.increment, s.length, std::max (needed, safeHorizon));
 
-    for (int j = 0; j < N; ++j)
-    {
-        frames[j] = states[j]->frames;
-        weights[j] = states[j]->weight;
-    }
+    return s.safeSamples;
+}
 
-    auto position = states[0]->position;
-    const auto increment = states[0]->increment;
+/** Read positions of a run, split for interpolation: the integer frame and the two factors.
+    Working them out in a pass of their own keeps the chain of position additions short and lets
+    the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
+struct Positions
+{
+    alignas (16) float position[EngineConstants::renderChunk];
+    alignas (16) std::int32_t frame[EngineConstants::renderChunk];
+    alignas (16) float fraction[EngineConstants::renderChunk];
+    alignas (16) float complement[EngineConstants::renderChunk];
+};
+
+void advance (float& position, float increment, float* __restrict out, int numSamples) noexcept
+{
+    auto p = position;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto k = (int) position;
-        const auto f = position - (float) k;
-        const auto g = 1.0f - f;
-
-        auto acc = ((g * frames[0][k] + f * frames[0][k + 1]) * weights[0]);
-
-        if constexpr (accumulate)
-            acc = mix[i] + acc;
-
-        for (int j = 1; j < N; ++j)
-            acc += (g * frames[j][k] + f * frames[j][k + 1]) * weights[j];
-
-        mix[i] = acc;
-        position += increment;
+        out[i] = p;
+        p += increment;
     }
 
+    position = p;
+}
+
+/** Two chains of position additions side by side, so that neither waits on the adder. */
+void advancePair (float& positionA, float incrementA, float* __restrict outA,
+                  float& positionB, float incrementB, float* __restrict outB, int numSamples) noexcept
+{
+    auto a = positionA, b = positionB;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outA[i] = a;
+        outB[i] = b;
+        a += incrementA;
+        b += incrementB;
+    }
+
+    positionA = a;
+    positionB = b;
+}
+
+void split (Positions& p, int numSamples) noexcept
+{
+    const float* __restrict position = p.position;
+    std::int32_t* __restrict frame = p.frame;
+    float* __restrict fraction = p.fraction;
+    float* __restrict complement = p.complement;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto k = (std::int32_t) position[i];
+        const auto f = position[i] - (float) k;
+        frame[i] = k;
+        fraction[i] = f;
+        complement[i] = 1.0f - f;
+    }
+}
+
+/** ((1 - f) * frame(k) + f * frame(k + 1)) [* weight], written or added to mix. The caller
+    guarantees that no frame past the end is read in the run. */
+template <bool accumulate, bool weighted>
+void interpolate (const Positions& p, const float* __restrict frames, float weight, float* __restrict mix,
+                  int numSamples) noexcept
+{
+    const std::int32_t* __restrict frame = p.frame;
+    const float* __restrict fraction = p.fraction;
+    const float* __restrict complement = p.complement;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto k = frame[i];
+        auto v = complement[i] * frames[k] + fraction[i] * frames[k + 1];
+
+        if constexpr (weighted)
+            v *= weight;
+
+        if constexpr (accumulate)
+            v = mix[i] + v;
+
+        mix[i] = v;
+    }
+}
+
+/** Interpolates N layers that share one read position and increment (velocity layers recorded
+    at one rate and started at one offset always do), so the positions are worked out once. An
+    unweighted run leaves the single layer's weight to the output stage. */
+template <int N, bool accumulate, bool weighted>
+void interpolateShared (LayerState* const* states, float* mix, int numSamples) noexcept
+{
+    Positions p;
+    auto position = states[0]->position;
+    advance (position, states[0]->increment, p.position, numSamples);
+    split (p, numSamples);
+
+    interpolate<accumulate, weighted> (p, states[0]->frames, states[0]->weight, mix, numSamples);
+
+    for (int j = 1; j < N; ++j)
+        interpolate<true, true> (p, states[j]->frames, states[j]->weight, mix, numSamples);
+
     for (int j = 0; j < N; ++j)
+    {
         states[j]->position = position;
+        states[j]->safeSamples -= numSamples;
+    }
+}
+
+/** Two voices' single layers, their position chains side by side; each voice's arithmetic is
+    unchanged. */
+void interpolatePair (LayerState& a, float* mixA, LayerState& b, float* mixB, int numSamples) noexcept
+{
+    Positions pa, pb;
+    advancePair (a.position, a.increment, pa.position, b.position, b.increment, pb.position, numSamples);
+    split (pa, numSamples);
+    split (pb, numSamples);
+    interpolate<false, false> (pa, a.frames, 1.0f, mixA, numSamples);
+    interpolate<false, false> (pb, b.frames, 1.0f, mixB, numSamples);
+    a.safeSamples -= numSamples;
+    b.safeSamples -= numSamples;
 }
 
 template <bool accumulate>
@@ -71,21 +169,20 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
 {
     switch (n)
     {
-        case 1:  interpolateShared<1, accumulate> (states, mix, numSamples); break;
-        case 2:  interpolateShared<2, accumulate> (states, mix, numSamples); break;
-        case 3:  interpolateShared<3, accumulate> (states, mix, numSamples); break;
-        default: interpolateShared<4, accumulate> (states, mix, numSamples); break;
+        case 1:  interpolateShared<1, accumulate, true> (states, mix, numSamples); break;
+        case 2:  interpolateShared<2, accumulate, true> (states, mix, numSamples); break;
+        case 3:  interpolateShared<3, accumulate, true> (states, mix, numSamples); break;
+        default: interpolateShared<4, accumulate, true> (states, mix, numSamples); break;
     }
 }
 
 /** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
     the layer ended, or -1 when it is still playing. */
-int finishLayer (LayerState& s, float* mix, int from, int numSamples) noexcept
+int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
 {
     auto position = s.position;
     const auto increment = s.increment;
     const auto length = s.length;
-    const auto weight = s.weight;
 
     for (int i = from; i < numSamples; ++i)
     {
@@ -108,10 +205,43 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples) noexcept
     }
 
     s.position = position;
+    s.safeSamples = 0;
     return -1;
 }
 
-constexpr int maxSharedLayers = 4;
+/** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
+void addStereo (const float* __restrict mix, const float* __restrict levels, float weight, float gainLeft,
+                float gainRight, float* __restrict left, float* __restrict right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * levels[i];
+        left[i] += a * gainLeft;
+        right[i] += a * gainRight;
+    }
+}
+
+void addStereoSteady (const float* __restrict mix, float weight, float level, float gainLeft, float gainRight,
+                      float* __restrict left, float* __restrict right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * level;
+        left[i] += a * gainLeft;
+        right[i] += a * gainRight;
+    }
+}
+
+/** One output channel takes the average of left and right. */
+void addMono (const float* __restrict mix, const float* levels, bool steady, float steadyLevel, float weight,
+              float gainLeft, float gainRight, float* __restrict out, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * (steady ? steadyLevel : levels[i]);
+        out[i] += (a * gainLeft + a * gainRight) * 0.5f;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -335,7 +465,10 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
         const auto increment = incrementFor (*state.sample, semitones);
 
         if (increment > 0.0f)
+        {
             state.increment = increment;
+            state.safeSamples = 0;
+        }
     }
 }
 
@@ -425,13 +558,13 @@ void XFadeSamplerVoice::requestStreamingLoads() noexcept
 //==============================================================================
 int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accumulate) noexcept
 {
-    LayerState* group[maxSharedLayers];
+    LayerState* group[maxSharedLayers] {};
     auto run = numSamples;
 
     for (int j = 0; j < count; ++j)
     {
         group[j] = &layerStates[(size_t) (first + j)];
-        run = std::min (run, safeRun (group[j]->position, group[j]->increment, group[j]->length, numSamples));
+        run = std::min (run, safeSamplesOf (*group[j], numSamples));
     }
 
     if (accumulate)
@@ -449,7 +582,7 @@ int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accu
 
     for (int j = 0; j < count; ++j)
     {
-        const auto end = finishLayer (*group[j], mix.data(), run, numSamples);
+        const auto end = finishLayer (*group[j], mix.data(), run, numSamples, group[j]->weight);
 
         if (end >= 0)
         {
@@ -461,8 +594,61 @@ int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accu
     return lastEnd;
 }
 
+LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
+{
+    if (sound == nullptr || playingLayers != 1)
+        return nullptr;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+    {
+        auto& state = layerStates[(size_t) i];
+
+        if (state.playing)
+            return state.ringBuffer == nullptr ? &state : nullptr;
+    }
+
+    return nullptr;
+}
+
+bool XFadeSamplerVoice::canRenderPaired() noexcept
+{
+    return singleWholeLayer() != nullptr;
+}
+
+int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSamples) noexcept
+{
+    // The only layer sounding: it is mixed unweighted and its weight becomes the first factor of
+    // the output stage, which gives the same products in the same order.
+    mixWeight = state.weight;
+
+    if (state.ringBuffer == nullptr)
+    {
+        auto* states = &state;
+        const auto run = std::min (numSamples - from, safeSamplesOf (state, numSamples - from));
+        interpolateShared<1, false, false> (&states, mix.data() + from, run);
+        from += run;
+
+        if (from == numSamples)
+            return -1;
+    }
+
+    std::fill (mix.begin() + from, mix.begin() + numSamples, 0.0f);
+    const auto end = finishLayer (state, mix.data(), from, numSamples, 1.0f);
+    playingLayers -= end >= 0 ? 1 : 0;
+    return end;
+}
+
 int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
 {
+    mixWeight = 1.0f;
+
+    if (playingLayers == 1)
+    {
+        for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+            if (layerStates[(size_t) i].playing)
+                return mixSingleLayer (layerStates[(size_t) i], 0, numSamples);
+    }
+
     auto written = false;
     auto lastEnd = -1;
 
@@ -482,7 +668,7 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
                 std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
 
             written = true;
-            const auto end = finishLayer (state, mix.data(), 0, numSamples);
+            const auto end = finishLayer (state, mix.data(), 0, numSamples, state.weight);
 
             if (end >= 0)
             {
@@ -515,24 +701,26 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
     return playingLayers == 0 ? lastEnd : -1;
 }
 
-void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples,
+                                    BlockOutput& out) noexcept
 {
     if (sound == nullptr)
-        return;
+        return false;
 
     // Nothing in the active range can sound any more (the layers there have ended, or no layer
     // has weight in velocity mode): the voice is free for other notes.
     if (playingLayers <= 0)
     {
         stopNow();
-        return;
+        return false;
     }
 
     const auto numChannels = outputBuffer.getNumChannels();
 
     if (numChannels < 1 || numSamples <= 0)
-        return;
+        return false;
 
+    // Parameters are read once per block: changes take effect at block boundaries.
     const auto& p = *parameters;
     const auto gainIndex = sound->getLayerGainIndex();
     const auto layerGain = gainIndex >= 0 ? p.layerGainDb[(size_t) gainIndex]->get() : 1.0f;
@@ -540,71 +728,102 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + keyGroupPan);
     const auto panLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
     const auto panRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
-    const auto gainLeft = soundGain * soundPanLeft * gain * panLeft;
-    const auto gainRight = soundGain * soundPanRight * gain * panRight;
-    const auto rate = (float) getSampleRate();
+    out.gainLeft = soundGain * soundPanLeft * gain * panLeft;
+    out.gainRight = soundGain * soundPanRight * gain * panRight;
+    out.rate = (float) getSampleRate();
+    out.left = outputBuffer.getWritePointer (0, startSample);
+    out.right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
     if (streamingOn)
         requestStreamingLoads();
 
-    auto* left = outputBuffer.getWritePointer (0, startSample);
-    auto* right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    return true;
+}
+
+bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noexcept
+{
+    auto constant = false;
+    auto constantLevel = 0.0f;
+    const auto produced = envelope.renderLevels (levels.data(), n, out.rate, constant, constantLevel);
+
+    // Samples up to the one where the last layer ended are produced; an envelope that finishes
+    // does not produce the sample where it finishes.
+    const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+
+    if (out.right != nullptr && constant)
+        addStereoSteady (mix.data(), mixWeight, constantLevel, out.gainLeft, out.gainRight, out.left, out.right, count);
+    else if (out.right != nullptr)
+        addStereo (mix.data(), levels.data(), mixWeight, out.gainLeft, out.gainRight, out.left, out.right, count);
+    else
+        addMono (mix.data(), levels.data(), constant, constantLevel, mixWeight, out.gainLeft, out.gainRight, out.left, count);
+
+    if (count < n || layersEnd >= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    out.left += n;
+
+    if (out.right != nullptr)
+        out.right += n;
+
+    return true;
+}
+
+void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    BlockOutput out;
+
+    if (! beginBlock (outputBuffer, startSample, numSamples, out))
+        return;
 
     while (numSamples > 0)
     {
         const auto n = std::min (numSamples, EngineConstants::renderChunk);
-        const auto layersEnd = mixLayers (n);
 
-        auto constant = false;
-        auto constantLevel = 0.0f;
-        const auto produced = envelope.renderLevels (levels.data(), n, rate, constant, constantLevel);
-        const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+        if (! finishChunk (out, n, mixLayers (n)))
+            return;
 
-        const float* __restrict acc = mix.data();
-        const float* __restrict env = levels.data();
-        float* __restrict outLeft = left;
-        float* __restrict outRight = right;
+        numSamples -= n;
+    }
+}
 
-        if (right != nullptr)
+void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
+                                    int startSample, int numSamples)
+{
+    BlockOutput outA, outB;
+    auto liveA = a.beginBlock (outputBuffer, startSample, numSamples, outA);
+    auto liveB = b.beginBlock (outputBuffer, startSample, numSamples, outB);
+
+    while (numSamples > 0 && (liveA || liveB))
+    {
+        const auto n = std::min (numSamples, EngineConstants::renderChunk);
+        auto* layerA = liveA ? a.singleWholeLayer() : nullptr;
+        auto* layerB = liveB ? b.singleWholeLayer() : nullptr;
+
+        if (layerA != nullptr && layerB != nullptr)
         {
-            if (constant)
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    const auto a = acc[i] * constantLevel;
-                    outLeft[i] += a * gainLeft;
-                    outRight[i] += a * gainRight;
-                }
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    const auto a = acc[i] * env[i];
-                    outLeft[i] += a * gainLeft;
-                    outRight[i] += a * gainRight;
-                }
-            }
+            a.mixWeight = layerA->weight;
+            b.mixWeight = layerB->weight;
+            const auto run = std::min ({ n, safeSamplesOf (*layerA, n), safeSamplesOf (*layerB, n) });
+            interpolatePair (*layerA, a.mix.data(), *layerB, b.mix.data(), run);
+
+            const auto endA = run == n ? -1 : a.mixSingleLayer (*layerA, run, n);
+            const auto endB = run == n ? -1 : b.mixSingleLayer (*layerB, run, n);
+
+            // Each voice adds its chunk in voice order, as when they render one after the other.
+            liveA = a.finishChunk (outA, n, endA);
+            liveB = b.finishChunk (outB, n, endB);
         }
         else
         {
-            for (int i = 0; i < count; ++i)
-            {
-                const auto a = acc[i] * (constant ? constantLevel : env[i]);
-                outLeft[i] += (a * gainLeft + a * gainRight) * 0.5f;
-            }
+            if (liveA)
+                liveA = a.finishChunk (outA, n, a.mixLayers (n));
+
+            if (liveB)
+                liveB = b.finishChunk (outB, n, b.mixLayers (n));
         }
-
-        if (count < n || layersEnd >= 0)
-        {
-            stopNow();
-            return;
-        }
-
-        left += n;
-
-        if (right != nullptr)
-            right += n;
 
         numSamples -= n;
     }

@@ -39,6 +39,10 @@ struct LayerState
     const float* ringFrames = nullptr;
     int ringSpan = 0;               ///< two ring halves, in frames
 
+    /** Samples the layer can play from here without reaching its last frame (a cached bound,
+        0 when it must be worked out again). */
+    int safeSamples = 0;
+
     /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
         start from the ring, where the streaming job puts frame P + b*L + r of block b at
         (b mod 2) * L + r. */
@@ -75,6 +79,15 @@ public:
         controller) and the active layer range. */
     void setLayerWeights (float level) noexcept;
 
+    /** Whether the voice plays a single layer held in memory, which renderPair can render side by
+        side with another such voice. */
+    bool canRenderPaired() noexcept;
+
+    /** Renders two voices into the buffer exactly as a then b would render alone, interleaving
+        their inner loops where both play a single layer from memory. */
+    static void renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
+                            int startSample, int numSamples);
+
     /** Clears the per-note values before the sampler starts this voice. */
     void resetBeforeStart() noexcept;
 
@@ -110,6 +123,16 @@ public:
     bool isEnvelopeReleased() const noexcept { return envelope.isReleased(); }
 
 private:
+    struct BlockOutput
+    {
+        float gainLeft = 0.0f, gainRight = 0.0f, rate = 44100.0f;
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+
+    bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
+    bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
+    LayerState* singleWholeLayer() noexcept;
     float totalTuning() const noexcept;
     float incrementFor (const SampleEntry&, float semitones) const noexcept;
     void stopNow() noexcept;
@@ -118,6 +141,7 @@ private:
     void requestStreamingLoads() noexcept;
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
+    int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;
 
     PluginParameters* parameters;
     SampleBin* sampleBin;
@@ -142,8 +166,9 @@ private:
 
     SegmentEnvelope envelope;
 
-    std::array<float, EngineConstants::renderChunk> mix {};
-    std::array<float, EngineConstants::renderChunk> levels {};
+    float mixWeight = 1.0f;   // weight the output stage applies to the mix
+    alignas (16) std::array<float, EngineConstants::renderChunk> mix {};
+    alignas (16) std::array<float, EngineConstants::renderChunk> levels {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerVoice)
 };

@@ -441,3 +441,70 @@ TEST (XFadeSamplerVoice, BlockRenderingMatchesThePerSampleRuleExactly)
         }
     }
 }
+
+TEST (XFadeSamplerVoice, VoicesRenderedSideBySideSoundExactlyAsOneByOne)
+{
+    // The sampler renders neighbouring single-layer voices as pairs; the result must be the
+    // voices rendered one after the other, to the last bit, through note ends and releases.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    const auto makeRig = [&] (EngineRig& rig, unsigned seed)
+    {
+        std::mt19937 r (seed);
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+
+        for (int d = 0; d < 3; ++d)
+        {
+            std::vector<float> frames (3000 + (size_t) (u (r) * 20000.0f));
+            for (auto& f : frames)
+                f = u (r) * 2.0f - 1.0f;
+            rig.addSample ("s" + std::to_string (d), frames, 44100 - 1000 * d);
+        }
+
+        rig.addSound (0, 59, 60, { EngineRig::layer ({ "s0" }) });
+        rig.addSound (60, 127, 60, { EngineRig::layer ({ "s1" }, 0.0f, 0.5f, 1.0f), EngineRig::layer ({ "s2" }, 0.5f, 1.0f, 1.0f) })
+            .xFade = true;
+        rig.build (9);
+        *rig.params.attackT = 0.001f;
+        *rig.params.releaseT = 0.05f;
+    };
+
+    for (int round = 0; round < 10; ++round)
+    {
+        EngineRig paired, single;
+        makeRig (paired, (unsigned) round);
+        makeRig (single, (unsigned) round);
+
+        std::vector<std::pair<int, float>> notes;
+        for (int i = 0; i < 8; ++i)
+            notes.emplace_back (30 + (int) (unit (random) * 60.0f), 0.1f + 0.9f * unit (random));
+
+        for (auto* rig : { &paired, &single })
+            for (const auto& [key, velocity] : notes)
+                rig->sampler.noteOn (1, key, velocity);
+
+        for (int block = 0; block < 60; ++block)
+        {
+            const auto n = 1 + (int) (unit (random) * 400.0f);
+
+            if (block == 20)
+                for (auto* rig : { &paired, &single })
+                    rig->sampler.noteOff (1, notes[(size_t) round % notes.size()].first, 0.0f, true);
+
+            const auto expected = [&] {
+                juce::AudioBuffer<float> out (2, n);
+                out.clear();
+                for (int v = 0; v < single.sampler.getNumVoices(); ++v)
+                    single.voice (v).renderNextBlock (out, 0, n);
+                return out;
+            }();
+
+            const auto out = paired.render (n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "round " << round << " block " << block;
+        }
+    }
+}
