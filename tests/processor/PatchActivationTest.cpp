@@ -180,7 +180,7 @@ TEST (PatchActivation, ALayerValueOutsideTheFourGainsPlaysAtGainOne)
     EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f);
 }
 
-TEST (PatchActivation, ProgramChangesWhileTheAudioThreadPlaysAreSafe)
+TEST (PatchActivation, ConcurrentProgramChangesWhileTheAudioThreadPlays)
 {
     // Activation keeps the audio thread out without making it wait: blocks rendered during a
     // swap are silent, every other block plays the patch that is active.
