@@ -186,7 +186,7 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
 
     for (int i = from; i < numSamples; ++i)
     {
-        const auto k = (int) position;
+        const auto k = (std::int64_t) position;
 
         if (k + 1 < length)
         {
@@ -294,12 +294,12 @@ float XFadeSamplerVoice::totalTuning() const noexcept
          + parameters->tune->get() + (float) keyGroupTuneSt + keyGroupTune;
 }
 
-float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float semitones) const noexcept
+float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float bend, float tuning) const noexcept
 {
     // Key numbers come from the configuration unchecked: the difference is taken in float so
     // that no integer can overflow.
     const auto keys = (float) pitchNote - (float) sound->getConfig().centerNote;
-    return std::pow (2.0f, (keys + semitones) / 12.0f) * (float) sample.sampleRate / (float) getSampleRate();
+    return std::pow (2.0f, (keys + bend + tuning) / 12.0f) * (float) sample.sampleRate / (float) getSampleRate();
 }
 
 void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound* s, int)
@@ -348,13 +348,15 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
         LayerState state;
         state.sample = sample;
-        state.increment = incrementFor (*sample, tuning);
+        state.increment = incrementFor (*sample, 0.0f, tuning);
 
         // Only a bad sample rate or tuning gives a step that is not positive; such a layer
         // could read outside its frames, so it stays out of the note.
         if (! (state.increment > 0.0f))
             continue;
 
+        // A start past the end plays nothing and ends the layer after one sample; keeping it
+        // at the length keeps every index conversion in range.
         const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
         state.position = start > 0.0f ? start : 0.0f;
 
@@ -398,6 +400,8 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
             state.length = std::min (sample->lengthInFrames, inMemory);
             state.framesInMemory = state.length;
         }
+
+        state.position = std::min (state.position, (float) state.length);
 
         layerStates.push_back (state);
     }
@@ -458,11 +462,11 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
 
     const auto bend = (value < 8192 ? (float) (value - 8192) / 8192.0f : (float) (value - 8192) / 8191.0f)
                     * (float) parameters->pitchWheelRange->get();
-    const auto semitones = bend + totalTuning();
+    const auto tuning = totalTuning();
 
     for (auto& state : layerStates)
     {
-        const auto increment = incrementFor (*state.sample, semitones);
+        const auto increment = incrementFor (*state.sample, bend, tuning);
 
         if (increment > 0.0f)
         {

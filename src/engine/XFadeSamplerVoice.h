@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 struct DfdRingBuffer;
@@ -46,7 +47,7 @@ struct LayerState
     /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
         start from the ring, where the streaming job puts frame P + b*L + r of block b at
         (b mod 2) * L + r. */
-    float frame (int j) const noexcept
+    float frame (std::int64_t j) const noexcept
     {
         return j < framesInMemory ? frames[j] : ringFrames[(j - framesInMemory) % ringSpan];
     }
@@ -134,7 +135,7 @@ private:
     bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
     LayerState* singleWholeLayer() noexcept;
     float totalTuning() const noexcept;
-    float incrementFor (const SampleEntry&, float semitones) const noexcept;
+    float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
     void stopNow() noexcept;
     void releaseRings() noexcept;
     void countPlayingLayers() noexcept;
