@@ -3,6 +3,7 @@
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
+#include <cmath>
 #include <cstdlib>
 
 SampleEntry* SoundLayer::pickSample() noexcept
@@ -69,7 +70,13 @@ XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin&
     if (juce::isPositiveAndBelow (config->layer, PluginParameters::numLayers))
         layerGainIndex = config->layer;
 
-    gain = juce::Decibels::decibelsToGain (config->gainDb);
+    gain = gainOf (config->gainDb);
+}
+
+float XFadeSamplerSound::gainOf (float decibels) noexcept
+{
+    const auto g = juce::Decibels::decibelsToGain (decibels);
+    return std::isfinite (g) ? g : 0.0f;
 }
 
 XFadeSamplerSound::~XFadeSamplerSound() = default;

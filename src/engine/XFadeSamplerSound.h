@@ -61,6 +61,10 @@ public:
     /** 10^(gainDb/20) of the sound, 0 at -100 dB or lower. */
     float getGain() const noexcept { return gain; }
 
+    /** 10^(dB/20), 0 at -100 dB or lower, and 0 for a level too large to be a float (a value
+        from the configuration must never make a voice play infinities). */
+    static float gainOf (float decibels) noexcept;
+
     using Ptr = juce::ReferenceCountedObjectPtr<XFadeSamplerSound>;
 
 private:

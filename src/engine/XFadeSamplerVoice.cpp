@@ -362,7 +362,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
         const auto inMemory = sample->buffer->getNumSamples();
         state.frames = sample->buffer->getReadPointer (0);
-        state.layerGain = juce::Decibels::decibelsToGain (layer.element->gainDb);
+        state.layerGain = XFadeSamplerSound::gainOf (layer.element->gainDb);
         state.velocityRangeFrom = layer.element->velocityRangeFrom;
         state.velocityRangeTo = layer.element->velocityRangeTo;
         state.xFadeVelocityTo = layer.element->xFadeVelocityTo;
@@ -411,7 +411,9 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     lastActiveLayer = (int) layerStates.size() - 1;
     countPlayingLayers();
 
-    const auto pan = config.pan;
+    // The sound's pan comes from the configuration unchecked; beyond the ends it would turn one
+    // side's phase over.
+    const auto pan = juce::jlimit (-1.0f, 1.0f, config.pan);
     soundPanLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
     soundPanRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
     envelope.startEnvelope ((float) getSampleRate());

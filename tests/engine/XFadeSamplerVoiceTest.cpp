@@ -126,6 +126,7 @@ TEST (XFadeSamplerVoice, PanOfSoundPatchAndKeyGroupWithClamp)
         { 0.0f, -0.5f, 0.0f, 1.0f, 0.5f },
         { 0.5f, 0.0f, 0.0f, 0.5f, 1.0f },
         { 0.5f, -1.0f, -0.7f, 0.5f, 0.0f },
+        { 1.5f, 0.0f, 0.0f, 0.0f, 1.0f },     // a sound pan beyond the end is held at it
     };
 
     for (const auto& c : cases)
@@ -190,6 +191,15 @@ TEST (XFadeSamplerVoice, GainsMultiplyAndALayerValueOutsideTheFourPlaysAtLayerGa
         rig.play (60);
         const auto out = rig.render (100);
         EXPECT_FLOAT_EQ (out.getSample (0, 50), c.expected) << c.layer;
+    }
+
+    {
+        // A level from the configuration too large for a float plays silence, not infinities.
+        OneSoundRig loud (constant (1000, 0.5f));
+        loud.sound->gainDb = 1000.0f;
+        loud.ready();
+        loud.play (60);
+        EXPECT_EQ (loud.render (100).getMagnitude (0, 100), 0.0f);
     }
 
     OneSoundRig rig (constant (1000, 0.5f));
