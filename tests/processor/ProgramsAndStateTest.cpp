@@ -100,7 +100,8 @@ TEST (Programs, NamesIndicesAndTheSoundSetReset)
 
 TEST (State, TheBlockOfAnInstanceWithoutAPatchHoldsEveryParameterInHostOrder)
 {
-    ASSERT_STREQ (std::setlocale (LC_NUMERIC, nullptr), "C");
+    // The expected numbers below come from the C library in its own locale.
+    std::setlocale (LC_NUMERIC, "C");
 
     TempFolder folder;
     TestProcessor processor (folder.getFolder());
