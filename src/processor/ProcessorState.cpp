@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "config/XmlSafety.h"
 #include "editor/PluginEditor.h"
 
 #include <charconv>
@@ -14,6 +15,11 @@ namespace
 /** The block layout hosts already know from JUCE plug-ins: magic, text length, text, zero byte. */
 constexpr juce::uint32 xmlBlockMagic = 0x21324356;
 constexpr int xmlBlockHeaderSize = 8;
+
+/** Our own text is one element of a few kilobytes without children; anything far larger or
+    nested at all deeply is not a state of ours. */
+constexpr int maxStateTextBytes = 1 << 20;
+constexpr int maxStateDepth = 8;
 
 const char* const stateTag = "MYPLUGINSETTINGS";
 const char* const patchAttribute = "patch";
@@ -47,8 +53,8 @@ std::optional<double> readFiniteNumber (const juce::String& attributeText)
 }
 
 /** The XML text inside a state block, or an empty text when the block is not one of ours in
-    form: too short, another magic, a zero or negative length, or text that is not UTF-8. Reads
-    nothing beyond the size the host gave. */
+    form: too short, another magic, a zero, negative or oversized length, or text that is not
+    UTF-8. Reads nothing beyond the size the host gave. */
 juce::String textOfStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= xmlBlockHeaderSize)
@@ -62,7 +68,7 @@ juce::String textOfStateBlock (const void* data, int sizeInBytes)
     // The length is a signed 32-bit count in this layout.
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if (length <= 0)
+    if (length <= 0 || length > maxStateTextBytes)
         return {};
 
     const auto available = (size_t) juce::jmin (sizeInBytes - xmlBlockHeaderSize, length);
@@ -170,7 +176,8 @@ void SimpleSamplerComponentAudioProcessor::setStateInformation (const void* data
     if (text.isEmpty())
         return;
 
-    const auto xml = juce::parseXML (text);
+    // The framework's reader recurses once per nesting level: the text is checked first.
+    const auto xml = XmlSafety::parse (text, maxStateDepth, (size_t) maxStateTextBytes);
 
     if (xml == nullptr || xml->getTagName() != stateTag)
         return;

@@ -130,14 +130,21 @@ TEST (Vst2Instrument, ProgramsPitchAndAChunkCarriedIntoASecondInstance)
         EXPECT_EQ (host.dispatch (effGetProgram), 0);
 
         const auto atCentre = playKey (host, 69);
+        const auto fifthUp = playKey (host, 76);
         EXPECT_GT (peakOf (atCentre), 0.1f);
         EXPECT_NEAR (frequencyOf (atCentre), expectedHz (69, 0), 1.0);
-        EXPECT_NEAR (frequencyOf (playKey (host, 76)), expectedHz (76, 0), 1.5);
+        EXPECT_NEAR (frequencyOf (fifthUp), expectedHz (76, 0), 1.5);
 
         host.dispatch (effSetProgram, 0, 1);
         EXPECT_EQ (host.dispatch (effGetProgram), 1);
         EXPECT_EQ (host.getString (effGetProgramName), "Sine up");
-        EXPECT_NEAR (frequencyOf (playKey (host, 69)), expectedHz (69, 1), 2.0);
+        const auto octaveUp = playKey (host, 69);
+        EXPECT_NEAR (frequencyOf (octaveUp), expectedHz (69, 1), 2.0);
+
+        RecordProperty ("program0_key69_hz", std::to_string (frequencyOf (atCentre)));
+        RecordProperty ("program0_key69_peak", std::to_string (peakOf (atCentre)));
+        RecordProperty ("program0_key76_hz", std::to_string (frequencyOf (fifthUp)));
+        RecordProperty ("program1_key69_hz", std::to_string (frequencyOf (octaveUp)));
 
         effect->setParameter (effect, releaseIndex, 0.0125f);   // 0.25 s
         chunk = host.getChunk();
@@ -162,5 +169,8 @@ TEST (Vst2Instrument, ProgramsPitchAndAChunkCarriedIntoASecondInstance)
     EXPECT_EQ (second.dispatch (effGetProgram), 1);
     EXPECT_EQ (second.getString (effGetProgramName), "Sine up");
     EXPECT_EQ (effect->getParameter (effect, releaseIndex), 0.0125f);
-    EXPECT_NEAR (frequencyOf (playKey (second, 69)), expectedHz (69, 1), 2.0);
+    const auto restored = playKey (second, 69);
+    EXPECT_NEAR (frequencyOf (restored), expectedHz (69, 1), 2.0);
+    RecordProperty ("chunk_bytes", std::to_string (chunk.size()));
+    RecordProperty ("restored_key69_hz", std::to_string (frequencyOf (restored)));
 }

@@ -46,31 +46,6 @@ inline float peak (const juce::AudioBuffer<float>& buffer)
     return level;
 }
 
-/** Frequency from the mean distance of upward zero crossings (interpolated) of one channel. */
-inline double estimateFrequency (const juce::AudioBuffer<float>& buffer, int channel, int from)
-{
-    const auto* x = buffer.getReadPointer (channel);
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = juce::jmax (1, from); i < buffer.getNumSamples(); ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const auto at = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-
-            last = at;
-        }
-    }
-
-    return crossings > 0 ? instrumentFixture::sampleRate * crossings / (last - first) : 0.0;
-}
-
 /** The normalised value of every parameter, in host order. */
 inline std::vector<float> parameterValues (juce::AudioProcessor& processor)
 {

@@ -196,8 +196,11 @@ TEST (State, AChangedReleaseOnPatchAComesBackInAFreshInstanceOnPatchB)
     EXPECT_FLOAT_EQ (fresh->getPluginParameters().releaseT->get(), 0.25f);
     EXPECT_EQ (fresh->getPluginParameters().soundSet->get(), 2);   // the saved value wins over the program change
     EXPECT_EQ (parameterValues (*fresh), parameterValues (*saved));
-    EXPECT_GT (playing::peak (playing::playNote (*fresh, 69)), 0.1f);
     EXPECT_TRUE (fresh.reports().empty());
+
+    // Sound set 2 has no sounds in this instrument; back on set 0 the restored patch plays.
+    *fresh->getPluginParameters().soundSet = 0;
+    EXPECT_GT (playing::peak (playing::playNote (*fresh, 69)), 0.1f);
 }
 
 TEST (State, RestoreEdgeCases)

@@ -43,6 +43,7 @@ struct Patch
     float attackTime = 0.0f;
     std::string sounds = "<Sound name=\"sine\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"69\"/>";
     std::string extra {};   // further children of the Patch element
+    int numVoices = 8;
 };
 
 /** Escapes a text for an XML attribute. */
@@ -77,7 +78,7 @@ inline std::string instrumentXml (const std::vector<Patch>& patches)
     for (const auto& p : patches)
     {
         xml += "  <Patch name=\"" + xmlAttribute (p.name) + "\">"
-             + "<Setup numVoices=\"8\" veloSens=\"0\"/>"
+             + "<Setup numVoices=\"" + std::to_string (p.numVoices) + "\" veloSens=\"0\"/>"
              + "<AHDSREnvelope attackTime=\"" + std::to_string (p.attackTime)
              + "\" sustainDb=\"0\" releaseTime=\"" + std::to_string (p.releaseTime) + "\"/>"
              + p.extra

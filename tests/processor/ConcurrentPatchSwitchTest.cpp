@@ -8,7 +8,7 @@
 
 using namespace instrumentFixture;
 
-TEST (PatchSwitchConcurrency, RenderingNotesWhileProgramsChangeAndPatchesReload)
+TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
 {
     TempFolder folder;
     const std::vector<Patch> patches {
