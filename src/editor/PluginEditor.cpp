@@ -276,7 +276,8 @@ void SimpleSamplerComponentAudioProcessorEditor::showAboutBox()
     if (! hasDisplay())
         return;
 
-    // Plug-ins cannot run modal loops: the box opens and this returns at once.
+    // Plug-ins cannot run modal loops: the box opens over the window and this returns at once.
+    const auto& text = uiConfig->licenceText;
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About",
-                                            juce::String::fromUTF8 (uiConfig->licenceText.c_str()), "OK");
+                                            juce::String::fromUTF8 (text.data(), (int) text.size()), "OK", this);
 }

@@ -1,5 +1,6 @@
 #include "UiConfigParser.h"
 
+#include "config/XmlSafety.h"
 #include "samplebin/SampleBin.h"
 
 namespace
@@ -146,7 +147,9 @@ bool parseUiConfig (const std::string& text, SampleBin& sampleBin, UiConfig& con
 
 bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, UiConfig& config)
 {
-    const auto document = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    // The same gate as the instrument configuration: the text is untrusted, and the framework's
+    // reader recurses once per nesting level.
+    const auto document = XmlSafety::parse (text);
 
     if (document == nullptr || ! document->hasTagName ("Instrument"))
         return false;
