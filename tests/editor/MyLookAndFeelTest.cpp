@@ -69,7 +69,7 @@ TEST (MyLookAndFeel, ToggleShowsFirstFrameOffAndLastOnWhateverTheMouse)
     {
         button.setToggleState (on, juce::dontSendNotification);
 
-        for (const auto [over, down] : { std::pair { false, false }, { true, false }, { true, true } })
+        for (const auto& [over, down] : { std::pair { false, false }, { true, false }, { true, true } })
         {
             juce::Image image (juce::Image::ARGB, 30, 20, true);
             juce::Graphics g (image);
