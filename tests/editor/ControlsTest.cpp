@@ -169,6 +169,14 @@ TEST_F (Controls, WhatTheHostIsTold)
         EXPECT_EQ (host.changes.back().value, 1.0f);
         EXPECT_TRUE (p.monoMode->get());
 
+        // Hover, press and leave: each tells the current value once.
+        host.clear();
+        for (const auto state : { juce::Button::buttonOver, juce::Button::buttonDown, juce::Button::buttonNormal })
+            mono.setState (state);
+        ASSERT_EQ (host.changes.size(), 3u);
+        for (const auto& c : host.changes)
+            EXPECT_EQ (c.value, 1.0f);
+
         *p.monoMode = false;
         host.clear();
         timer.timerCallback();
