@@ -34,5 +34,5 @@ void ParameterIntSlider::timerUpdate()
     const auto v = param.get();
 
     if (v != (int) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        setValue (v, juce::dontSendNotification);
 }

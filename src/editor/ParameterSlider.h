@@ -10,7 +10,10 @@
 
 /** The common part of the parameter knobs: a rotary slider bound directly to one host parameter,
     registered with the update timer while visible, sending the host's change gestures while it
-    is dragged, and showing its value in a bubble while hovered when it has no value box. */
+    is dragged, and showing its value in a bubble while hovered when it has no value box.
+
+    The timer's refresh moves the knob without a change notification: an echo delivered later
+    would write the value read back into the parameter after the host may have replaced it. */
 class ParameterSlider : public juce::Slider,
                         public TimerUpdateableComponent
 {

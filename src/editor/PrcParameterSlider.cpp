@@ -31,5 +31,5 @@ void PrcParameterSlider::timerUpdate()
     const auto v = parameter.getValue();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        setValue (v, juce::dontSendNotification);
 }

@@ -279,3 +279,31 @@ TEST_F (Controls, KnobWithValueBoxKeepsTheDragPopupAndHasNoBubble)
     EXPECT_EQ (knob.getTextBoxHeight(), 15);
     EXPECT_EQ (knob.getBubble(), nullptr);
 }
+
+TEST_F (Controls, ARefreshNeverWritesBackAValueTheHostHasSinceReplaced)
+{
+    auto& p = params();
+    DBParameterSlider gain (timer, *p.gain, 0.25);
+    ParameterFloatSlider attack (timer, *p.attackT, " s", 0.25);
+    gain.setVisible (true);
+    attack.setVisible (true);
+    runPendingMessages();
+
+    p.gain->setValueNotifyingHost (0.7f);
+    *p.attackT = 7.0f;
+    timer.timerCallback();
+
+    // The host moves on before the message loop runs again.
+    p.gain->setValueNotifyingHost (0.8f);
+    *p.attackT = 8.0f;
+    host.clear();
+    runPendingMessages();
+
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (p.gain)->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ (p.attackT->get(), 8.0f);
+    EXPECT_TRUE (host.changes.empty());
+
+    timer.timerCallback();
+    EXPECT_FLOAT_EQ ((float) gain.getValue(), 0.8f);
+    EXPECT_FLOAT_EQ ((float) attack.getValue(), 8.0f);
+}
