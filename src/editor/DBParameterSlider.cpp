@@ -37,5 +37,5 @@ void DBParameterSlider::timerUpdate()
     const auto v = parameter.getValue();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::dontSendNotification);
+        setValue (v, juce::sendNotificationAsync);
 }

@@ -36,5 +36,5 @@ void ParameterFloatSlider::timerUpdate()
     const auto v = param.get();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::dontSendNotification);
+        setValue (v, juce::sendNotificationAsync);
 }

@@ -34,5 +34,5 @@ void ParameterIntSlider::timerUpdate()
     const auto v = param.get();
 
     if (v != (int) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::dontSendNotification);
+        setValue (v, juce::sendNotificationAsync);
 }

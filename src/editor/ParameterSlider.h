@@ -12,8 +12,8 @@
     registered with the update timer while visible, sending the host's change gestures while it
     is dragged, and showing its value in a bubble while hovered when it has no value box.
 
-    The timer's refresh moves the knob without a change notification: an echo delivered later
-    would write the value read back into the parameter after the host may have replaced it. */
+    The timer's refresh sets the knob with an asynchronous notification; the framework still calls
+    valueChanged at once (only its listeners wait), so the echo re-applies the value just read. */
 class ParameterSlider : public juce::Slider,
                         public TimerUpdateableComponent
 {

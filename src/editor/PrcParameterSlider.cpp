@@ -31,5 +31,5 @@ void PrcParameterSlider::timerUpdate()
     const auto v = parameter.getValue();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::dontSendNotification);
+        setValue (v, juce::sendNotificationAsync);
 }
