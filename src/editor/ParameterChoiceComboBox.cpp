@@ -1,5 +1,7 @@
 #include "ParameterChoiceComboBox.h"
 
+#include <utility>
+
 ParameterChoiceComboBox::ParameterChoiceComboBox (UIUpdateTimer& timerToUse, juce::AudioParameterChoice& parameterToUse)
     : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
 {
@@ -33,6 +35,11 @@ void ParameterChoiceComboBox::valueChanged (juce::Value& v)
     if (id <= 0)
         return;
 
+    // The refresh's own selection is the parameter's value read a message-loop round trip ago:
+    // sending it back could undo a change made since (a key switch moving the sound set).
+    if (std::exchange (idSetByRefresh, 0) == id)
+        return;
+
     // The normalised form that selects this index under the parameter's own mapping.
     parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) (id - 1)));
 }
@@ -42,5 +49,8 @@ void ParameterChoiceComboBox::timerUpdate()
     const auto index = parameter.getIndex();
 
     if (index != getSelectedId() - 1 && ! isPopupActive())
+    {
+        idSetByRefresh = index + 1;
         setSelectedId (index + 1, juce::dontSendNotification);
+    }
 }

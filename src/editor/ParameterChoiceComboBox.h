@@ -23,6 +23,7 @@ public:
 
 private:
     UIUpdateTimer& timer;
+    int idSetByRefresh = 0;   // the refresh's own selection, not to be sent back
     juce::AudioParameterChoice& parameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterChoiceComboBox)

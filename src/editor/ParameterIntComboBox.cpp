@@ -1,5 +1,7 @@
 #include "ParameterIntComboBox.h"
 
+#include <utility>
+
 ParameterIntComboBox::ParameterIntComboBox (UIUpdateTimer& timerToUse, juce::AudioParameterInt& parameterToUse)
     : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
 {
@@ -40,6 +42,11 @@ void ParameterIntComboBox::valueChanged (juce::Value& v)
     if (id <= 0)
         return;
 
+    // The refresh's own selection is the parameter's value read a message-loop round trip ago:
+    // sending it back could undo a change made since (a key switch moving the sound set).
+    if (std::exchange (idSetByRefresh, 0) == id)
+        return;
+
     parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) (id - 1)));
 }
 
@@ -48,5 +55,8 @@ void ParameterIntComboBox::timerUpdate()
     const auto value = parameter.get();
 
     if (value != getSelectedId() - 1 && ! isPopupActive())
+    {
+        idSetByRefresh = value + 1;
         setSelectedId (value + 1, juce::dontSendNotification);
+    }
 }

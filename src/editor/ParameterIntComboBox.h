@@ -26,6 +26,7 @@ public:
 
 private:
     UIUpdateTimer& timer;
+    int idSetByRefresh = 0;   // the refresh's own selection, not to be sent back
     juce::AudioParameterInt& parameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterIntComboBox)

@@ -307,3 +307,30 @@ TEST_F (Controls, ARefreshNeverWritesBackAValueTheHostHasSinceReplaced)
     EXPECT_FLOAT_EQ ((float) gain.getValue(), 0.8f);
     EXPECT_FLOAT_EQ ((float) attack.getValue(), 8.0f);
 }
+
+TEST_F (Controls, AComboBoxRefreshIsNotSentBackOverALaterChange)
+{
+    auto& soundSet = *params().soundSet;
+    ParameterIntComboBox box (timer, soundSet);
+    box.setItems ({ "A", "B", "C" });
+    box.setVisible (true);
+
+    soundSet = 1;
+    timer.timerCallback();   // selects "B"
+    soundSet = 2;            // a key switch moves on before the message loop runs again
+    host.clear();
+    runPendingMessages();
+
+    EXPECT_EQ (soundSet.get(), 2);
+    EXPECT_TRUE (host.changes.empty());
+
+    timer.timerCallback();
+    runPendingMessages();
+    EXPECT_EQ (box.getText(), "C");
+    EXPECT_TRUE (host.changes.empty());
+
+    box.setSelectedId (1, juce::sendNotificationSync);   // the user's choice is sent
+    runPendingMessages();
+    EXPECT_EQ (soundSet.get(), 0);
+    EXPECT_EQ (host.changes.size(), 1u);
+}
