@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
 
 #include "editor/UiConfigParser.h"
+#include "samplebin/SampleBin.h"
+#include "samplebin/SampleBinWriter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,8 @@ TEST (UiConfigParser, RejectsWhatIsNotAnInstrumentDocumentAndLeavesTheModelAlone
         "not xml at all",
         "<Instrument><UI w='10'>",
         "<Other><UI w='10'/></Other>",
+        [] { std::string t = "<Instrument>"; for (int i = 0; i < 100000; ++i) t += "<UI>"; return t; }(),   // would overflow the reader's stack
+        "<!DOCTYPE Instrument [<!ENTITY e 'x'>]><Instrument><UI w='10'/></Instrument>",
     };
 
     for (const auto& text : texts)
@@ -226,4 +231,41 @@ TEST (UiConfigParser, ColourTextReadsOnlyHexDigits)
 
     for (const auto& [text, colour] : cases)
         EXPECT_EQ (parseColourText (text), colour) << text;
+}
+
+TEST (UiConfigParser, PicturesComeFromTheContainerByNameWithoutPng)
+{
+    const auto png = [] (const juce::Image& image)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        out.flush();
+        return block;
+    };
+
+    TempFolder folder;
+    const auto file = folder.getChildFile ("Zantor_Perkal.bin");
+    SampleBinWriter writer;
+    writer.addEntry ("knob.png", png (makeStrip (40, 40, 64)));
+    writer.addEntry ("toggle.png", png (makeStrip (20, 20, 2)));
+    writer.addSample ("s", 44100, 16, std::vector<float> (16, 0.0f));
+    ASSERT_TRUE (writer.writeTo (file));
+
+    SampleBin bin;
+    ASSERT_TRUE (bin.open (file.getFullPathName().toStdString()));
+    bin.readDirectory();
+
+    UiConfig config;
+    ASSERT_TRUE (parseUiConfig (doc ("<UI><LookAndFeels><LookAndFeel sliderImage='knob' rotarySliderWidth='40' rotarySliderHeight='40' "
+                                     "toggleImage='toggle' toggleButtonWidth='20'/><LookAndFeel name='n' sliderImage='knob.png' "
+                                     "rotarySliderWidth='40' rotarySliderHeight='40'/></LookAndFeels></UI>"),
+                                bin, config));
+    const auto* laf = config.findLookAndFeel ("default");
+    ASSERT_NE (laf->getSliderStrip(), nullptr);
+    EXPECT_EQ (laf->getSliderStrip()->getNumFrames(), 64);
+    EXPECT_EQ (laf->getSliderStrip()->getImage().getPixelAt (5, 40 * 63 + 5), editortest::frameColour (63));
+    ASSERT_NE (laf->getToggleStrip(), nullptr);
+    EXPECT_EQ (laf->getToggleStrip()->getNumFrames(), 2);
+    EXPECT_EQ (config.findLookAndFeel ("n")->getSliderStrip(), nullptr);   // the key has no ".png"
 }
