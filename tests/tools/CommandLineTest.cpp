@@ -50,7 +50,7 @@ TEST (CommandLine, ExitStatusAndMessages)
         { { ZP_BIN_TOOL, "pack", folder, folder + "/out.bin" }, 1, "has no setup.xml" },
         { { ZP_BIN_TOOL, "pack", folder }, 1, "usage: zp-bin pack" },
         { { ZP_BIN_TOOL, "list", ZP_DEMO_CONTAINER, "--frobnicate" }, 1, "unknown option --frobnicate" },
-        { { ZP_BIN_TOOL, "dance" }, 1, "" },
+        { { ZP_BIN_TOOL, "dance" }, 1, "unknown command dance" },
         { { ZP_RENDER_TOOL, ZP_DEMO_CONTAINER, folder + "/none.mid", folder + "/out.wav" }, 1, "none.mid: no such file" },
         { { ZP_RENDER_TOOL, ZP_DEMO_CONTAINER, ZP_DEMO_PIECE, folder + "/out.wav", "--bits=12" }, 1, "output depth 12" },
         { { ZP_RENDER_TOOL, ZP_DEMO_CONTAINER, ZP_DEMO_PIECE, folder + "/out.wav", "--tail=abc" }, 1, "--tail needs a number" },

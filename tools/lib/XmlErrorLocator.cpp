@@ -368,7 +368,7 @@ private:
 
             if (pos >= text.size() || text[pos] != '=')
             {
-                error (pos, "expected '=' after attribute '" + attribute + "'");
+                error (attributeStart, "expected '=' after attribute '" + attribute + "'");
                 return;
             }
 

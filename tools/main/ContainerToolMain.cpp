@@ -106,7 +106,7 @@ int main (int argc, char* argv[])
         app.addHelpCommand ("--help|-h|help",
                             "zp-bin: instrument containers (Zantor_Perkal.bin) for the Zantor_Perkal sample player\n\n"
                             "Usage: zp-bin <command> ...",
-                            true);
+                            false);
         app.addCommand ({ "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
                           "Packs setup.xml, pictures and audio files (WAV, AIFF, FLAC, Ogg) into a container.",
                           "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
@@ -124,6 +124,12 @@ int main (int argc, char* argv[])
                           verify });
         app.addCommand ({ "extract", "extract <container.bin> <folder> [--force] [--quiet]",
                           "Writes the samples as WAV files, setup.xml, the pictures and a pack.xml manifest.", {}, extract });
+
+        app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
+        {
+            juce::ConsoleApplication::fail (args.size() == 0 ? juce::String ("zp-bin: no command given (try zp-bin --help)")
+                                                              : "zp-bin: unknown command " + args[0].text + " (try zp-bin --help)");
+        } });
 
         return app.findAndRunCommand (juce::ArgumentList (argc, argv), true);
     });

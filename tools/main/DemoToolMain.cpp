@@ -30,7 +30,7 @@ int main (int argc, char* argv[])
     {
         juce::ConsoleApplication app;
         app.addHelpCommand ("--help|-h|help", "zp-make-demo: the Zantor_Perkal demo instrument, made by code\n\n"
-                                              "Usage: zp-make-demo <command> <output>", true);
+                                              "Usage: zp-make-demo <command> <output>", false);
 
         app.addCommand ({ "instrument", "instrument <Zantor_Perkal.bin>", "Writes the demo container.", {},
                           [] (const juce::ArgumentList& args)
@@ -68,6 +68,12 @@ int main (int argc, char* argv[])
 
                               check (DemoPiece::write (DemoPiece::createStress (notes, seconds), out), out);
                           } });
+
+        app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
+        {
+            juce::ConsoleApplication::fail (args.size() == 0 ? juce::String ("zp-make-demo: no command given (try zp-make-demo --help)")
+                                                              : "zp-make-demo: unknown command " + args[0].text + " (try zp-make-demo --help)");
+        } });
 
         return app.findAndRunCommand (juce::ArgumentList (argc, argv), true);
     });
