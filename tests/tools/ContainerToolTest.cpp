@@ -127,7 +127,7 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
 
     for (const auto& c : cases)
     {
-        const auto name = juce::File (c.file).getFileNameWithoutExtension().toStdString();
+        const auto name = juce::String (c.file).fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false).toStdString();
         const auto it = std::find_if (scan.samples.begin(), scan.samples.end(), [&] (auto& s) { return s.name == name; });
         ASSERT_NE (it, scan.samples.end()) << name;
         EXPECT_EQ (it->sampleRate, c.rate) << name;
@@ -253,7 +253,13 @@ TEST (ContainerTool, BrokenContainersGiveMessagesNotCrashes)
 
     for (size_t i = 0; i < broken.size(); ++i)
     {
-        file.replaceWithData (broken[i].getData(), broken[i].getSize());
+        file.deleteFile();
+
+        if (! broken[i].isEmpty())
+            juce::FileOutputStream (file).write (broken[i].getData(), broken[i].getSize());
+        else
+            file.create();
+
         const auto scan = ContainerScan::of (file);
         ContainerListing::describe (scan);
 
@@ -282,4 +288,35 @@ TEST (ContainerTool, BrokenContainersGiveMessagesNotCrashes)
     EXPECT_GT (failuresSeen, 50);
     EXPECT_TRUE (toolErrorOf ([&] { ContainerScan::of (temp.getChildFile ("nothing.bin")); }).contains ("cannot be opened"));
     EXPECT_TRUE (toolErrorOf ([&] { ContainerScan::of (temp.getFolder()); }).contains ("folder"));
+}
+
+TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
+{
+    TempFolder temp;
+    juce::Image picture (juce::Image::RGB, 4, 4, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+    const juce::MemoryBlock truncated (png.getData(), 27);   // the header's checksum is cut off
+
+    const auto folder = temp.getChildFile ("src");
+    folder.createDirectory();
+    folder.getChildFile ("setup.xml").replaceWithText (oneSoundConfig ("<Sample name=\"s\"/>"));
+    folder.getChildFile ("knob.png").replaceWithData (truncated.getData(), truncated.getSize());
+    writeAudio (folder.getChildFile ("s.wav"), { sine (440.0, 44100, 100) }, 44100, 16);
+
+    const auto error = toolErrorOf ([&] { packFolder (folder, temp.getChildFile ("x.bin")); });
+    EXPECT_TRUE (error.contains ("knob.png: damaged PNG file")) << error;
+
+    SampleBinWriter w;
+    w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"s\"/>"));
+    w.addEntry ("knob.png", truncated);
+    w.addSample ("s", 44100, 16, sine (440.0, 44100, 100));
+    const auto container = temp.getChildFile ("damaged.bin");
+    ASSERT_TRUE (w.writeTo (container));
+
+    EXPECT_TRUE (ContainerListing::describe (ContainerScan::of (container)).contains ("does not decode")) << "listing";
+    const auto report = ContainerVerifier::verify (container, {});
+    EXPECT_EQ (report.exitCode (false), 1);
+    EXPECT_TRUE (report.toText().contains ("picture \"knob.png\"")) << report.toText();
+    EXPECT_TRUE (report.toText().contains ("patches were not activated")) << report.toText();
 }

@@ -8,6 +8,7 @@
 #include "samplebin/SampleBinWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 

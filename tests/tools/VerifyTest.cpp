@@ -101,9 +101,9 @@ TEST (Verify, FindsEachKindOfFault)
 TEST (Verify, ActivationFailureIsAnErrorOfThatPatchOnly)
 {
     TempFolder temp;
-    const auto configuration = instrument (patchWith ("") + "<Patch name=\"Broken\"><Setup/><Sounds><Sound name=\"U\"/></Sounds></Patch>")
-                                   .replace ("</Sounds>\n<Patches>",
-                                             "<Sound name=\"U\"><SoundElement sample=\"gone\"/></Sound></Sounds>\n<Patches>");
+    auto configuration = juce::String (instrument (patchWith ("") + "<Patch name=\"Broken\"><Setup/><Sounds><Sound name=\"U\"/></Sounds></Patch>"))
+                             .replace ("</Sounds>\n<Patches>", "<Sound name=\"U\"><SoundElement sample=\"gone\"/></Sound></Sounds>\n<Patches>")
+                             .toStdString();
     const auto report = ContainerVerifier::verify (containerWith (temp, configuration), {});
     const auto text = report.toText();
 
@@ -145,8 +145,10 @@ TEST (XmlErrorLocator, PointsAtTheFault)
             continue;
         }
 
-        ASSERT_FALSE (problems.empty()) << c.text;
-        const auto& p = problems.front();
+        // The first problem of the expected kind (a warning may come before the fatal fault).
+        const auto it = std::find_if (problems.begin(), problems.end(), [&] (auto& p) { return p.fatal == c.fatal; });
+        ASSERT_NE (it, problems.end()) << c.text;
+        const auto& p = *it;
         EXPECT_EQ (p.line, c.line) << c.text << ": " << p.message;
         EXPECT_EQ (p.column, c.column) << c.text << ": " << p.message;
         EXPECT_TRUE (p.message.contains (c.message)) << c.text << ": " << p.message;

@@ -1,6 +1,6 @@
 #include "ContainerListing.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include "PictureCheck.h"
 
 namespace
 {
@@ -62,11 +62,10 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
             continue;
 
         anyPicture = true;
-        const auto bytes = scan.readPayload (e);
-        const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        const auto picture = PictureCheck::of (scan.readPayload (e));
         out << "  " << col (e.kind == ContainerScan::Kind::background ? juce::String ("(background)") : quoted (e.pictureKey), 24)
-            << (image.isValid() ? juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) + " pixels"
-                                : juce::String ("does not decode"))
+            << (picture.ok ? juce::String (picture.width) + " x " + juce::String (picture.height) + " pixels"
+                           : "does not decode: " + picture.problem)
             << ", " << e.payloadSize << " bytes\n";
     }
 

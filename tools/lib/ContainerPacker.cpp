@@ -1,12 +1,11 @@
 #include "ContainerPacker.h"
 
 #include "ConsoleProgress.h"
+#include "PictureCheck.h"
 #include "ToolError.h"
 #include "XmlErrorLocator.h"
 
 #include "samplebin/SampleBinWriter.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 #include <limits>
 
@@ -22,15 +21,16 @@ juce::MemoryBlock loadBytes (const juce::File& file)
     return bytes;
 }
 
-juce::MemoryBlock loadPicture (const juce::File& file, juce::StringArray& warnings)
+juce::MemoryBlock loadPicture (const juce::File& file)
 {
     auto bytes = loadBytes (file);
 
     if (bytes.isEmpty())
         throw ToolError (file.getFullPathName() + ": is empty");
 
-    if (! juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize()).isValid())
-        warnings.add (file.getFullPathName() + ": does not decode as a picture; the editor will show nothing for it");
+    // A picture the plug-in cannot decode would be a hazard in every copy of the container.
+    if (const auto check = PictureCheck::of (bytes); ! check.ok)
+        throw ToolError (file.getFullPathName() + ": " + check.problem + " (pictures must be PNG files)");
 
     return bytes;
 }
@@ -58,11 +58,11 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
     writer.addEntry ("setup.xml", setupBytes);
 
     if (plan.background != juce::File())
-        writer.addEntry ("background.png", loadPicture (plan.background, warnings));
+        writer.addEntry ("background.png", loadPicture (plan.background));
 
     for (const auto& p : plan.pictures)
     {
-        writer.addEntry (p.name + ".png", loadPicture (p.file, warnings));
+        writer.addEntry (p.name + ".png", loadPicture (p.file));
         ++result.numPictures;
     }
 

@@ -1,5 +1,6 @@
 #include "ContainerScanner.h"
 
+#include "PictureCheck.h"
 #include "ToolError.h"
 
 namespace
@@ -239,4 +240,16 @@ bool ContainerScan::isSampleReadable (const Sample& s) const noexcept
     return (s.bitsPerSample == 8 || s.bitsPerSample == 16 || s.bitsPerSample == 24 || s.bitsPerSample == 32)
            && s.sampleRate > 0 && s.lengthInFrames >= 0 && s.dataOffset >= 0
            && s.dataOffset + s.dataBytes() <= fileSize;
+}
+
+juce::StringArray ContainerScan::damagedPictures() const
+{
+    juce::StringArray damaged;
+
+    for (const auto& e : entries)
+        if ((e.kind == Kind::picture || e.kind == Kind::background) && e.payloadSize > 0)
+            if (const auto check = PictureCheck::of (readPayload (e)); ! check.ok)
+                damaged.add ("picture \"" + juce::String (e.name) + "\" (at byte " + juce::String (e.offset) + "): " + check.problem);
+
+    return damaged;
 }

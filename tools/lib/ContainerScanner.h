@@ -54,5 +54,9 @@ struct ContainerScan
     /** True when the sample's frames lie inside the file and its format is one the readers know. */
     bool isSampleReadable (const Sample& s) const noexcept;
 
+    /** Every picture entry the plug-in would decode that is not a whole PNG, with the reason.
+        Such a picture must not reach JUCE's PNG loader (see PictureCheck). */
+    juce::StringArray damagedPictures() const;
+
     static juce::String describe (Kind kind);
 };

@@ -216,6 +216,11 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     for (const auto& p : scan.problems)
         add (Level::error, "container: " + p);
 
+    const auto damagedPictures = scan.damagedPictures();
+
+    for (const auto& p : damagedPictures)
+        add (Level::error, "container: " + p);
+
     if (! scan.hasSampleDirectory)
         return report;
 
@@ -326,7 +331,7 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     if (! options.activate)
         return report;
 
-    if (! scan.problems.isEmpty())
+    if (! scan.problems.isEmpty() || ! damagedPictures.isEmpty())
     {
         add (Level::note, "patches were not activated: the container is damaged");
         return report;

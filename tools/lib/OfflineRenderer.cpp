@@ -2,6 +2,7 @@
 
 #include "ConsoleProgress.h"
 #include "ContainerFolder.h"
+#include "ContainerScanner.h"
 #include "ToolError.h"
 #include "ToolLoadingReporter.h"
 
@@ -83,6 +84,11 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
 
     double endSeconds = 0.0;
     const auto sequence = loadMidiFile (o.midiFile, endSeconds);
+
+    // A damaged picture must never reach the plug-in's picture decoding (see PictureCheck).
+    if (o.container.existsAsFile())
+        if (const auto damaged = ContainerScan::of (o.container).damagedPictures(); ! damaged.isEmpty())
+            throw ToolError (o.container.getFullPathName() + ": " + damaged[0] + " (the plug-in cannot show it: replace the picture)");
 
     const ContainerFolder folder (o.container, o.configurationOverride);
     ToolLoadingReporter reports;
