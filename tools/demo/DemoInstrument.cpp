@@ -157,7 +157,7 @@ std::string createConfiguration (const DemoLayout& layout)
 
     {
         // Two sound sets on one keyboard, chosen by the keys C1 (piano) and C#1 (harp).
-        auto* p = addPatch (*patches, "Piano & Harp", 28, 108, 48, -2.0, 0.8, 0.0, 0.5);
+        auto* p = addPatch (*patches, "Piano & Harp", 28, 108, 48, -10.0, 0.8, 0.0, 0.5);
         auto* layers = p->createNewChildElement ("Layers");
         auto* l1 = layers->createNewChildElement ("Layer");
         l1->setAttribute ("nr", 1);
@@ -183,17 +183,17 @@ std::string createConfiguration (const DemoLayout& layout)
         addZoneReferences (*refs, "Harp", harpZones, hz, 28, 108, 1, 1);
     }
     {
-        auto* p = addPatch (*patches, "Grand Piano", 21, 108, 48, -2.0, 0.8, 0.0, 0.45);
+        auto* p = addPatch (*patches, "Grand Piano", 21, 108, 48, -9.0, 0.8, 0.0, 0.45);
         addZoneReferences (*p->createNewChildElement ("Sounds"), "Piano", pianoZones, nz, 21, 108, 0, 0);
     }
     {
-        auto* p = addPatch (*patches, "Harp", 21, 108, 48, -1.0, 0.9, 0.0, 0.9);
+        auto* p = addPatch (*patches, "Harp", 21, 108, 48, -8.0, 0.9, 0.0, 0.9);
         addZoneReferences (*p->createNewChildElement ("Sounds"), "Harp", harpZones, hz, 21, 108, 0, 0);
     }
     {
         // A monophonic bass under polyphonic keys: a new bass note fades the previous one out
         // quickly and starts past its own pluck, so bass lines bind together.
-        auto* p = addPatch (*patches, "Bass & Keys (mono legato)", 28, 108, 32, -2.0, 0.8, 0.0, 0.4);
+        auto* p = addPatch (*patches, "Bass & Keys (mono legato)", 28, 108, 32, -8.0, 0.8, 0.0, 0.4);
         auto* legato = p->createNewChildElement ("Legato");
         legato->setAttribute ("mode", "SIMPLE");
         legato->setAttribute ("releaseTime", 0.08);
@@ -219,7 +219,7 @@ std::string createConfiguration (const DemoLayout& layout)
     }
     {
         // One long sample streamed from disk: a ring buffer per voice and then some.
-        auto* p = addPatch (*patches, "Tanpura (streamed)", 24, 84, 16, -3.0, 0.6, 0.01, 1.5);
+        auto* p = addPatch (*patches, "Tanpura (streamed)", 24, 84, 16, -8.0, 0.6, 0.01, 1.5);
         auto* dfd = p->createNewChildElement ("Dfd");
         dfd->setAttribute ("dfd", 1);
         dfd->setAttribute ("preloadFrames", 44100);
@@ -301,17 +301,18 @@ DemoInstrument DemoInstrument::create()
     demo.pictures.push_back ({ "knobsmall", DemoPictures::toPng (DemoPictures::knobStrip (28, 64)) });
     demo.pictures.push_back ({ "toggle", DemoPictures::toPng (DemoPictures::toggleStrip (24)) });
 
-    for (const auto& z : pianoZones)
+    // Low strings ring longer than high ones: each zone's samples last as long as its notes do.
+    for (size_t z = 0; z < std::size (pianoZones); ++z)
         for (int layer = 0; layer < velocityLayers; ++layer)
             for (int v = 0; v < pianoVariations; ++v)
-                demo.samples.push_back ({ sampleName ("Piano", z.centre, layer, v), rate, 16,
-                                          DemoSynth::piano (z.centre, layer, v, rate, 1.8) });
+                demo.samples.push_back ({ sampleName ("Piano", pianoZones[z].centre, layer, v), rate, 16,
+                                          DemoSynth::piano (pianoZones[z].centre, layer, v, rate, 3.0 - 0.4 * (double) z) });
 
-    for (const auto& z : harpZones)
+    for (size_t z = 0; z < std::size (harpZones); ++z)
         for (int layer = 0; layer < velocityLayers; ++layer)
             for (int v = 0; v < harpVariations; ++v)
-                demo.samples.push_back ({ sampleName ("Harp", z.centre, layer, v), rate, 16,
-                                          DemoSynth::pluck (z.centre, layer, v, rate, 1.5) });
+                demo.samples.push_back ({ sampleName ("Harp", harpZones[z].centre, layer, v), rate, 16,
+                                          DemoSynth::pluck (harpZones[z].centre, layer, v, rate, 2.4 - 0.4 * (double) z) });
 
     // Long enough to be streamed (beyond the preload plus two loads) and stored at 24 bits.
     demo.samples.push_back ({ "Tanpura_" + noteName (droneNote), rate, 24, DemoSynth::drone (droneNote, rate, 10.0) });

@@ -104,13 +104,14 @@ DemoLayout DemoLayout::create()
     // what its knob edits.
     const int row4 = row3 + 134;
     b.panel ("KEYBOARD", { 16, row4, 684, 118 });
-    b.knob ("SlPlayRangeShift", "LbKeySwitchRangeShift", "Switch shift", 24, row4 + 24);
+    b.knob ("SlPlayRangeShift", "LbKeySwitchRangeShift", "KS shift", 24, row4 + 24);
     b.knob ("SlKeySwitchRangeShift", "LbPlayRangeShift", "Play shift", 92, row4 + 24);
     b.toggle ("BuMonoMode", "LbMonoMode", "Mono", 166, row4 + 34, 70);
     b.toggle ("BuDfd", "LbDfd", "Disk stream", 244, row4 + 34, 90);
     b.combo ("CbSoundSet", "LbSoundSet", "Sound set", 350, row4 + 34, 160);
-    b.layout.captions.push_back ({ "Keys C1 and C#1 switch the sound set", { 524, row4 + 40, 170, 16 } });
-    b.layout.captions.push_back ({ "in the first patch", { 524, row4 + 58, 170, 16 } });
+    b.layout.captions.push_back ({ "The blue keys switch", { 524, row4 + 40, 170, 16 } });
+    b.layout.captions.push_back ({ "between the sound sets", { 524, row4 + 56, 170, 16 } });
+    b.layout.captions.push_back ({ "(piano / harp, first patch)", { 524, row4 + 72, 170, 16 } });
 
     // The twelve key groups, one row each.
     b.panel ("KEY GROUPS", { 716, top, 268, 518 });

@@ -108,15 +108,15 @@ std::vector<float> DemoSynth::piano (int note, int layer, int variation, int rat
 
         const auto amplitude = std::exp (-fk / brightness[layer]) / k
                                * (0.35 + 0.65 * std::abs (std::sin (juce::MathConstants<double>::pi * k * strike)));
-        const auto prompt = 0.45 * lowScale / (1.0 + fk / 2500.0);
-        const auto after = 4.0 * lowScale / (1.0 + fk / 1500.0);
+        const auto prompt = 0.4 * lowScale / (1.0 + fk / 2500.0);
+        const auto after = 1.7 * lowScale / (1.0 + fk / 1500.0);
 
         addPartial (out, Partial (fk, 0.62 * amplitude, prompt, rng.nextDouble() * twoPi, rate));
         addPartial (out, Partial (fk * centsToRatio (stringDetune), 0.38 * amplitude, after, rng.nextDouble() * twoPi, rate));
     }
 
     addStrikeNoise (out, rng, 0.02 + 0.05 * layer, 0.002, 0.15 + 0.25 * layer, rate);
-    return finish (out, level[layer], 0.2, rate);
+    return finish (out, level[layer], 0.3, rate);
 }
 
 std::vector<float> DemoSynth::pluck (int note, int layer, int variation, int rate, double seconds)
@@ -141,13 +141,13 @@ std::vector<float> DemoSynth::pluck (int note, int layer, int variation, int rat
 
         const auto amplitude = std::abs (std::sin (juce::MathConstants<double>::pi * k * beta)) / std::pow (k, 1.5)
                                * std::exp (-fk / brightness[layer]);
-        const auto decay = 1.5 * lowScale / (1.0 + std::pow (fk / 1100.0, 1.3));
+        const auto decay = 0.9 * lowScale / (1.0 + std::pow (fk / 1100.0, 1.3));
 
         addPartial (out, Partial (fk, amplitude, decay, rng.nextDouble() * twoPi, rate));
     }
 
     addStrikeNoise (out, rng, 0.015 + 0.03 * layer, 0.0015, 0.3 + 0.3 * layer, rate);
-    return finish (out, level[layer], 0.15, rate);
+    return finish (out, level[layer], 0.25, rate);
 }
 
 std::vector<float> DemoSynth::drone (int note, int rate, double seconds)
