@@ -58,6 +58,9 @@ void list (const juce::ArgumentList& args)
 
     if (! scan.hasSampleDirectory)
         juce::ConsoleApplication::fail ("zp-bin: " + files[0] + " is not a readable container");
+
+    if (! scan.problems.isEmpty())
+        juce::ConsoleApplication::fail ("zp-bin: " + files[0] + " is damaged (see Problems above)");
 }
 
 void verify (const juce::ArgumentList& args)
