@@ -164,7 +164,7 @@ TEST (Render, StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
     o.blockSize = 256;
     o.showProgress = false;
 
-    o.patch = "Memory";
+    o.patch = "Memory";   // by name
     o.output = temp.getChildFile ("memory.wav");
     OfflineRenderer::render (o);
 
@@ -212,6 +212,7 @@ TEST (Render, BadInputsFailWithOneClearMessage)
         { "not a container", [&] (auto& o) { o.container = notContainer; }, "holds no playable patch" },
         { "unknown patch", [&] (auto& o) { o.patch = "Organ"; }, "no patch \"Organ\"; the container has: 0 \"Memory\", 1 \"Streamed\"" },
         { "patch index too high", [&] (auto& o) { o.patch = "2"; }, "no patch \"2\"" },
+        { "patch index far too high", [&] (auto& o) { o.patch = "99999999999"; }, "no patch \"99999999999\"" },
         { "odd depth", [&] (auto& o) { o.bitsPerSample = 20; }, "output depth 20" },
         { "no rate", [&] (auto& o) { o.sampleRate = 0.0; }, "sample rate" },
         { "tiny blocks", [&] (auto& o) { o.blockSize = 1; }, "block size" },

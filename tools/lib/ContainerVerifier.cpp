@@ -187,7 +187,8 @@ juce::String VerifyReport::toText() const
 
         if (p.findings.empty())
         {
-            out << (p.activationChecked ? "activates and plays, no findings\n" : "no findings\n");
+            out << (p.played ? "activates and plays, no findings\n"
+                             : (p.activationChecked ? "activates, no findings\n" : "no findings\n"));
             continue;
         }
 
@@ -383,6 +384,7 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
         if (options.play)
         {
             const auto heard = PatchAudition::run (processor);
+            patch.played = true;
 
             if (! heard.silentSounds.isEmpty())
                 patch.findings.push_back ({ Level::warning, "silent when played: " + heard.silentSounds.joinIntoString (", ") });

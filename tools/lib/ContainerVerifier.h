@@ -25,6 +25,7 @@ struct VerifyReport
         std::vector<Finding> findings;
         bool activationChecked = false;
         bool activated = false;
+        bool played = false;
     };
 
     std::vector<Finding> general;   ///< container, configuration, loading, unused samples

@@ -112,9 +112,11 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
 
     if (o.patch.isNotEmpty())
     {
-        index = o.patch.containsOnly ("0123456789") ? o.patch.getIntValue() : config.findPatchIndex (o.patch.toStdString());
+        // A number (not too long to be one) is an index; anything else a name.
+        const auto isIndex = o.patch.containsOnly ("0123456789");
+        index = isIndex ? (o.patch.length() <= 9 ? o.patch.getIntValue() : -1) : config.findPatchIndex (o.patch.toStdString());
 
-        if (index < 0 || index >= numPatches || o.patch.length() > 9)
+        if (index < 0 || index >= numPatches)
         {
             juce::StringArray names;
 
