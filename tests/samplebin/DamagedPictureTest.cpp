@@ -14,7 +14,7 @@ namespace
 juce::MemoryBlock png (int w, int h, bool alpha)
 {
     juce::Image image (alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, true);
-    image.setPixelAt (1, 1, juce::Colour (10, 20, 30, (juce::uint8) (alpha ? 128 : 255)));
+    image.setPixelAt (1, 1, juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) (alpha ? 128 : 255)));
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
@@ -35,16 +35,19 @@ TEST (DamagedPicture, DecodesToANullImageWithoutCrashing)
     for (const auto& c : cases)
         EXPECT_FALSE (PictureDecoder::decode (c.getData(), c.getSize()).isValid()) << c.getSize() << " bytes";
 
-    const auto image = PictureDecoder::decode (good.getData(), good.getSize());
-    ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 4);
-    EXPECT_EQ (image.getHeight(), 3);
-    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 128);
-    EXPECT_NEAR (image.getPixelAt (1, 1).getRed(), 10, 1);
+    // A whole picture decodes to what the framework's loader gives (safe on undamaged data).
+    for (const auto& bytes : { good, png (2, 2, false) })
+    {
+        const auto image = PictureDecoder::decode (bytes.getData(), bytes.getSize());
+        const auto reference = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (image.isValid() && reference.isValid());
+        EXPECT_EQ (image.getBounds(), reference.getBounds());
+        EXPECT_EQ (image.hasAlphaChannel(), reference.hasAlphaChannel());
 
-    const auto opaque = PictureDecoder::decode (png (2, 2, false).getData(), png (2, 2, false).getSize());
-    EXPECT_TRUE (opaque.isValid());
-    EXPECT_EQ (opaque.getPixelAt (1, 1).getBlue(), 30);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                EXPECT_EQ (image.getPixelAt (x, y).getARGB(), reference.getPixelAt (x, y).getARGB()) << x << ", " << y;
+    }
 
     // The same through the container and through a loose background file.
     TempFolder temp;
