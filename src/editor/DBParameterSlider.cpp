@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+namespace
+{
+/** Two decimals, without the "-0.00" that a gain a rounding step below 1 would show. */
+juce::String twoDecimals (float value)
+{
+    const auto rounded = std::round (value * 100.0f) / 100.0f;
+    return juce::String (rounded == 0.0f ? 0.0f : rounded, 2);
+}
+} // namespace
+
 DBParameterSlider::DBParameterSlider (UIUpdateTimer& timerToUse, juce::AudioParameterFloat& parameterToUse, double skew)
     : ParameterSlider (timerToUse, parameterToUse, " dB"), gain (parameterToUse)
 {
@@ -29,7 +39,7 @@ juce::String DBParameterSlider::getTextFromValue (double value)
 {
     const auto g = gain.convertFrom0to1 ((float) value);
     const auto dB = g > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (g)) : -100.0f;
-    return juce::String (dB, 2) + getSuffix();
+    return twoDecimals (dB) + getSuffix();
 }
 
 void DBParameterSlider::timerUpdate()

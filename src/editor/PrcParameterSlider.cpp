@@ -1,5 +1,7 @@
 #include "PrcParameterSlider.h"
 
+#include <cmath>
+
 PrcParameterSlider::PrcParameterSlider (UIUpdateTimer& timerToUse, juce::AudioParameterFloat& parameterToUse, double skew)
     : ParameterSlider (timerToUse, parameterToUse, " %"), param (parameterToUse)
 {
@@ -23,7 +25,9 @@ double PrcParameterSlider::getValueFromText (const juce::String& text)
 
 juce::String PrcParameterSlider::getTextFromValue (double value)
 {
-    return juce::String (param.convertFrom0to1 ((float) value) * 100.0f, 2) + getSuffix();
+    // Rounded first, so that a pan a rounding step left of centre does not read "-0.00".
+    const auto percent = std::round (param.convertFrom0to1 ((float) value) * 10000.0f) / 100.0f;
+    return juce::String (percent == 0.0f ? 0.0f : percent, 2) + getSuffix();
 }
 
 void PrcParameterSlider::timerUpdate()

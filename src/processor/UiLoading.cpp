@@ -5,25 +5,25 @@
 
 namespace
 {
-/** A loose file next to the container: only an existing file counts, not a folder. */
-juce::File looseFile (const juce::File& folder, const char* extension)
+/** A loose file next to the container counts only when it is a regular file, not a folder. */
+bool isLooseFile (const juce::String& path)
 {
-    return folder.getChildFile (juce::String ("Zantor_Perkal") + extension);
+    return juce::File (path).existsAsFile();
 }
 } // namespace
 
 void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 {
-    const auto backgroundFile = looseFile (pluginFolder, ".png");
+    const auto backgroundPath = pathNextToContainer (".png");
 
-    if (backgroundFile.existsAsFile() && ! sampleBin.loadBackgroundFromFile (backgroundFile.getFullPathName().toStdString()))
+    if (isLooseFile (backgroundPath) && ! sampleBin.loadBackgroundFromFile (backgroundPath.toStdString()))
         throw LoadingError { "SampleBin", "Could not load background file." };
 
     // The patch step read the override already; the text is read again so that a reload of the
     // user interface picks up an edited file.
-    const auto configurationFile = looseFile (pluginFolder, ".xml");
+    const auto configurationPath = pathNextToContainer (".xml");
 
-    if (configurationFile.existsAsFile() && ! sampleBin.loadConfigurationFromFile (configurationFile.getFullPathName().toStdString()))
+    if (isLooseFile (configurationPath) && ! sampleBin.loadConfigurationFromFile (configurationPath.toStdString()))
         throw LoadingError { "Config file", "Could not load configuration file." };
 
     const auto& text = sampleBin.getConfigurationText();

@@ -50,6 +50,7 @@ TEST_F (Controls, DecibelTextAndValue)
 
     const std::pair<float, const char*> toText[] = {
         { 1.0f, "0.00 dB" }, { 0.5f, "-6.02 dB" }, { 0.0f, "-100.00 dB" }, { 15.848932f, "24.00 dB" }, { 1.0e-6f, "-100.00 dB" },
+        { 0.99999f, "0.00 dB" },
     };
     for (const auto& [g, text] : toText)
         EXPECT_EQ (knob.getTextFromValue (gain.convertTo0to1 (g)), text) << g;
@@ -67,6 +68,7 @@ TEST_F (Controls, PercentFloatAndIntTextAndValue)
     PrcParameterSlider pan (timer, *params().pan, 1.0);
     EXPECT_EQ (pan.getTextFromValue (params().pan->convertTo0to1 (0.5f)), "50.00 %");
     EXPECT_EQ (pan.getTextFromValue (0.0), "-100.00 %");
+    EXPECT_EQ (pan.getTextFromValue (0.4999999), "0.00 %");
     EXPECT_NEAR (gainOf (*params().pan, pan.getValueFromText ("25 %")), 0.25f, 1.0e-6f);
     EXPECT_NEAR (gainOf (*params().pan, pan.getValueFromText ("+-40")), -0.4f, 1.0e-6f);
 
