@@ -65,7 +65,16 @@ TEST (RingPool, SettingsAndAcquireRelease)
     EXPECT_EQ (bin.getNumRingBuffers(), 4);
     EXPECT_EQ (bin.getPoolSize(), 4);
 
+    // Free rings of the needed size serve the next activation; held ones do not count.
     bin.setStreamingSettings (true, 4, 100, 100, 100);
+    EXPECT_EQ (bin.getPoolSize(), 4);
+
+    auto* heldByAVoice = bin.acquireRingBuffer();
+    bin.setStreamingSettings (true, 4, 100, 100, 100);
+    EXPECT_EQ (bin.getPoolSize(), 5);
+    bin.releaseRingBuffer (*heldByAVoice);
+
+    bin.setStreamingSettings (true, 8, 100, 100, 100);
     EXPECT_EQ (bin.getPoolSize(), 8);
 
     std::vector<DfdRingBuffer*> held;
@@ -99,6 +108,23 @@ TEST (RingPool, SettingsAndAcquireRelease)
     EXPECT_EQ (bin.getNumRingBuffers(), 0);
     EXPECT_EQ (bin.getLoadAtFramesLeft(), 0);
     EXPECT_EQ (bin.getPoolSize(), 8);
+}
+
+TEST (RingPool, SmallerFreeRingsDoNotServeLargerSettings)
+{
+    SampleBin bin;
+    bin.setStreamingSettings (true, 2, 100, 1024, 100);
+    bin.setStreamingSettings (true, 2, 100, 4096, 100);
+    EXPECT_EQ (bin.getPoolSize(), 4);
+
+    // Switching back and forth adds nothing more: both sizes are in the pool now.
+    for (int i = 0; i < 10; ++i)
+    {
+        bin.setStreamingSettings (true, 2, 100, 1024, 100);
+        bin.setStreamingSettings (true, 2, 100, 4096, 100);
+    }
+
+    EXPECT_EQ (bin.getPoolSize(), 4);
 }
 
 TEST (LooseFiles, ConfigurationTextAndBackground)
