@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# libFuzzer over the container reader and the instrument configuration parser: a clang build in
-# its own folder with address and undefined-behaviour sanitizers everywhere, seeds written by the
-# container writer, then a short bounded run of each target. A crash, a sanitizer report, a
-# timeout or running out of memory fails the step and leaves the input in build/fuzz/artifacts.
+# libFuzzer over the container reader, both configuration parsers and the saved state:
+# a clang build in its own folder with address and undefined-behaviour sanitizers everywhere,
+# seeds written by the container writer and by the processor, then a short bounded run of each
+# target. A crash, a sanitizer report, a timeout or running out of memory fails the step and
+# leaves the input in build/fuzz/artifacts.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -14,13 +15,14 @@ dir="${ZP_FUZZ_BUILD_DIR:-build/fuzz}"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_PLUGIN=OFF > /dev/null
-cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_seeds
+cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_seeds fuzz_state fuzz_ui_config fuzz_state_seeds
 
 corpus="$dir/corpus"
 artifacts="$dir/artifacts"
 rm -rf "$corpus"
 mkdir -p "$artifacts"
 "$dir/fuzz/fuzz_seeds" "$corpus"
+"$dir/fuzz/fuzz_state_seeds" "$corpus"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -36,4 +38,6 @@ run() {
 
 run container -max_len=8192
 run instrument_config -max_len=16384 -dict=fuzz/instrument_config.dict
+run state -max_len=16384
+run ui_config -max_len=16384 -dict=fuzz/instrument_config.dict
 echo "fuzz: $(( $(date +%s) - start )) s"
