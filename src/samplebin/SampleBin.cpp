@@ -324,13 +324,13 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     loadFrames = juce::jlimit (minLoadFrames, maxLoadFrames, newLoadFrames);
     loadAtFramesLeft = juce::jlimit (minLoadAtFramesLeft, maxLoadAtFramesLeft, newLoadAtFramesLeft);
 
-    // Free rings at least as large as these settings need serve again: appending a full set on
+    // Free rings of exactly the size these settings need serve again: appending a full set on
     // every activation would grow the pool with each program change for as long as the host
     // runs. Rings still held are never counted, and none is ever freed before the destructor.
     int reusable = 0;
 
     for (const auto& ring : ringBuffers)
-        if (ring->free && ring->getHalfCapacity() >= loadFrames)
+        if (ring->free && ring->getHalfCapacity() == loadFrames)
             ++reusable;
 
     const auto numToAdd = juce::jmax (0, numRingBuffers - reusable);

@@ -61,7 +61,7 @@ public:
     /** Applies a patch's streaming settings and sizes the ring pool for them. With streaming on,
         the ring count is limited to maxRingBuffersPerCall and the three frame counts to the
         ranges of their host parameters, so a hostile configuration cannot allocate gigabytes.
-        Free rings of sufficient size count towards the new set, so the pool does not grow with
+        Free rings of the same size count towards the new set, so the pool does not grow with
         every activation. */
     void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
 
