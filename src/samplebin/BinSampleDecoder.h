@@ -16,8 +16,8 @@ struct BinSampleDecoder
         return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
     }
 
-    /** One value at src. Unknown widths decode as 0, and so do float infinities and NaNs: a
-        hostile or damaged file must not put non-finite values into the mix. */
+    /** One value at src. Unknown widths decode as 0, and so do floats of magnitude 16 or more,
+        infinities and NaNs: a hostile or damaged file must not put such values into the mix. */
     static std::int32_t decodeWord (const std::uint8_t* src, int bitsPerSample) noexcept
     {
         std::uint32_t w = 0;
@@ -30,7 +30,10 @@ struct BinSampleDecoder
             case 32:
                 w = ((std::uint32_t) src[0] << 24) | ((std::uint32_t) src[1] << 16) | ((std::uint32_t) src[2] << 8) | (std::uint32_t) src[3];
 
-                if ((w & 0x7f800000u) == 0x7f800000u)
+                // Exponent field 131 and above: magnitudes of 16 (24 dB over full scale) and
+                // more, infinities and NaNs. No recording holds them; garbage read as floats
+                // does, and at 1e30 it would overflow the mix.
+                if (((w >> 23) & 0xffu) >= 131u)
                     w = 0;
 
                 break;

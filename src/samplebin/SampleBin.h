@@ -62,7 +62,9 @@ public:
 
     /** Applies a patch's streaming settings and sizes the ring pool for them. With streaming on,
         the ring count is limited to maxRingBuffersPerCall and the three frame counts to the
-        ranges of their host parameters, so a hostile configuration cannot allocate gigabytes. */
+        ranges of their host parameters, so a hostile configuration cannot allocate gigabytes.
+        Free rings large enough count towards the new set, so the pool does not grow with
+        every activation. */
     void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
 
     /** The first free ring in pool order, marked held; null when none is free. Audio thread. */

@@ -38,6 +38,9 @@ TEST (BinAudio, DecodesTheByteExamplesThroughBothReaders)
         { 32, bytesOf ({ 0xBF, 0x00, 0x00, 0x00 }), (std::int32_t) 0xBF000000, -0.5f },
         { 32, bytesOf ({ 0x7F, 0xC0, 0x00, 0x00 }), 0, 0.0f },     // NaN never reaches the mix
         { 32, bytesOf ({ 0xFF, 0x80, 0x00, 0x00 }), 0, 0.0f },     // -inf neither
+        { 32, bytesOf ({ 0x41, 0x7F, 0xFF, 0xFF }), 0x417FFFFF, 16.0f - 1.0f / 1048576.0f },   // hot, but a level
+        { 32, bytesOf ({ 0xC1, 0x80, 0x00, 0x00 }), 0, 0.0f },     // -16: garbage read as floats
+        { 32, bytesOf ({ 0x6C, 0xE0, 0x00, 0x00 }), 0, 0.0f },     // 2e27 neither
     };
 
     for (const auto& c : cases)

@@ -89,7 +89,7 @@ TEST (DemoInstrument, EveryPatchActivatesWithoutAReportAndSounds)
 
 // The streamed patch's notes must sound past their preloaded part (PatchAudition measures the
 // end of a hold three ring loads long). Enabled once the voices stream from disk.
-TEST (DemoInstrument, DISABLED_StreamedPatchSoundsPastItsPreloadedFrames)
+TEST (DemoInstrument, StreamedPatchSoundsPastItsPreloadedFrames)
 {
     auditionDemoPatches (true);
 }

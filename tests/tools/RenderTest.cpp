@@ -143,7 +143,7 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
 
 // Offline rendering waits for every ring load, so streaming changes nothing in the output.
 // Enabled once the voices stream from disk.
-TEST (Render, DISABLED_StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
+TEST (Render, StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
 {
     TempFolder temp;
     juce::MidiMessageSequence notes;

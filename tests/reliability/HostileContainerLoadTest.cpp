@@ -1,0 +1,123 @@
+// Damaged and malicious containers loaded the way the host loads the plug-in: the processor is
+// built on a folder holding the file, reports what it found, and then has to play a note
+// without crashing, without producing anything but finite bounded samples, and without having
+// allocated memory in proportion to the numbers in the file.
+
+#include "LiveHeap.h"
+
+#include "support/HostileContainers.h"
+#include "support/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Rendered
+{
+    float peak = 0.0f;
+    bool finite = true;
+};
+
+Rendered playNote (SimpleSamplerComponentAudioProcessor& processor)
+{
+    constexpr int blockSize = 256;
+    processor.setRateAndBufferSizeDetails (44100.0, blockSize);
+    processor.prepareToPlay (44100.0, blockSize);
+
+    Rendered result;
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int i = 0; i < 60; ++i)
+    {
+        juce::MidiBuffer midi;
+
+        if (i == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+        if (i == 10)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 3);
+        if (i == 40)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
+
+        block.clear();
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int s = 0; s < blockSize; ++s)
+            {
+                const auto v = block.getSample (ch, s);
+                result.finite = result.finite && std::isfinite (v);
+                result.peak = std::max (result.peak, std::abs (v));
+            }
+    }
+
+    processor.releaseResources();
+    return result;
+}
+
+std::string describe (const std::vector<LoadingError>& reports)
+{
+    std::string text;
+
+    for (const auto& r : reports)
+        text += "[" + r.title.toStdString() + "] " + r.message.toStdString() + "\n";
+
+    return text.empty() ? "(none)" : text;
+}
+} // namespace
+
+TEST (HostileContainerLoad, EveryCaseComesUpReportsAndPlaysBoundedAudio)
+{
+    // Ring buffers and voices are bounded by their own limits: far below this.
+    constexpr std::size_t heapAllowance = (std::size_t) 256 << 20;
+
+    for (const auto& c : hostileContainers::all())
+    {
+        SCOPED_TRACE (c.name);
+
+        TempFolder temp;
+        {
+            // Written through a stream: replaceWithData deletes the file for an empty block.
+            juce::FileOutputStream out (temp.getChildFile ("Zantor_Perkal.bin"));
+            ASSERT_TRUE (out.openedOk());
+            if (c.bytes.getSize() > 0)
+                out.write (c.bytes.getData(), c.bytes.getSize());
+        }
+
+        const auto heapBefore = liveHeapBytes();
+        Rendered rendered;
+
+        {
+            TestProcessor processor (temp.getFolder());
+            const auto heapLoaded = liveHeapBytes();
+            EXPECT_LT (heapLoaded > heapBefore ? heapLoaded - heapBefore : 0, heapAllowance);
+
+            const auto& reports = processor.reports.errors;
+            bool same = reports.size() == c.reports.size();
+
+            for (size_t i = 0; same && i < reports.size(); ++i)
+                same = reports[i].title.toStdString() == c.reports[i].title
+                    && reports[i].message.toStdString() == c.reports[i].message;
+
+            EXPECT_TRUE (same) << "reported:\n" << describe (reports);
+
+            EXPECT_LE (processor->getSampler().getNumVoices(), 1024);
+            EXPECT_LE (processor->getSampleBin().getPoolSize(), SampleBin::maxRingBuffersPerCall);
+
+            rendered = playNote (*processor);
+        }
+
+        EXPECT_TRUE (rendered.finite);
+        EXPECT_LE (rendered.peak, 64.0f);
+
+        if (c.outcome == hostileContainers::Outcome::silent)
+        {
+            EXPECT_EQ (rendered.peak, 0.0f);
+        }
+        else if (c.outcome == hostileContainers::Outcome::sounding)
+        {
+            EXPECT_GT (rendered.peak, 0.05f);
+        }
+    }
+}
