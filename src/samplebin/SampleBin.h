@@ -63,11 +63,13 @@ public:
     /** Applies a patch's streaming settings and sizes the ring pool for them. With streaming on,
         the ring count is limited to maxRingBuffersPerCall and the three frame counts to the
         ranges of their host parameters, so a hostile configuration cannot allocate gigabytes.
-        Free rings large enough count towards the new set, so the pool does not grow with
-        every activation. */
+        Free rings at least as large as the new loads are reused and only the shortfall is
+        allocated; free rings too small (with no load in flight) are dropped, so activating
+        patches again and again does not grow the pool. Call only while no load is queued. */
     void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
 
-    /** The first free ring in pool order, marked held; null when none is free. Audio thread. */
+    /** The first free ring in pool order with no load in flight, marked held (its generation
+        moves on, its marks are cleared); null when none is free. Audio thread. */
     DfdRingBuffer* acquireRingBuffer() noexcept;
 
     /** Returns a ring to the pool and clears its status bytes. Audio thread. */
