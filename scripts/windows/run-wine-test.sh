@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the Windows VST2 module in the Windows test host under Wine, on a private display, with
+# the module copied into a folder of its own as a host's plug-in folder would hold it.
+#
+# Usage: run-wine-test.sh [WINDOWS_BUILD_DIR]   (default build/windows, as scripts/build-windows.sh
+# leaves it). The Wine prefix lives in WINDOWS_BUILD_DIR/wineprefix and is made on the first run.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+out="${1:-${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}}"
+out="$(cd "$out" && pwd)"
+
+for f in Zantor_Perkal.dll zp_wine_host.exe; do
+    [ -f "$out/$f" ] || { echo "run-wine-test: $out/$f missing; run scripts/build-windows.sh" >&2; exit 1; }
+done
+
+plugins="$out/wine-test"
+rm -rf "$plugins"
+mkdir -p "$plugins"
+cp "$out/Zantor_Perkal.dll" "$out/zp_wine_host.exe" "$plugins/"
+
+# Wine's state stays inside the build folder; no Mono or Gecko installer, no debug chatter.
+export WINEPREFIX="$out/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine="$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)"
+export ZP_WINE="$wine"
+export ZP_WINE_TEST_DIR="$plugins"
+export ZP_WINE_TIMEOUT="${ZP_WINE_TIMEOUT:-300}"
+
+# Runs on the private display: makes the prefix on first use, runs the host, and stops this
+# prefix's wineserver whatever happened.
+inside_display='
+    set -u
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "run-wine-test: making the Wine prefix"
+        "$ZP_WINE" wineboot --init > "$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log"; exit 1; }
+        wineserver -w
+    fi
+    cd "$ZP_WINE_TEST_DIR"
+    module="$("$ZP_WINE" winepath -w "$ZP_WINE_TEST_DIR/Zantor_Perkal.dll" 2>/dev/null)"
+    status=0
+    timeout "$ZP_WINE_TIMEOUT" "$ZP_WINE" zp_wine_host.exe "$module" || status=$?
+    if [ $status -eq 124 ]; then
+        echo "run-wine-test: the host did not finish within $ZP_WINE_TIMEOUT s"
+        wineserver -k || true
+    fi
+    wineserver -w || true
+    exit $status
+'
+
+start=$(date +%s)
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c "$inside_display" || status=$?
+echo "run-wine-test: $(( $(date +%s) - start )) s, exit status $status"
+exit $status
