@@ -14,13 +14,20 @@ scripts/bootstrap-windows.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="$root"
+# juce_core.cpp expands __DATE__ and __TIME__ (for a compilation date the plug-in never asks for):
+# without this the slowest file of the build would never come from the cache.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
 
 out="${ZP_WINDOWS_BUILD_DIR:-build/windows}"
 out="$(mkdir -p "$out" && cd "$out" && pwd)"
 jobs="${ZP_JOBS:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
+phase_start=$(date +%s)
 scripts/windows/build-image-libs.sh "$out/deps" "$toolchain"
+deps_seconds=$(( $(date +%s) - phase_start ))
+
+phase_start=$(date +%s)
 
 cmake -S . -B "$out/cmake" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -29,6 +36,7 @@ cmake -S . -B "$out/cmake" -G Ninja \
     -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_BENCH=OFF \
     ${ZP_CMAKE_ARGS:-}
 cmake --build "$out/cmake" -j "$jobs"
+modules_seconds=$(( $(date +%s) - phase_start ))
 
 artefacts="$out/cmake/src/Zantor_Perkal_artefacts/Release"
 cp -f "$artefacts/VST/Zantor_Perkal.dll" "$out/"
@@ -58,6 +66,7 @@ check_imports() {
 }
 
 echo
+echo "Windows build: image libraries ${deps_seconds} s, modules and host ${modules_seconds} s"
 echo "Windows artefacts:"
 echo "  VST2  $out/Zantor_Perkal.dll"
 echo "  VST3  $out/Zantor_Perkal.vst3"
