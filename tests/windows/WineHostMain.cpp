@@ -6,6 +6,8 @@
 #include "CheckList.h"
 #include "WindowsVst2Host.h"
 
+#include <windows.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -110,6 +112,41 @@ void checkNoteWithoutContainer (WindowsVst2Host& host, CheckList& checks)
     checks.expectEqual (result.nonFinite, 0, "non-finite output samples");
     checks.expectEqual (result.nonZero, 0, "non-zero output samples without a container");
 }
+/** Opens the editor in a window of the host's, as a host's plug-in window does, and closes it. */
+void checkEditor (WindowsVst2Host& host, CheckList& checks)
+{
+    ERect* rect = nullptr;
+    host.dispatch (effEditGetRect, 0, 0, &rect);
+
+    if (! checks.expect (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top,
+                         "editor reports a size"))
+        return;
+
+    WNDCLASSW windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW (nullptr);
+    windowClass.lpszClassName = L"ZpWineHostWindow";
+    RegisterClassW (&windowClass);
+
+    auto window = CreateWindowExW (0, windowClass.lpszClassName, L"Zantor_Perkal", WS_OVERLAPPEDWINDOW,
+                                   0, 0, rect->right - rect->left, rect->bottom - rect->top,
+                                   nullptr, nullptr, windowClass.hInstance, nullptr);
+
+    if (! checks.expect (window != nullptr, "host window for the editor"))
+        return;
+
+    ShowWindow (window, SW_SHOW);
+    host.dispatch (effEditOpen, 0, 0, window);
+    WindowsVst2Host::pumpMessages (300);
+    host.dispatch (effEditIdle);
+    checks.expect (GetWindow (window, GW_CHILD) != nullptr, "editor opens inside the host's window");
+
+    host.dispatch (effEditClose);
+    WindowsVst2Host::pumpMessages (100);
+    checks.expect (GetWindow (window, GW_CHILD) == nullptr, "editor closes and leaves the host's window");
+    DestroyWindow (window);
+    UnregisterClassW (windowClass.lpszClassName, windowClass.hInstance);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -133,6 +170,7 @@ int main (int argc, char** argv)
 
         checkIdentity (host, checks);
         checkNoteWithoutContainer (host, checks);
+        checkEditor (host, checks);
 
         WindowsVst2Host::pumpMessages (100);
     }
