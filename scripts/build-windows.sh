@@ -38,10 +38,13 @@ cmake -S . -B "$out/cmake" -G Ninja \
 cmake --build "$out/cmake" -j "$jobs"
 modules_seconds=$(( $(date +%s) - phase_start ))
 
+# The shipped modules without symbols (the static C++ runtime brings its debug information along);
+# the ones under cmake/ keep them for debugging.
 artefacts="$out/cmake/src/Zantor_Perkal_artefacts/Release"
-cp -f "$artefacts/VST/Zantor_Perkal.dll" "$out/"
+x86_64-w64-mingw32-strip -o "$out/Zantor_Perkal.dll" "$artefacts/VST/Zantor_Perkal.dll"
 rm -rf "$out/Zantor_Perkal.vst3"
 cp -R "$artefacts/VST3/Zantor_Perkal.vst3" "$out/"
+x86_64-w64-mingw32-strip "$out/Zantor_Perkal.vst3/Contents/x86_64-win/Zantor_Perkal.vst3"
 cp -f "$out/cmake/tests/windows/zp_wine_host.exe" "$out/"
 
 # What a clean Windows machine has: the system's own DLLs, msvcrt included.
