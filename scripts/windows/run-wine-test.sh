@@ -2,13 +2,18 @@
 # Runs the Windows VST2 module in the Windows test host under Wine, on a private display, with
 # the module copied into a folder of its own as a host's plug-in folder would hold it.
 #
-# Usage: run-wine-test.sh [WINDOWS_BUILD_DIR]   (default build/windows, as scripts/build-windows.sh
-# leaves it). The Wine prefix lives in WINDOWS_BUILD_DIR/wineprefix and is made on the first run.
+# Usage: run-wine-test.sh [WINDOWS_BUILD_DIR [FIXTURE_DIR]]
+#   WINDOWS_BUILD_DIR  default build/windows, as scripts/build-windows.sh leaves it; the Wine prefix
+#                      lives in WINDOWS_BUILD_DIR/wineprefix and is made on the first run.
+#   FIXTURE_DIR        a fixture container Zantor_Perkal.bin and its description fixture.txt (see
+#                      tests/windows/FixtureChecks.h), put beside the module; without it the module
+#                      runs with no container.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${1:-${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}}"
 out="$(cd "$out" && pwd)"
+fixture="${2:-}"
 
 for f in Zantor_Perkal.dll zp_wine_host.exe; do
     [ -f "$out/$f" ] || { echo "run-wine-test: $out/$f missing; run scripts/build-windows.sh" >&2; exit 1; }
@@ -18,6 +23,15 @@ plugins="$out/wine-test"
 rm -rf "$plugins"
 mkdir -p "$plugins"
 cp "$out/Zantor_Perkal.dll" "$out/zp_wine_host.exe" "$plugins/"
+host_args=()
+if [ -n "$fixture" ]; then
+    for f in Zantor_Perkal.bin fixture.txt; do
+        [ -f "$fixture/$f" ] || { echo "run-wine-test: $fixture/$f missing" >&2; exit 1; }
+        cp "$fixture/$f" "$plugins/"
+    done
+    host_args=(--fixture fixture.txt)
+fi
+export ZP_WINE_HOST_ARGS="${host_args[*]:-}"
 
 # Wine's state stays inside the build folder; no Mono or Gecko installer, no debug chatter.
 export WINEPREFIX="$out/wineprefix"
@@ -41,7 +55,7 @@ inside_display='
     cd "$ZP_WINE_TEST_DIR"
     module="$("$ZP_WINE" winepath -w "$ZP_WINE_TEST_DIR/Zantor_Perkal.dll" 2>/dev/null)"
     status=0
-    timeout "$ZP_WINE_TIMEOUT" "$ZP_WINE" zp_wine_host.exe "$module" || status=$?
+    timeout "$ZP_WINE_TIMEOUT" "$ZP_WINE" zp_wine_host.exe "$module" $ZP_WINE_HOST_ARGS || status=$?
     if [ $status -eq 124 ]; then
         echo "run-wine-test: the host did not finish within $ZP_WINE_TIMEOUT s"
         wineserver -k || true

@@ -1,9 +1,11 @@
 // Loads the Windows VST2 module the way a Windows host does (run under Wine in CI) and checks what
 // a host sees of it and that it plays.
 //
-//   zp_wine_host <module.dll>
+//   zp_wine_host <module.dll>                          without a container beside the module
+//   zp_wine_host <module.dll> --fixture <description>  with the described fixture container beside it
 
 #include "CheckList.h"
+#include "FixtureChecks.h"
 #include "WindowsVst2Host.h"
 
 #include <windows.h>
@@ -151,13 +153,24 @@ void checkEditor (WindowsVst2Host& host, CheckList& checks)
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const bool withFixture = argc == 4 && std::string (argv[2]) == "--fixture";
+
+    if (argc != 2 && ! withFixture)
     {
-        std::fprintf (stderr, "usage: %s <module.dll>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <module.dll> [--fixture <description>]\n", argv[0]);
         return 2;
     }
 
     CheckList checks;
+    FixtureDescription fixture;
+
+    if (withFixture)
+    {
+        std::string error;
+
+        if (! checks.expect (fixture.read (argv[3], error), "fixture description", error))
+            return checks.finish();
+    }
 
     {
         WindowsVst2Host host (argv[1]);
@@ -169,12 +182,19 @@ int main (int argc, char** argv)
         WindowsVst2Host::pumpMessages (100);
 
         checkIdentity (host, checks);
-        checkNoteWithoutContainer (host, checks);
+
+        if (! withFixture)
+            checkNoteWithoutContainer (host, checks);
+
         checkEditor (host, checks);
 
         WindowsVst2Host::pumpMessages (100);
     }
 
     checks.expect (true, "module closed and unloaded");
+
+    if (withFixture)
+        checkFixture (argv[1], fixture, checks);
+
     return checks.finish();
 }
