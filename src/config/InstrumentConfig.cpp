@@ -1,10 +1,289 @@
 #include "InstrumentConfig.h"
 
-// Placeholder until the parser lands.
+#include "XmlAttributeReader.h"
+#include "XmlSafety.h"
 
-bool InstrumentConfig::parse (const std::string&)
+#include <cstdint>
+
+using R = XmlAttributeReader;
+
+namespace
 {
-    return false;
+    /** Patches copy the sound definitions they refer to, so a small text could refer to one big
+        sound millions of times. Far above any real instrument; a text that needs more is refused. */
+    constexpr size_t maxCopiedSoundItems = (size_t) 1 << 21;
+
+    struct CopyBudget
+    {
+        size_t used = 0;
+        bool exceeded = false;
+
+        bool take (const SoundConfig& sound) noexcept
+        {
+            size_t weight = 1 + sound.elements.size();
+
+            for (const auto& element : sound.elements)
+                weight += element.samples.size();
+
+            if (exceeded || weight > maxCopiedSoundItems - used)
+            {
+                exceeded = true;
+                return false;
+            }
+
+            used += weight;
+            return true;
+        }
+    };
+
+    /** Key numbers are stored as read plus the patch's shift; hostile values wrap rather than
+        overflow. */
+    int displace (int key, int shift) noexcept
+    {
+        return (int) (std::int32_t) ((std::uint32_t) key + (std::uint32_t) shift);
+    }
+
+    int readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
+                  std::initializer_list<std::pair<const char*, int>> literals)
+    {
+        const auto value = e.getStringAttribute (attribute, defaultLiteral);
+
+        for (const auto& [literal, code] : literals)
+            if (value == literal)
+                return code;
+
+        return 0;
+    }
+
+    template <typename Fn>
+    void forEachChild (const juce::XmlElement& parent, const char* name, Fn&& fn)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (R::hasName (*child, name))
+                fn (*child);
+    }
+
+    void readSoundDefinition (const juce::XmlElement& e, std::map<std::string, SoundConfig>& sounds)
+    {
+        SoundConfig sound;
+        sound.name = R::readString (e, "name");
+        sound.xFade = R::readBool (e, "xFade", false);
+
+        const int velLayers = R::readInt (e, "velLayers", 0);
+        const float step = velLayers > 0 ? 1.0f / (float) velLayers : 0.0f;
+
+        // Positions count every child the reader keeps: elements and text runs that are not blank.
+        int k = -1;
+
+        for (auto* child : e.getChildIterator())
+        {
+            ++k;
+
+            if (! R::hasName (*child, "SoundElement"))
+                continue;
+
+            SoundElementConfig element;
+
+            if (velLayers > 0)
+            {
+                element.velocityRangeFrom = (float) k * step;
+                element.velocityRangeTo = (float) (k + 1) * step;
+                element.xFadeVelocityTo = juce::jmin (1.0f, (float) (k + 2) * step);
+            }
+            else
+            {
+                element.velocityRangeFrom = R::readFloat (*child, "velocityRangeFrom", 0.0f);
+                element.velocityRangeTo = R::readFloat (*child, "velocityRangeTo", 0.0f);
+                element.xFadeVelocityTo = R::readFloat (*child, "xFadeVelocityTo", 0.0f);
+            }
+
+            element.gainDb = R::readFloat (*child, "gainDb", 0.0f);
+            element.roundRobinType = readEnum (*child, "roundRobinType", "OFF", { { "CYCLE", 1 }, { "RANDOM", 2 } });
+
+            const auto first = R::readString (*child, "sample");
+
+            if (! first.empty())
+                element.samples.push_back (first);
+
+            forEachChild (*child, "Sample", [&] (const juce::XmlElement& s)
+            {
+                auto name = R::readString (s, "name");
+
+                if (! name.empty())
+                    element.samples.push_back (std::move (name));
+            });
+
+            sound.elements.push_back (std::move (element));
+        }
+
+        // The first definition of a name wins.
+        sounds.emplace (sound.name, std::move (sound));
+    }
+
+    void readPatch (const juce::XmlElement& e, const std::map<std::string, SoundConfig>& sounds,
+                    std::vector<PatchConfig>& patches, CopyBudget& budget)
+    {
+        PatchConfig patch;
+        patch.name = R::readString (e, "name");
+
+        const int d = R::readInt (e, "displaceSemiTones", 0);
+        patch.rangeFromKey = displace (R::readInt (e, "rangeFromKey", 0), d);
+        patch.rangeToKey = displace (R::readInt (e, "rangeToKey", 127), d);
+
+        if (const auto* setup = R::firstChild (e, "Setup"))
+        {
+            patch.numVoices = R::readInt (*setup, "numVoices", 8);
+            patch.gainDb = R::readFloat (*setup, "gainDb", 0.0f);
+            patch.pan = R::readFloat (*setup, "pan", 0.0f);
+            patch.tuneSt = R::readInt (*setup, "tuneSt", 0);
+            patch.tune = R::readFloat (*setup, "tune", 0.0f);
+            patch.veloSens = R::readFloat (*setup, "veloSens", 0.75f);
+            patch.monophonic = R::readBool (*setup, "monophonic", false);
+        }
+
+        if (const auto* layers = R::firstChild (e, "Layers"))
+        {
+            forEachChild (*layers, "Layer", [&] (const juce::XmlElement& layer)
+            {
+                const int nr = R::readInt (layer, "nr", 0);
+
+                if (nr >= 0 && nr < (int) patch.layerGainsDb.size())
+                    patch.layerGainsDb[(size_t) nr] = R::readFloat (layer, "gainDb", 0.0f);
+            });
+        }
+
+        if (const auto* pressure = R::firstChild (e, "Pressure"))
+        {
+            patch.pressureMode = readEnum (*pressure, "mode", "", { { "PRESSUREABS", 1 }, { "VELOCITYPRESSUREABS", 2 } });
+            patch.pressureController = R::readInt (*pressure, "controller", 0);
+        }
+
+        if (const auto* wheel = R::firstChild (e, "Pitchwheel"))
+        {
+            patch.pitchwheelMode = readEnum (*wheel, "mode", "",
+                                             { { "CONTINUOUS", 1 }, { "SEMITONES", 2 }, { "SEMITONES_RETRIGGER", 3 } });
+            patch.pitchwheelAttackTime = R::readFloat (*wheel, "attackTime", 0.0f);
+            patch.pitchwheelOffsetTime = R::readFloat (*wheel, "offsetTime", 0.0f);
+            patch.pitchwheelReleaseTime = R::readFloat (*wheel, "releaseTime", 0.0f);
+            patch.pitchwheelRangeSt = R::readInt (*wheel, "rangeSt", 12);
+        }
+
+        if (const auto* legato = R::firstChild (e, "Legato"))
+        {
+            patch.legatoMode = readEnum (*legato, "mode", "", { { "SIMPLE", 1 } });
+            patch.legatoAttackTime = R::readFloat (*legato, "attackTime", 0.0f);
+            patch.legatoOffsetTime = R::readFloat (*legato, "offsetTime", 0.0f);
+            patch.legatoReleaseTime = R::readFloat (*legato, "releaseTime", 0.0f);
+        }
+
+        if (const auto* dfd = R::firstChild (e, "Dfd"))
+        {
+            patch.dfd = R::readBool (*dfd, "dfd", false);
+            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", 11025);
+            patch.loadFrames = R::readInt (*dfd, "loadFrames", 22050);
+            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", 44100);
+            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", 0);
+        }
+
+        if (const auto* env = R::firstChild (e, "AHDSREnvelope"))
+        {
+            patch.envelope.set (R::readFloat (*env, "offsetTime", 0.0f),
+                                R::readFloat (*env, "attackTime", 0.0f),
+                                R::readFloat (*env, "holdTime", 0.0f),
+                                R::readFloat (*env, "decayTime", 0.0f),
+                                R::readFloat (*env, "sustainDb", 0.0f),
+                                R::readFloat (*env, "releaseTime", 0.0f));
+        }
+
+        if (const auto* switches = R::firstChild (e, "Keyswitches"))
+        {
+            patch.keyswitchRangeFromKey = displace (R::readInt (*switches, "rangeFromKey", -1), d);
+            patch.keyswitchRangeToKey = displace (R::readInt (*switches, "rangeToKey", -1), d);
+
+            forEachChild (*switches, "Keyswitch", [&] (const juce::XmlElement& ks)
+            {
+                KeyswitchConfig k;
+                k.type = readEnum (ks, "type", "SOUNDSET", { { "SIMPLELEGATO", 1 } });
+                k.name = R::readString (ks, "name");
+                k.parameter = R::readInt (ks, "parameter", -1);
+                k.permanent = R::readBool (ks, "permanent", false);
+                k.key = R::readInt (ks, "key", -1);
+
+                if (k.type == 0)
+                    patch.soundSetNames.add (juce::String::fromUTF8 (k.name.data(), (int) k.name.size()));
+
+                patch.keyswitches.push_back (std::move (k));
+            });
+        }
+
+        if (const auto* groups = R::firstChild (e, "KeyGroups"))
+        {
+            forEachChild (*groups, "KeyGroup", [&] (const juce::XmlElement& kg)
+            {
+                KeyGroupConfig g;
+                g.name = R::readString (kg, "name");
+                g.bevel = R::readFloat (kg, "bevel", 0.0f);
+                g.tuneCt = R::readFloat (kg, "tuneCt", 0.0f);
+                g.tuneSt = R::readInt (kg, "tuneSt", 0);
+                g.pan = R::readFloat (kg, "pan", 0.0f);
+                g.gainDb = R::readFloat (kg, "gainDb", 0.0f);
+                g.rangeFromKey = displace (R::readInt (kg, "rangeFromKey", 0), d);
+                g.rangeToKey = displace (R::readInt (kg, "rangeToKey", 127), d);
+                g.mono = R::readBool (kg, "mono", false);
+                patch.keyGroups.push_back (std::move (g));
+            });
+        }
+
+        if (const auto* refs = R::firstChild (e, "Sounds"))
+        {
+            forEachChild (*refs, "Sound", [&] (const juce::XmlElement& ref)
+            {
+                const auto it = sounds.find (R::readString (ref, "name"));
+
+                if (it == sounds.end() || ! budget.take (it->second))
+                    return;
+
+                SoundConfig sound = it->second;
+                sound.oneShot = R::readBool (ref, "oneShot", false);
+                sound.soundSet = R::readInt (ref, "soundSet", 0);
+                sound.layer = R::readInt (ref, "layer", 0);
+                sound.pan = R::readFloat (ref, "pan", 0.0f);
+                sound.tuneCt = R::readFloat (ref, "tuneCt", 0.0f);
+                sound.tuneSt = R::readInt (ref, "tuneSt", 0);
+                sound.gainDb = R::readFloat (ref, "gainDb", 0.0f);
+                sound.centerNote = displace (R::readInt (ref, "centerNote", -1), d);
+                sound.noteRangeFrom = displace (R::readInt (ref, "noteRangeFrom", -1), d);
+                sound.noteRangeTo = displace (R::readInt (ref, "noteRangeTo", -1), d);
+                patch.sounds.push_back (std::move (sound));
+            });
+        }
+
+        patches.push_back (std::move (patch));
+    }
+}
+
+bool InstrumentConfig::parse (const std::string& text)
+{
+    const auto root = XmlSafety::parse (text);
+
+    if (root == nullptr || ! R::hasName (*root, "Instrument"))
+        return false;
+
+    CopyBudget budget;
+
+    // One pass in document order: a patch sees only the sounds defined before it.
+    for (auto* child : root->getChildIterator())
+    {
+        if (R::hasName (*child, "Sounds"))
+            forEachChild (*child, "Sound", [this] (const juce::XmlElement& s) { readSoundDefinition (s, sounds); });
+        else if (R::hasName (*child, "Patches"))
+            forEachChild (*child, "Patch", [this, &budget] (const juce::XmlElement& p) { readPatch (p, sounds, patches, budget); });
+
+        if (budget.exceeded)
+            return false;
+    }
+
+    return true;
 }
 
 void InstrumentConfig::clear()

@@ -43,19 +43,24 @@ public:
 
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
 
-    /** The named picture, or null. */
+    /** The named picture (key: the entry name up to its first ".png"), or null. A picture that
+        did not decode is there as a null image. */
     juce::Image* findImage (const std::string& name);
 
     /** The first sample of the directory with exactly this name, or null. */
     SampleEntry* findSample (const std::string& name);
 
-    /** Loads the sample's frames, whole or (when streamed) only the preloaded start. */
+    /** Loads the sample's frames, whole or (when streamed) only the preloaded start. A sample is
+        streamed only when the whole of its data lies in the file and can be mapped; an entry that
+        cannot be decoded loads as lengthInFrames zeros. Loading a loaded entry does nothing. */
     void loadSample (SampleEntry& entry);
 
     /** Frees every sample's frames and reader. */
     void unloadSamples();
 
-    /** Applies a patch's streaming settings and sizes the ring pool for them. */
+    /** Applies a patch's streaming settings and sizes the ring pool for them. With streaming on,
+        the ring count is limited to maxRingBuffersPerCall and the three frame counts to the
+        ranges of their host parameters, so a hostile configuration cannot allocate gigabytes. */
     void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
 
     /** The first free ring in pool order, marked held; null when none is free. Audio thread. */
@@ -77,7 +82,18 @@ public:
     int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
     int getPoolSize() const noexcept { return (int) ringBuffers.size(); }
 
+    /** Bounds applied by setStreamingSettings. */
+    static constexpr int maxRingBuffersPerCall = 256;
+    static constexpr int minPreloadFrames = 1024, maxPreloadFrames = 88200;
+    static constexpr int minLoadFrames = 1024, maxLoadFrames = 44100;
+    static constexpr int minLoadAtFramesLeft = 512, maxLoadAtFramesLeft = 44100;
+
+    /** A loose configuration file larger than this is not read. */
+    static constexpr juce::int64 maxConfigurationFileBytes = (juce::int64) 64 * 1024 * 1024;
+
 private:
+    void readSampleDirectory (juce::int64 totalLength);
+
     std::string configurationText;
     juce::Image backgroundImage;
     std::map<std::string, juce::Image> images;

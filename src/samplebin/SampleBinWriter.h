@@ -8,7 +8,12 @@
 
 /** Writes a container: named entries in the order they are added, then the "samples" directory,
     then the sample data in the BIN encoding (big-endian 8/16/24-bit integers or 32-bit floats).
-    The one writer of the project: the packer and the test fixtures both use it. */
+    The one writer of the project: the packer and the test fixtures both use it.
+
+    Usage: add entries ("setup.xml", "background.png", "knob.png", ...) and samples in the order
+    they should appear, then call writeTo (or toMemoryBlock for small containers). Sample records
+    appear in the directory in the order added; their data follows the directory in the same
+    order and each record's dataOffset is computed. */
 class SampleBinWriter
 {
 public:
@@ -19,22 +24,49 @@ public:
     /** A mono sample from floats in -1..1; bitsPerSample 8, 16 or 24 (integer) or 32 (float). */
     void addSample (const std::string& name, int sampleRate, int bitsPerSample, const std::vector<float>& frames);
 
-    /** A sample whose BIN bytes are given as they are (lengthInFrames frames at bitsPerSample). */
+    /** A sample whose BIN bytes are given as they are (lengthInFrames frames at bitsPerSample).
+        Nothing is checked: odd widths or a length that does not match the bytes are written as
+        given, which is what tests of damaged containers need. */
     void addRawSample (const std::string& name, int sampleRate, int bitsPerSample, int lengthInFrames,
                        const juce::MemoryBlock& binBytes);
 
-    /** The whole container as bytes. */
+    /** A directory record with an explicit dataOffset and no data of its own (for records that
+        share data, or tests of records pointing anywhere). */
+    void addRecord (const std::string& name, int sampleRate, int bitsPerSample, int lengthInFrames, std::int32_t dataOffset);
+
+    /** Size of the container in bytes. */
+    juce::int64 getTotalSize() const;
+
+    /** The whole container as bytes; empty when it would not fit the format (data beyond
+        2 GB, which a 32-bit dataOffset cannot address). */
     juce::MemoryBlock toMemoryBlock() const;
 
-    /** Writes the container to a file, replacing it; false on failure. */
+    /** Writes the container to a file, replacing it; false on failure or when it would not fit
+        the format. */
     bool writeTo (const juce::File& file) const;
 
-    /** The BIN encoding of floats at a bit depth (big-endian, clipped to the integer range). */
+    /** Writes the container to a stream; false on failure or when it would not fit the format. */
+    bool writeTo (juce::OutputStream& out) const;
+
+    /** The BIN encoding of floats at a bit depth (big-endian, scaled by 2^(bits-1), rounded and
+        clipped to the integer range; 32 bits as floats). Empty for other widths. */
     static juce::MemoryBlock encodeFrames (const std::vector<float>& frames, int bitsPerSample);
+
+    /** One entry of the sequence as bytes: name length, name, payload size, payload. */
+    static juce::MemoryBlock encodeEntry (const std::string& name, const juce::MemoryBlock& payload);
 
 private:
     struct Entry { std::string name; juce::MemoryBlock payload; };
-    struct Sample { std::string name; std::int32_t sampleRate, bitsPerSample, lengthInFrames; juce::MemoryBlock data; };
+    struct Sample
+    {
+        std::string name;
+        std::int32_t sampleRate, bitsPerSample, lengthInFrames;
+        juce::MemoryBlock data;
+        bool explicitOffset = false;
+        std::int32_t dataOffset = 0;
+    };
+
+    bool computeOffsets (std::vector<std::int32_t>& offsets) const;
 
     std::vector<Entry> entries;
     std::vector<Sample> samples;

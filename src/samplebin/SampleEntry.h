@@ -8,7 +8,11 @@
 
 class MemoryMappedBinReader;
 
-/** One sample of the container's directory, with its load state. */
+/** One sample of the container's directory, with its load state.
+
+    The numbers come from an untrusted file. Reading the directory leaves them as recorded except
+    lengthInFrames, which is never negative and never more frames than the whole file could hold
+    at the sample's width, so a loaded buffer is bounded by the file's size. */
 struct SampleEntry
 {
     SampleEntry();
@@ -24,7 +28,8 @@ struct SampleEntry
     std::int32_t numChannels = 1;
 
     /** The loaded frames (all of them, or the preloaded start of a streamed sample); null while
-        not loaded. */
+        not loaded. An entry that cannot be decoded (see isDecodable) loads as a buffer of
+        lengthInFrames zeros. */
     std::unique_ptr<juce::AudioBuffer<float>> buffer;
 
     /** The memory-mapped reader of a streamed sample, else null. */
@@ -32,4 +37,14 @@ struct SampleEntry
 
     /** Only the first preloaded frames are in memory; the rest is streamed. */
     bool streamed = false;
+
+    /** True when the frames can be decoded: a positive rate, 8, 16, 24 or 32 bits, a channel
+        and a data offset that is not negative. Other entries play silence; a voice must not
+        derive a playback increment from a rate that is not positive. */
+    bool isDecodable() const noexcept;
+
+    /** Bytes per frame of the BIN encoding (channels x bytes per value), 0 when not decodable. */
+    int getBytesPerFrame() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleEntry)
 };

@@ -1,0 +1,88 @@
+// Any bytes as a container: open, read the directory, look at what it holds, then load every
+// sample with streaming off and on (so the memory-mapped reader is built, mapped and read).
+
+#include "samplebin/MemoryMappedBinReader.h"
+#include "samplebin/SampleBin.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+namespace
+{
+/** One file per fuzzing process, removed when the process ends normally. */
+struct InputFile
+{
+    InputFile()
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("zp_fuzz_container_" + juce::String ((int) getpid()) + ".bin")) {}
+    ~InputFile() { file.deleteFile(); }
+
+    juce::File file;
+};
+
+float touch (const juce::AudioBuffer<float>& buffer)
+{
+    float sum = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            sum += buffer.getSample (ch, i);
+
+    return sum;
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static InputFile input;
+
+    {
+        input.file.deleteFile();
+        juce::FileOutputStream out (input.file);
+
+        if (size > 0)
+            out.write (data, size);
+    }
+
+    SampleBin bin;
+
+    if (! bin.open (input.file.getFullPathName().toStdString()))
+        return 0;
+
+    bin.readDirectory();
+
+    volatile float sink = 0.0f;
+    sink = sink + (float) bin.getConfigurationText().size() + (float) bin.getBackgroundImage().getWidth();
+
+    for (const auto& [key, image] : bin.getImages())
+        sink = sink + (float) image.getHeight() + (bin.findImage (key) != nullptr ? 1.0f : 0.0f);
+
+    for (const bool streaming : { false, true })
+    {
+        bin.unloadSamples();
+        bin.setStreamingSettings (streaming, 1, 1024, 1024, 512);
+
+        for (auto& entry : bin.getSamples())
+        {
+            bin.loadSample (entry);
+            sink = sink + touch (*entry.buffer);
+
+            if (entry.reader != nullptr)
+            {
+                // What the streaming job does: blocks after the preloaded part, up to past the end.
+                juce::AudioBuffer<float> ring (1, 2 * bin.getLoadFrames());
+
+                for (juce::int64 start = bin.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += bin.getLoadFrames())
+                    entry.reader->read (&ring, 0, bin.getLoadFrames(), start, true, false);
+
+                sink = sink + touch (ring);
+            }
+        }
+    }
+
+    if (auto* ring = bin.acquireRingBuffer())
+        bin.releaseRingBuffer (*ring);
+
+    return 0;
+}

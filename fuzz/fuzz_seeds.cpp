@@ -1,0 +1,121 @@
+// Writes the seed corpora of the fuzz targets into <folder>/container and
+// <folder>/instrument_config: containers made by the container writer (every sample width, a
+// sample long enough to be streamed, pictures, damaged records) and example configurations.
+
+#include "samplebin/SampleBinWriter.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+juce::MemoryBlock png (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+std::vector<float> sine (int n)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = 0.8f * std::sin (0.05f * (float) i);
+    return v;
+}
+
+const char* const instrument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Instrument>
+  <Sounds>
+    <Sound name="piano" velLayers="2" xFade="true">
+      <SoundElement sample="p1" roundRobinType="CYCLE"><Sample name="p1b"/></SoundElement>
+      <!-- soft layer -->
+      <SoundElement sample="p2" gainDb="-3"/>
+    </Sound>
+    <Sound name="pad"><SoundElement velocityRangeFrom="0" velocityRangeTo="1" xFadeVelocityTo="1" sample="pad"/></Sound>
+  </Sounds>
+  <Patches>
+    <Patch name="Main" displaceSemiTones="-12" rangeFromKey="21" rangeToKey="108">
+      <Setup numVoices="16" gainDb="-2" pan="0" tuneSt="0" tune="0" veloSens="0.8" monophonic="false"/>
+      <Layers><Layer nr="0" gainDb="0"/><Layer nr="1" gainDb="-6"/></Layers>
+      <Pressure mode="PRESSUREABS" controller="1"/>
+      <Pitchwheel mode="SEMITONES_RETRIGGER" attackTime="0.01" offsetTime="0.02" releaseTime="0.1" rangeSt="2"/>
+      <Legato mode="SIMPLE" attackTime="0.05" offsetTime="0.1" releaseTime="0.2"/>
+      <Dfd dfd="true" preloadFrames="44100" loadFrames="22050" loadAtFramesLeft="11025" numRingBuffers="8"/>
+      <AHDSREnvelope offsetTime="0" attackTime="0.01" holdTime="0" decayTime="0.5" sustainDb="-6" releaseTime="0.3"/>
+      <Keyswitches rangeFromKey="24" rangeToKey="27">
+        <Keyswitch name="Soft" key="0" parameter="0"/><Keyswitch name="Legato" type="SIMPLELEGATO" key="3" permanent="1"/>
+      </Keyswitches>
+      <KeyGroups><KeyGroup name="low" rangeFromKey="21" rangeToKey="59" mono="false" bevel="0.1"/></KeyGroups>
+      <Sounds><Sound name="piano" noteRangeFrom="21" noteRangeTo="108" centerNote="60" layer="1"/><Sound name="missing"/></Sounds>
+    </Patch>
+    <Patch name="Pad"><Sounds><Sound name="pad" oneShot="true" soundSet="1"/></Sounds></Patch>
+  </Patches>
+  <UI width="800" height="600"/>
+</Instrument>
+)";
+
+bool write (const juce::File& f, const juce::MemoryBlock& b)
+{
+    f.deleteFile();
+    juce::FileOutputStream out (f);
+    return b.getSize() == 0 || out.write (b.getData(), b.getSize());
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+
+    const auto root = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto containers = root.getChildFile ("container");
+    const auto configs = root.getChildFile ("instrument_config");
+    containers.createDirectory();
+    configs.createDirectory();
+
+    bool ok = true;
+
+    {
+        SampleBinWriter w;
+        w.addEntry ("setup.xml", std::string (instrument));
+        w.addEntry ("background.png", png (4, 3));
+        w.addEntry ("knob.png", png (2, 2));
+        w.addEntry ("readme", std::string ("skipped"));
+        for (int bits : { 8, 16, 24, 32 })
+            w.addSample ("w" + std::to_string (bits), 44100, bits, sine (50));
+        ok &= write (containers.getChildFile ("full.bin"), w.toMemoryBlock());
+    }
+    {
+        SampleBinWriter w;   // long enough to stream with the smallest settings
+        w.addSample ("long", 48000, 8, sine (3200));
+        w.addSample ("short", 48000, 16, sine (10));
+        ok &= write (containers.getChildFile ("streamed.bin"), w.toMemoryBlock());
+    }
+    {
+        SampleBinWriter w;   // records that point anywhere or describe odd widths
+        w.addRecord ("before", 44100, 16, 10, -4);
+        w.addRecord ("after", 44100, 24, 10, 1 << 30);
+        w.addRawSample ("odd", 44100, 12, 10, juce::MemoryBlock (15, true));
+        w.addRawSample ("norate", 0, 16, 10, juce::MemoryBlock (20, true));
+        w.addRawSample ("float", 44100, 32, 2, juce::MemoryBlock ("\x7f\xc0\0\0\x3f\x80\0\0", 8));
+        ok &= write (containers.getChildFile ("odd.bin"), w.toMemoryBlock());
+    }
+    {
+        SampleBinWriter w;
+        ok &= write (containers.getChildFile ("empty.bin"), w.toMemoryBlock());
+    }
+
+    ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument);
+    ok &= configs.getChildFile ("minimal.xml").replaceWithText ("<instrument><Patches><Patch/></Patches></instrument>");
+    ok &= configs.getChildFile ("entities.xml").replaceWithText ("<Instrument><Patches><Patch name=\"a&amp;b&#233;&#x20AC;\"><![CDATA[x]]></Patch></Patches></Instrument>");
+
+    return ok ? 0 : 1;
+}

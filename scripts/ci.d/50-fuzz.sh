@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# libFuzzer over the container reader and the instrument configuration parser: a clang build in
+# its own folder with address and undefined-behaviour sanitizers everywhere, seeds written by the
+# container writer, then a short bounded run of each target. A crash, a sanitizer report, a
+# timeout or running out of memory fails the step and leaves the input in build/fuzz/artifacts.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+jobs="${ZP_JOBS:-$(nproc)}"
+seconds="${ZP_FUZZ_SECONDS:-30}"
+dir="${ZP_FUZZ_BUILD_DIR:-build/fuzz}"
+
+start=$(date +%s)
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_PLUGIN=OFF > /dev/null
+cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_seeds
+
+corpus="$dir/corpus"
+artifacts="$dir/artifacts"
+rm -rf "$corpus"
+mkdir -p "$artifacts"
+"$dir/fuzz/fuzz_seeds" "$corpus"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run() {
+    local target="$1"; shift
+    # New inputs go to a scratch folder; the seeds stay as written.
+    mkdir -p "$corpus/$target.new"
+    "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$artifacts/$target-" -print_final_stats=1 "$@" \
+        "$corpus/$target.new" "$corpus/$target"
+}
+
+run container -max_len=8192
+run instrument_config -max_len=16384 -dict=fuzz/instrument_config.dict
+echo "fuzz: $(( $(date +%s) - start )) s"

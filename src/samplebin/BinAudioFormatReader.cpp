@@ -1,0 +1,76 @@
+#include "BinAudioFormatReader.h"
+
+#include "BinAudioFormat.h"
+#include "BinSampleDecoder.h"
+#include "SampleEntry.h"
+
+BinAudioFormatReader::BinAudioFormatReader (juce::InputStream* sharedStream, const SampleEntry* e)
+    : juce::AudioFormatReader (nullptr, BinAudioFormat::formatName),
+      stream (sharedStream),
+      entry (e)
+{
+    if (entry != nullptr)
+    {
+        sampleRate = (double) entry->sampleRate;
+        bitsPerSample = (unsigned int) juce::jmax (0, (int) entry->bitsPerSample);
+        lengthInSamples = entry->lengthInFrames;
+        numChannels = (unsigned int) juce::jmax (0, (int) entry->numChannels);
+        usesFloatingPointData = entry->bitsPerSample == 32;
+    }
+    else
+    {
+        lengthInSamples = -1;
+        numChannels = 0;
+    }
+}
+
+BinAudioFormatReader::~BinAudioFormatReader() = default;
+
+bool BinAudioFormatReader::isValid() const noexcept
+{
+    return entry != nullptr && entry->isDecodable();
+}
+
+bool BinAudioFormatReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                                        juce::int64 startSampleInFile, int numSamples)
+{
+    clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer,
+                                       startSampleInFile, numSamples, lengthInSamples);
+
+    if (numSamples <= 0)
+        return true;
+
+    const int frameBytes = entry != nullptr ? entry->getBytesPerFrame() : 0;
+
+    // Nothing decodable, or nothing to read from: the frames are silence, never stale memory.
+    if (frameBytes <= 0 || stream == nullptr)
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            if (destSamples[ch] != nullptr)
+                juce::zeromem (destSamples[ch] + startOffsetInDestBuffer, sizeof (int) * (size_t) numSamples);
+
+        return true;
+    }
+
+    const int framesPerChunk = scratchBytes / frameBytes;
+    const auto startByte = (juce::int64) entry->dataOffset + startSampleInFile * frameBytes;
+    const bool positioned = startByte >= 0 && stream->setPosition (startByte);
+
+    while (numSamples > 0)
+    {
+        const int chunk = juce::jmin (numSamples, framesPerChunk);
+        const int wanted = chunk * frameBytes;
+        const int got = positioned ? juce::jmax (0, stream->read (scratch.data(), wanted)) : 0;
+
+        if (got < wanted)
+            std::memset (scratch.data() + got, 0, (size_t) (wanted - got));
+
+        BinSampleDecoder::decodeFrames (scratch.data(), (int) bitsPerSample, (int) numChannels,
+                                        destSamples, numDestChannels, startOffsetInDestBuffer, chunk);
+
+        startOffsetInDestBuffer += chunk;
+        numSamples -= chunk;
+    }
+
+    return true;
+}

@@ -1,0 +1,275 @@
+#include "ContainerFixture.h"
+
+#include "samplebin/PictureDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+juce::MemoryBlock withOneSample()
+{
+    SampleBinWriter w;
+    w.addEntry ("setup.xml", std::string ("<Instrument/>"));
+    w.addSample ("first", 44100, 16, ramp (64));
+    return w.toMemoryBlock();
+}
+
+struct HostileDirectory
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> make;
+    bool ready;
+    size_t samples;
+};
+
+std::vector<HostileDirectory> hostileDirectories()
+{
+    const auto countOffset = [] (const juce::MemoryBlock& b) { return offsetOf (b, "samples") + 7; };
+    const auto recordOffset = [countOffset] (const juce::MemoryBlock& b) { return countOffset (b) + 4; };
+
+    return {
+        { "a count of 2,000,000,000 with one record",
+          [=] { auto b = withOneSample(); putInt (b, countOffset (b), 2000000000); return b; }, false, 1 },
+        { "a negative count reads no records",
+          [=] { auto b = withOneSample(); putInt (b, countOffset (b), -5); return b; }, true, 0 },
+        { "an entry name running past the end",
+          [] { auto b = bytesOf ({ 0xE8, 0x03, 0, 0 }); b.append ("samples", 7); return b; }, false, 0 },
+        { "the largest entry name length",
+          [] { auto b = bytesOf ({ 0xFF, 0xFF, 0xFF, 0x7F }); b.append ("samples", 7); return b; }, false, 0 },
+        { "a payload running past the end",
+          [] {
+              juce::MemoryBlock b;
+              appendInt (b, 9);
+              b.append ("setup.xml", 9);
+              appendInt (b, 1000000000);
+              b.append ("<Instrument/>", 13);
+              return b;
+          }, false, 0 },
+        { "a sample name running past the end",
+          [=] { auto b = withOneSample(); putInt (b, recordOffset (b), 1 << 30); return b; }, false, 0 },
+        { "a negative sample name length",
+          [=] { auto b = withOneSample(); putInt (b, recordOffset (b), -1); return b; }, false, 0 },
+        { "a record cut in its numbers",
+          [=] { auto b = withOneSample(); b.setSize (recordOffset (b) + 4 + 5 + 6); return b; }, false, 0 },
+    };
+}
+}
+
+TEST (HostileContainer, DirectoryReadingIsBoundedByTheFile)
+{
+    for (const auto& c : hostileDirectories())
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = c.make();
+        OpenContainer container (bytes);
+        ASSERT_TRUE (container.opened);
+        EXPECT_EQ (container.bin.isReady(), c.ready);
+        EXPECT_EQ (container.bin.getSamples().size(), c.samples);
+        EXPECT_LE (container.bin.getSamples().capacity(), bytes.getSize() / 20 + 1);
+    }
+}
+
+namespace
+{
+struct HostileSample
+{
+    const char* name;
+    int sampleRate, bitsPerSample, lengthInFrames;
+    std::int32_t dataOffset;           // relative to the real data when relativeOffset
+    bool relativeOffset;
+    std::function<void (const SampleEntry&, juce::int64 fileSize)> check;
+};
+
+bool allZero (const SampleEntry& e)
+{
+    for (auto v : framesOf (e))
+        if (v != 0.0f)
+            return false;
+
+    return true;
+}
+
+std::vector<HostileSample> hostileSamples()
+{
+    const auto silent = [] (const SampleEntry& e, juce::int64 fileSize) {
+        ASSERT_NE (e.buffer, nullptr);
+        EXPECT_EQ (e.buffer->getNumSamples(), e.lengthInFrames);
+        EXPECT_LE ((juce::int64) e.lengthInFrames, fileSize);
+        EXPECT_TRUE (allZero (e));
+        EXPECT_FALSE (e.streamed);
+        EXPECT_EQ (e.reader, nullptr);
+    };
+
+    return {
+        { "negative data offset", 44100, 16, 100, -200, false, silent },
+        { "data offset past the end", 44100, 16, 100, 1 << 30, false, silent },
+        { "the largest data offset", 44100, 16, 100, std::numeric_limits<std::int32_t>::max(), false, silent },
+        { "12-bit samples", 44100, 12, 100, 0, true, [=] (const SampleEntry& e, juce::int64 size) { EXPECT_FALSE (e.isDecodable()); silent (e, size); } },
+        { "0 bits", 44100, 0, 100, 0, true, silent },
+        { "negative bits", 44100, -16, 100, 0, true, silent },
+        { "1000 bits", 44100, 1000, 100, 0, true, silent },
+        { "rate 0", 0, 16, 100, 0, true, silent },
+        { "negative rate", -44100, 16, 100, 0, true, silent },
+        { "negative length", 44100, 16, -100, 0, true,
+          [] (const SampleEntry& e, juce::int64) { ASSERT_NE (e.buffer, nullptr); EXPECT_EQ (e.lengthInFrames, 0); EXPECT_EQ (e.buffer->getNumSamples(), 0); } },
+        { "2,000,000,000 frames in a small file", 44100, 16, 2000000000, 0, true,
+          [] (const SampleEntry& e, juce::int64 size) {
+              ASSERT_NE (e.buffer, nullptr);
+              EXPECT_LE ((juce::int64) e.lengthInFrames * 2, size);
+              EXPECT_EQ (e.buffer->getNumSamples(), e.lengthInFrames);
+          } },
+        { "a byte count beyond 32 bits", 44100, 32, std::numeric_limits<std::int32_t>::max(), 0, true,
+          [] (const SampleEntry& e, juce::int64 size) { EXPECT_LE ((juce::int64) e.lengthInFrames * 4, size); } },
+    };
+}
+}
+
+TEST (HostileContainer, SamplesThatCannotBeReadLoadAsSilence)
+{
+    for (bool streaming : { false, true })
+    {
+        for (const auto& c : hostileSamples())
+        {
+            SCOPED_TRACE (std::string (c.name) + (streaming ? ", streaming on" : ", streaming off"));
+
+            // The data of a real sample lies right after the directory; the hostile record points
+            // at it (relative) or anywhere (absolute).
+            SampleBinWriter probe;
+            probe.addSample ("real", 44100, 16, ramp (4096));
+            probe.addRecord ("hostile", c.sampleRate, c.bitsPerSample, c.lengthInFrames, 0);
+            const auto realOffset = (std::int32_t) (probe.getTotalSize() - 4096 * 2);
+
+            SampleBinWriter w;
+            w.addSample ("real", 44100, 16, ramp (4096));
+            w.addRecord ("hostile", c.sampleRate, c.bitsPerSample, c.lengthInFrames,
+                         c.relativeOffset ? realOffset + c.dataOffset : c.dataOffset);
+            OpenContainer container (w);
+            ASSERT_TRUE (container.bin.isReady());
+
+            if (streaming)
+                container.bin.setStreamingSettings (true, 1, 1024, 1024, 512);
+
+            auto* entry = container.bin.findSample ("hostile");
+            ASSERT_NE (entry, nullptr);
+            container.bin.loadSample (*entry);
+
+            c.check (*entry, container.file.getSize());
+        }
+    }
+}
+
+TEST (HostileContainer, DataRunningPastTheEndReadsAsZerosAndIsNotStreamed)
+{
+    for (bool streaming : { false, true })
+    {
+        SCOPED_TRACE (streaming ? "streaming on" : "streaming off");
+
+        // 8000 frames recorded, only the first 1000 frames' bytes are in the file.
+        SampleBinWriter w;
+        w.addRawSample ("cut", 44100, 16, 8000, SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
+        w.addEntry ("pad", juce::MemoryBlock (20000, true));   // keeps the file large enough for the record
+        OpenContainer container (w);
+        ASSERT_TRUE (container.bin.isReady());
+
+        if (streaming)
+            container.bin.setStreamingSettings (true, 1, 1024, 1024, 512);
+
+        auto& entry = *container.bin.findSample ("cut");
+        ASSERT_EQ (entry.lengthInFrames, 8000);
+        container.bin.loadSample (entry);
+
+        const auto frames = framesOf (entry);
+        ASSERT_EQ (frames.size(), 8000u);
+        EXPECT_FALSE (entry.streamed);
+        EXPECT_EQ (entry.reader, nullptr);
+        EXPECT_FLOAT_EQ (frames[999], 0.5f);
+        EXPECT_EQ (frames[1000], 0.0f);
+        EXPECT_EQ (frames[7999], 0.0f);
+    }
+}
+
+TEST (HostileContainer, MappedReaderReportsUnmappedFramesAsFailureWithZeros)
+{
+    SampleBinWriter w;
+    w.addRawSample ("cut", 44100, 16, 8000, SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
+    w.addEntry ("pad", juce::MemoryBlock (20000, true));
+    OpenContainer container (w);
+    auto& entry = *container.bin.findSample ("cut");
+
+    BinAudioFormat format (&entry);
+    std::unique_ptr<MemoryMappedBinReader> reader (format.createMemoryMappedReader (container.file));
+    ASSERT_NE (reader, nullptr);
+    reader->mapEntireFile();
+    EXPECT_FALSE (reader->isWholeSampleMapped());
+
+    std::vector<int> dest (100, 12345);
+    int* channels[] = { dest.data() };
+    EXPECT_TRUE (reader->readSamples (channels, 1, 0, 900, 100));
+    EXPECT_EQ (dest[0], 0x40000000);
+    EXPECT_FALSE (reader->readSamples (channels, 1, 0, 990, 100));
+
+    for (auto v : dest)
+        EXPECT_EQ (v, 0);
+}
+
+TEST (HostileContainer, PictureSizesAreCheckedBeforeDecoding)
+{
+    // A real PNG header whose size is rewritten (with a valid checksum), so only the size check
+    // stands between these bytes and a huge allocation.
+    const auto withSize = [] (juce::uint32 width, juce::uint32 height) {
+        auto png = pngBytes (2, 2);
+        auto* b = static_cast<unsigned char*> (png.getData());
+        const unsigned char size[] = { (unsigned char) (width >> 24), (unsigned char) (width >> 16), (unsigned char) (width >> 8), (unsigned char) width,
+                                       (unsigned char) (height >> 24), (unsigned char) (height >> 16), (unsigned char) (height >> 8), (unsigned char) height };
+        std::memcpy (b + 16, size, 8);
+        const auto crc = (juce::uint32) crc32 (0, b + 12, 17);
+        const unsigned char crcBytes[] = { (unsigned char) (crc >> 24), (unsigned char) (crc >> 16), (unsigned char) (crc >> 8), (unsigned char) crc };
+        std::memcpy (b + 29, crcBytes, 4);
+        return png;
+    };
+
+    const auto huge = withSize (100000, 100000);
+    EXPECT_FALSE (PictureDecoder::hasAcceptablePngHeader (huge.getData(), huge.getSize()));
+    EXPECT_TRUE (PictureDecoder::decode (huge.getData(), huge.getSize()).isNull());
+
+    const auto wide = withSize (PictureDecoder::maxSide + 1, 1);
+    EXPECT_FALSE (PictureDecoder::hasAcceptablePngHeader (wide.getData(), wide.getSize()));
+
+    const auto largest = withSize (PictureDecoder::maxSide, (juce::uint32) (PictureDecoder::maxPixels / PictureDecoder::maxSide));
+    EXPECT_TRUE (PictureDecoder::hasAcceptablePngHeader (largest.getData(), largest.getSize()));
+
+    SampleBinWriter w;
+    w.addEntry ("background.png", huge);
+    w.addEntry ("knob.png", huge);
+    OpenContainer container (w);
+    EXPECT_TRUE (container.bin.isReady());
+    EXPECT_TRUE (container.bin.getBackgroundImage().isNull());
+    ASSERT_NE (container.bin.findImage ("knob"), nullptr);
+    EXPECT_TRUE (container.bin.findImage ("knob")->isNull());
+}
+
+TEST (HostileContainer, AbsurdStreamingSettingsAreBounded)
+{
+    SampleBin bin;
+    bin.setStreamingSettings (true, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                              std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+
+    EXPECT_EQ (bin.getNumRingBuffers(), SampleBin::maxRingBuffersPerCall);
+    EXPECT_EQ (bin.getPoolSize(), SampleBin::maxRingBuffersPerCall);
+    EXPECT_EQ (bin.getPreloadFrames(), 88200);
+    EXPECT_EQ (bin.getLoadFrames(), 44100);
+    EXPECT_EQ (bin.getLoadAtFramesLeft(), 44100);
+
+    auto* ring = bin.acquireRingBuffer();
+    ASSERT_NE (ring, nullptr);
+    EXPECT_EQ (ring->audio.getNumSamples(), 2 * 44100);
+
+    bin.setStreamingSettings (true, -3, -3, -3, -3);
+    EXPECT_EQ (bin.getNumRingBuffers(), 0);
+    EXPECT_EQ (bin.getPreloadFrames(), 1024);
+}
