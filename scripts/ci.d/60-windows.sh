@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # CI step: the 64-bit Windows VST2 module, cross-built from the same sources and loaded by a
-# Windows host program under Wine. Set ZP_SKIP_WINDOWS=1 to leave it out of a local run.
+# Windows host program under Wine: once with no container beside it (it must come up, answer as
+# the instrument and stay silent), and once beside a fixture container made by the native test
+# build given as $1 (programs, pitch of notes, state chunk into a second instance).
+# Set ZP_SKIP_WINDOWS=1 to leave the step out of a local run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+native_build="$(cd "${1:-$root/build/test}" && pwd)"
+out="${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}"
+
+# The run beside the fixture container needs the loading chain and the engine; until they are on
+# main the module cannot load a container, so that run is off by default.
+with_container="${ZP_WINE_WITH_CONTAINER:-0}"
 
 if [ "${ZP_SKIP_WINDOWS:-0}" = 1 ]; then
     echo "60-windows: skipped (ZP_SKIP_WINDOWS=1)"
@@ -14,4 +23,15 @@ start=$(date +%s)
 "$root/scripts/build-windows.sh"
 echo "60-windows: cross-build took $(( $(date +%s) - start )) s"
 
-"$root/scripts/windows/run-wine-test.sh" "${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}"
+"$root/scripts/windows/run-wine-test.sh" "$out"
+
+# The fixture is made (and read back) on the build machine whether or not Wine loads it.
+cmake --build "$native_build" --target zp_make_wine_fixture > /dev/null
+rm -rf "$out/fixture"
+"$native_build/tests/zp_make_wine_fixture" "$out/fixture"
+
+if [ "$with_container" = 1 ]; then
+    "$root/scripts/windows/run-wine-test.sh" "$out" "$out/fixture"
+else
+    echo "60-windows: fixture container made in $out/fixture; the Wine run beside it is off (ZP_WINE_WITH_CONTAINER=1 turns it on)"
+fi
