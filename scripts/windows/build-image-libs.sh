@@ -51,6 +51,7 @@ fetch_source() {
     for version in $(apt-cache "${apt_private[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -rVu); do
         if (cd "$cache/src" && apt-get "${apt_private[@]}" source -qq "$package=$version" > "$cache/src/$package.log" 2>&1); then
             echo "image libraries: $package $version"
+            fetched+=("$package $version")
             return 0
         fi
         echo "image libraries: $package $version not available, trying an older one"
@@ -60,6 +61,7 @@ fetch_source() {
     return 1
 }
 
+fetched=()
 fetch_source libjpeg-turbo
 fetch_source libpng1.6
 
@@ -99,9 +101,5 @@ cmake -S "$png_src" -B "$cache/build/png" "${common[@]}" -Wno-dev \
     -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a > "$cache/build/png.log"
 cmake --build "$cache/build/png" --target install >> "$cache/build/png.log"
 
-{
-    echo "libjpeg-turbo $(basename "$jpeg_src" | sed 's/^libjpeg-turbo-//')"
-    echo "libpng $(basename "$png_src" | sed 's/^libpng1.6-//')"
-    (cd "$cache/src" && ls ./*.dsc | sed 's|^\./||')
-} > "$stamp"
+printf '%s\n' "${fetched[@]}" > "$stamp"
 echo "image libraries: built ($(tr '\n' ' ' < "$stamp"))"
