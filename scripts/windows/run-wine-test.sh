@@ -23,6 +23,7 @@ plugins="$out/wine-test"
 rm -rf "$plugins"
 mkdir -p "$plugins"
 cp "$out/Zantor_Perkal.dll" "$out/zp_wine_host.exe" "$plugins/"
+cp -R "$out/Zantor_Perkal.vst3" "$plugins/"
 host_args=()
 if [ -n "$fixture" ]; then
     for f in Zantor_Perkal.bin fixture.txt; do
@@ -53,13 +54,22 @@ inside_display='
         wineserver -w
     fi
     cd "$ZP_WINE_TEST_DIR"
-    module="$("$ZP_WINE" winepath -w "$ZP_WINE_TEST_DIR/Zantor_Perkal.dll" 2>/dev/null)"
+    run_host() {
+        local status=0
+        timeout "$ZP_WINE_TIMEOUT" "$ZP_WINE" zp_wine_host.exe "$@" || status=$?
+        if [ $status -eq 124 ]; then
+            echo "run-wine-test: the host did not finish within $ZP_WINE_TIMEOUT s"
+            wineserver -k || true
+        fi
+        return $status
+    }
+    vst2="$("$ZP_WINE" winepath -w "$ZP_WINE_TEST_DIR/Zantor_Perkal.dll" 2>/dev/null)"
+    vst3="$("$ZP_WINE" winepath -w "$ZP_WINE_TEST_DIR/Zantor_Perkal.vst3/Contents/x86_64-win/Zantor_Perkal.vst3" 2>/dev/null)"
     status=0
-    timeout "$ZP_WINE_TIMEOUT" "$ZP_WINE" zp_wine_host.exe "$module" $ZP_WINE_HOST_ARGS || status=$?
-    if [ $status -eq 124 ]; then
-        echo "run-wine-test: the host did not finish within $ZP_WINE_TIMEOUT s"
-        wineserver -k || true
-    fi
+    echo "-- VST2 module"
+    run_host "$vst2" $ZP_WINE_HOST_ARGS || status=1
+    echo "-- VST3 module"
+    run_host --vst3 "$vst3" || status=1
     wineserver -w || true
     exit $status
 '

@@ -3,9 +3,11 @@
 //
 //   zp_wine_host <module.dll>                          without a container beside the module
 //   zp_wine_host <module.dll> --fixture <description>  with the described fixture container beside it
+//   zp_wine_host --vst3 <module.vst3>                  the VST3 module: factory and component
 
 #include "CheckList.h"
 #include "FixtureChecks.h"
+#include "Vst3Checks.h"
 #include "WindowsVst2Host.h"
 
 #include <windows.h>
@@ -153,11 +155,18 @@ void checkEditor (WindowsVst2Host& host, CheckList& checks)
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--vst3")
+    {
+        CheckList checks;
+        checkVst3Module (argv[2], checks);
+        return checks.finish();
+    }
+
     const bool withFixture = argc == 4 && std::string (argv[2]) == "--fixture";
 
     if (argc != 2 && ! withFixture)
     {
-        std::fprintf (stderr, "usage: %s <module.dll> [--fixture <description>]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <module.dll> [--fixture <description>] | --vst3 <module.vst3>\n", argv[0]);
         return 2;
     }
 
