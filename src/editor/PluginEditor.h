@@ -18,6 +18,9 @@ public:
 
     void setCurrentPatch (const PatchConfig* patch) { currentPatch = patch; }
 
+    /** The patch the editor shows, or null. */
+    const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
+
     const juce::Image* background = nullptr;
 
 private:

@@ -2,19 +2,121 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-struct PluginParameters;
+#include <array>
+#include <vector>
 
-/** The processor's synthesiser. (Placeholder until the engine lands.) */
+struct KeyGroupConfig;
+struct KeyswitchConfig;
+struct PatchConfig;
+struct PluginParameters;
+class XFadeSamplerSound;
+class XFadeSamplerVoice;
+
+/** What a St Retrigger restart needs to know of a note it stops. */
+struct RetriggerRecord
+{
+    int key = -1;                         ///< the voice's played key
+    int layer = -1;                       ///< layer value of its sound, -1 without one
+    float velocity = 0.0f;
+    XFadeSamplerSound* sound = nullptr;
+    const KeyGroupConfig* keyGroup = nullptr;
+    float keyGroupGain = 1.0f;
+    float keyGroupPan = 0.0f;
+    int keyGroupTuneSt = 0;
+    float keyGroupTune = 0.0f;
+    float bevelFactor = 1.0f;
+};
+
+/** The processor's synthesiser: key switches, a shifted playing range, key groups with gain, pan,
+    tuning, bevel and mono, global mono, simple legato, three pitch-wheel modes and two pressure
+    modes, all steered by the host parameters and the active patch.
+
+    Every handler runs on the audio thread under the synthesiser's lock and allocates nothing;
+    the one exception is the St Retrigger diagnostic line written to the logger.
+*/
 class Sampler : public juce::Synthesiser
 {
 public:
-    explicit Sampler (PluginParameters* params) noexcept : parameters (params) {}
+    explicit Sampler (PluginParameters* params) noexcept;
+    ~Sampler() override;
 
     /** The lock the framework holds while it renders a block and handles MIDI. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
+    /** Hands over the active patch (or none) and maps each key to its key group. Call it under
+        the lock. The patch must outlive its use here. */
+    void setPatch (const PatchConfig* newPatch);
+
+    const PatchConfig* getPatch() const noexcept { return patch; }
+
+    /** Stops every voice at once, without a release tail. Returns the number of voices. */
+    int stopAllVoices();
+
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
+    void handlePitchWheel (int midiChannel, int wheelValue) override;
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** The key switch that key selects (after the key-switch range shift), or null. */
+    const KeyswitchConfig* findKeyswitch (int key) const noexcept;
+
+    /** Releases every voice playing on the channel; returns how many. */
+    int releaseChannelVoices (int midiChannel);
+
+    /** Releases every voice of the key group playing on the channel, with the given release time
+        when it is 0 or more; returns how many. */
+    int releaseKeyGroupVoices (int midiChannel, const KeyGroupConfig* group, float releaseTime = -1.0f);
+
+    /** Restarts the held notes of the channel a whole number of semitones away (St Retrigger). */
+    void retrigger (int midiChannel);
+
+    /** Wheel position to whole semitones (truncated toward zero) for a wheel range. */
+    static int wheelToSemitones (int wheelValue, int rangeSemitones) noexcept;
+
+    /** Whole semitones to the wheel value that bends a voice by that much. */
+    static int semitonesToWheel (int semitones, int rangeSemitones) noexcept;
+
+    int getCurrentSoundSet() const noexcept { return currentSoundSet; }
+    int getCurrentSemitones() const noexcept { return currentSemitones; }
+    int getKeyGroupOfNote (int key) const noexcept;
+
+protected:
+    /** Renders the voices in order; neighbouring voices that each play one layer from memory are
+        rendered side by side (same result, better use of the processor). */
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
+    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                           int midiNoteNumber, bool stealIfNoneAvailable) const override;
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
+    struct KeyGroupValues
+    {
+        float gain = 1.0f, pan = 0.0f;
+        int tuneSt = 0;
+        float tune = 0.0f, bevelFactor = 1.0f;
+        bool mono = false;
+    };
+
+    bool isInKeyswitchRange (int key) const noexcept;
+    int playedKey (int key) const noexcept;
+    KeyGroupValues keyGroupValues (int groupIndex, int key) const noexcept;
+    void applyWheelAfterStart (int midiChannel);
+    void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
+    XFadeSamplerSound* xfadeSound (int index) const noexcept;
+
     PluginParameters* parameters;
+    int currentSoundSet = 0;
+    std::array<int, 128> keyGroupOfNote;
+    const PatchConfig* patch = nullptr;
+    int lastControllerValue = 0;
+    int previousControllerValue = 0;
+    int lastPitchWheelValue = 8192;
+    int currentSemitones = 0;
+    int previousSemitones = 0;
+    std::vector<RetriggerRecord> retriggerRecords;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sampler)
 };

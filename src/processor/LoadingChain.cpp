@@ -1,16 +1,123 @@
 #include "PluginProcessor.h"
 
-// Placeholders until the loading chain lands.
+#include "editor/PluginEditor.h"
+
+#include <new>
+
+namespace
+{
+const juce::String productName ("Zantor_Perkal");
+
+/** A loose file counts only when it is a regular file: a folder of the same name is ignored. */
+bool isLooseFile (const juce::String& path)
+{
+    return juce::File (path).existsAsFile();
+}
+} // namespace
+
+juce::String SimpleSamplerComponentAudioProcessor::pathNextToContainer (const juce::String& extension) const
+{
+    return pluginFolder.getFullPathName() + "/" + productName + extension;
+}
 
 bool SimpleSamplerComponentAudioProcessor::loadSampleBin()
 {
+    const auto fileName = productName + ".bin";
+    const auto path = pathNextToContainer (".bin");
+
+    try
+    {
+        if (! sampleBin.open (path.toStdString()))
+            throw LoadingError { path, "Could not open bin file.\n Place " + fileName + " into " + pluginFolder.getFullPathName() };
+
+        sampleBin.readDirectory();
+
+        if (! sampleBin.isReady())
+            throw LoadingError { "SampleBin", "Bin not ready." };
+
+        loadPatchConfiguration();
+        loadUiConfiguration();
+        return true;
+    }
+    catch (const LoadingError& e)
+    {
+        report (e);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Runs inside the constructor: an exception escaping here would take the host down.
+        report ({ "Out of memory", "Try to free memory and reload" });
+    }
+
     return false;
 }
 
 void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
 {
+    const auto overridePath = pathNextToContainer (".xml");
+
+    if (isLooseFile (overridePath) && ! sampleBin.loadConfigurationFromFile (overridePath.toStdString()))
+        throw LoadingError { "Config file", "Could not load configuration file." };
+
+    const auto& text = sampleBin.getConfigurationText();
+
+    if (text.empty())
+        throw LoadingError { "SampleBin", "No configuration available in bin." };
+
+    if (! instrumentConfig.parse (text))
+    {
+        instrumentConfig.clear();
+        throw LoadingError { "SampleBin", "Could not load patch configuration." };
+    }
+}
+
+void SimpleSamplerComponentAudioProcessor::detachSamplerFromConfiguration()
+{
+    const juce::ScopedLock sl (sampler.getLock());
+
+    if (currentPatch != nullptr)
+        sampler.allNotesOff (0, false);
+
+    sampler.clearSounds();
 }
 
 void SimpleSamplerComponentAudioProcessor::reloadPatches()
 {
+    try
+    {
+        if (! sampleBin.isReady())
+            throw LoadingError { "SampleBin", "SampleBin is not ready." };
+
+        const bool hadPatch = currentPatch != nullptr;
+        const std::string name = hadPatch ? currentPatch->name : std::string();
+
+        // Nothing may keep pointing into the configuration about to be cleared: the editor shows
+        // the patch (and reads it on "Rel.UI"), the sampler plays it.
+        if (editor != nullptr)
+            editor->setCurrentPatch (nullptr);
+
+        detachSamplerFromConfiguration();
+
+        currentPatch = nullptr;
+        currentProgram = -1;
+        instrumentConfig.clear();
+        loadPatchConfiguration();
+
+        // Only an active patch is looked for again: with none active, nothing starts playing.
+        if (hadPatch)
+        {
+            const auto index = instrumentConfig.findPatchIndex (name);
+
+            if (index >= 0)
+                setCurrentProgram (index);
+        }
+    }
+    catch (const LoadingError& e)
+    {
+        report (e);
+    }
+    catch (const std::bad_alloc&)
+    {
+        report ({ "Out of memory", "Try to free memory and reload" });
+    }
 }

@@ -1,8 +1,223 @@
 #include "PluginProcessor.h"
 
-// Placeholder until the sound engine lands.
+#include "engine/EngineConstants.h"
+#include "engine/XFadeSamplerSound.h"
+#include "engine/XFadeSamplerVoice.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace
+{
+float gainOf (float decibels) noexcept
+{
+    return juce::Decibels::decibelsToGain (decibels);
+}
+
+void assign (juce::AudioParameterFloat& parameter, float value)
+{
+    // The configuration is a downloaded file: a value that is not a number keeps the parameter
+    // from ever holding one.
+    parameter = std::isfinite (value) ? value : parameter.get();
+}
+
+void assign (juce::AudioParameterInt& parameter, int value)
+{
+    parameter = parameter.getRange().clipValue (value);
+}
+
+void assign (juce::AudioParameterChoice& parameter, int index)
+{
+    parameter = juce::jlimit (0, parameter.choices.size() - 1, index);
+}
+
+void assign (juce::AudioParameterBool& parameter, bool value)
+{
+    parameter = value;
+}
+
+/** Writes a patch's settings into the live parameters, in the order the host hears of them. */
+void writeSettings (PluginParameters& p, const PatchConfig& patch)
+{
+    assign (*p.dfd, patch.dfd);
+    assign (*p.dfdPreloadFrames, patch.preloadFrames);
+    assign (*p.dfdLoadFrames, patch.loadFrames);
+    assign (*p.gain, gainOf (patch.gainDb));
+    assign (*p.pan, patch.pan);
+    assign (*p.tuneSt, patch.tuneSt);
+    assign (*p.tune, patch.tune);
+    assign (*p.veloSens, patch.veloSens);
+
+    for (size_t i = 0; i < (size_t) PluginParameters::numLayers; ++i)
+        assign (*p.layerGainDb[i], gainOf (i < patch.layerGainsDb.size() ? patch.layerGainsDb[i] : 0.0f));
+
+    // Only the first twelve key groups have parameters; the sets beyond the patch's groups keep
+    // their values.
+    const auto numGroups = std::min ((size_t) PluginParameters::numKeyGroups, patch.keyGroups.size());
+
+    for (size_t i = 0; i < numGroups; ++i)
+    {
+        const auto& group = patch.keyGroups[i];
+        assign (*p.kgMono[i], group.mono);
+        assign (*p.kgGainDb[i], gainOf (group.gainDb));
+        assign (*p.kgPan[i], group.pan);
+        assign (*p.kgTuneSt[i], group.tuneSt);
+        assign (*p.kgTune[i], group.tuneCt / 100.0f);
+        assign (*p.kgBevel[i], group.bevel);
+    }
+
+    const auto& envelope = patch.envelope;
+    assign (*p.offsetT, envelope.offsetTime);
+    assign (*p.attackT, envelope.attackTime);
+    assign (*p.holdT, envelope.holdTime);
+    assign (*p.decayT, envelope.decayTime);
+    assign (*p.sustainDb, gainOf (envelope.sustainDb));
+    assign (*p.releaseT, envelope.releaseTime);
+
+    assign (*p.pressureMode, patch.pressureMode);
+    assign (*p.pressureController, patch.pressureController);
+    assign (*p.pitchWheelMode, patch.pitchwheelMode);
+    assign (*p.pitchWheelRange, patch.pitchwheelRangeSt);
+    assign (*p.pitchWheelRetriggerReleaseT, patch.pitchwheelReleaseTime);
+    assign (*p.pitchWheelRetriggerOffsetT, patch.pitchwheelOffsetTime);
+    assign (*p.pitchWheelRetriggerAttackT, patch.pitchwheelAttackTime);
+    assign (*p.legatoMode, patch.legatoMode);
+    assign (*p.legatoReleaseT, patch.legatoReleaseTime);
+    assign (*p.legatoOffsetT, patch.legatoOffsetTime);
+    assign (*p.legatoAttackT, patch.legatoAttackTime);
+    assign (*p.ksRangeShift, 0);
+    assign (*p.plRangeShift, 0);
+    assign (*p.monoMode, patch.monophonic);
+}
+} // namespace
 
 void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
 {
-    juce::ignoreUnused (patch);
+    if (currentPatch != nullptr && patch != nullptr && currentPatch->name == patch->name)
+        return;
+
+    // From here until the new voices are in, the sampler refers to nothing of the old patch and
+    // ignores notes, so the container's samples can be replaced outside the lock. The audio
+    // thread never waits for this lock: it renders silence while it is held.
+    {
+        const juce::ScopedLock sl (sampler.getLock());
+
+        if (sampler.getPatch() != nullptr)
+            sampler.stopAllVoices();
+
+        sampler.clearSounds();
+        sampler.setPatch (nullptr);
+    }
+
+    currentPatch = nullptr;
+    std::string missingSamples = "Samples not loaded:\n\n";
+
+    if (! sampleBin.isReady())
+    {
+        report ({ "SampleBin", "Bin not ready setting patch." });
+        return;
+    }
+
+    // No patch to activate (an empty patch list): the plug-in stays silent and usable.
+    if (patch == nullptr)
+        return;
+
+    std::optional<LoadingError> failure;
+
+    try
+    {
+        sampleBin.unloadSamples();
+        sampleBin.setStreamingSettings (patch->dfd, patch->numRingBuffers, patch->preloadFrames,
+                                        patch->loadFrames, patch->loadAtFramesLeft);
+
+        // Loading samples can take seconds: the sounds are built before the lock is taken.
+        std::vector<XFadeSamplerSound::Ptr> sounds;
+        sounds.reserve (patch->sounds.size());
+        auto anyIncomplete = false;
+        auto maxLayers = 0;
+
+        for (const auto& soundConfig : patch->sounds)
+        {
+            XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&soundConfig, sampleBin, missingSamples));
+
+            if (sound->allSamplesFound())
+            {
+                maxLayers = std::max (maxLayers, sound->getNumLayers());
+                sounds.push_back (sound);
+            }
+            else
+            {
+                anyIncomplete = true;
+            }
+        }
+
+        if (anyIncomplete)
+        {
+            // The complete sounds stay, but with no patch the sampler plays none of them.
+            {
+                const juce::ScopedLock sl (sampler.getLock());
+
+                for (auto& sound : sounds)
+                    sampler.addSound (sound.get());
+            }
+
+            failure = LoadingError { "SampleBin is corrupted", juce::String::fromUTF8 (missingSamples.c_str()) };
+        }
+        else
+        {
+            writeSettings (parameters, *patch);
+
+            // The voice count comes from a downloaded file: none for a negative count, and at
+            // most the engine's limit.
+            const auto numVoices = juce::jlimit (0, EngineConstants::maxVoices, patch->numVoices);
+            std::vector<std::unique_ptr<XFadeSamplerVoice>> voices;
+            voices.reserve ((size_t) numVoices);
+
+            for (int i = 0; i < numVoices; ++i)
+            {
+                voices.push_back (std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, threadPool.get()));
+                voices.back()->reserveLayerStates (maxLayers);
+            }
+
+            const juce::ScopedLock sl (sampler.getLock());
+
+            for (auto& sound : sounds)
+                sampler.addSound (sound.get());
+
+            sampler.setPatch (patch);
+            sampler.clearVoices();
+
+            for (auto& voice : voices)
+            {
+                sampler.addVoice (voice.get());
+                voice.release();
+            }
+
+            currentPatch = patch;
+        }
+    }
+    catch (const LoadingError& error)
+    {
+        failure = error;
+    }
+    catch (const std::bad_alloc&)
+    {
+        failure = LoadingError { {}, "Out of memory" };
+    }
+
+    if (failure.has_value())
+    {
+        if (currentPatch == nullptr)
+        {
+            // Whatever was swapped in before the failure goes again: no patch is active.
+            const juce::ScopedLock sl (sampler.getLock());
+            sampler.stopAllVoices();
+            sampler.setPatch (nullptr);
+        }
+
+        report (*failure);
+    }
 }

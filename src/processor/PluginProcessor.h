@@ -85,6 +85,12 @@ private:
     void loadUiConfiguration();
     void activatePatch (PatchConfig* patch);
 
+    /** Stops the voices and takes the sounds and the patch out of the sampler, under its lock. */
+    void detachSamplerFromConfiguration();
+
+    /** pluginFolder + "/Zantor_Perkal" + extension: the container and its loose overrides. */
+    juce::String pathNextToContainer (const juce::String& extension) const;
+
     template <typename SampleType>
     void renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi);
 

@@ -48,6 +48,7 @@ TEST (Vst2Binary, WithoutAContainerANoteRendersSilence)
     Vst2Host host (ZP_VST2_MODULE);
     ASSERT_TRUE (host.isLoaded()) << host.getError();
     host.start (44100.0, 256);
+    EXPECT_EQ (host.getEffect()->numPrograms, 1);
 
     host.sendMidi ({ { 0x90, 60, 100, 0 } });
     std::vector<float> left, right;

@@ -1,0 +1,311 @@
+// Cost of rendering sustained voices: this engine with one layer and with four cross-fading
+// layers, and the framework's stock sampler on the same sample, voice count and block size.
+//
+//   bench_voice_render                          Google Benchmark timings (ns per voice-sample)
+//   bench_voice_render --workload=NAME --blocks=N
+//                                               renders N blocks of one workload through
+//                                               renderCountedBlocks(), for instruction counts
+//                                               with valgrind (see voice_render_callgrind.sh)
+
+#include "config/InstrumentConfig.h"
+#include "engine/Sampler.h"
+#include "engine/XFadeSamplerSound.h"
+#include "engine/XFadeSamplerVoice.h"
+#include "processor/PluginParameters.h"
+#include "samplebin/SampleBin.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int sampleFrames = 30 * 44100;
+constexpr int lowestKey = 52, keysPerChannel = 16;   // centre 60: increments 0.63 .. 1.5
+constexpr float largestIncrement = 1.5f;
+
+std::vector<float> sine (double frequency)
+{
+    std::vector<float> frames ((size_t) sampleFrames);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / rate);
+    return frames;
+}
+
+struct Workload
+{
+    std::string engine;   // "ours" or "stock"
+    int layers, voices, blockSize;
+
+    std::string name() const
+    {
+        return engine + "/" + std::to_string (layers) + "layer/" + std::to_string (voices) + "voices/"
+             + std::to_string (blockSize) + "frames";
+    }
+};
+
+/** A synthesiser with its voices playing sustained notes on distinct keys and channels. */
+class Rig
+{
+public:
+    virtual ~Rig() = default;
+    virtual juce::Synthesiser& synth() = 0;
+
+    void startNotes (int voices)
+    {
+        for (int i = 0; i < voices; ++i)
+            synth().noteOn (1 + i / keysPerChannel, lowestKey + i % keysPerChannel, 0.8f);
+    }
+
+    void restart (int voices, int blockSize)
+    {
+        synth().allNotesOff (0, false);
+        startNotes (voices);
+
+        // Past the envelope's attack, hold and decay: sustain.
+        juce::AudioBuffer<float> scratch (2, blockSize);
+        for (int i = 0; i < 4; ++i)
+            render (scratch);
+    }
+
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        buffer.clear();
+        synth().renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    }
+
+    juce::MidiBuffer midi;
+};
+
+class OurRig final : public Rig
+{
+public:
+    OurRig (int layers, int voices)
+    {
+        owners = params.create();
+        bin.getSamples().reserve (4);
+
+        for (int i = 0; i < layers; ++i)
+        {
+            SampleEntry entry;
+            entry.name = "layer" + std::to_string (i);
+            entry.sampleRate = (int) rate;
+            entry.bitsPerSample = 32;
+            entry.lengthInFrames = sampleFrames;
+            const auto frames = sine (220.0 * (1 + i));
+            entry.buffer = std::make_unique<juce::AudioBuffer<float>> (1, sampleFrames);
+            std::memcpy (entry.buffer->getWritePointer (0), frames.data(), frames.size() * sizeof (float));
+            bin.getSamples().push_back (std::move (entry));
+        }
+
+        SoundConfig sound;
+        sound.noteRangeFrom = 0;
+        sound.noteRangeTo = 127;
+        sound.centerNote = 60;
+        sound.xFade = true;
+
+        for (int d = 0; d < layers; ++d)
+        {
+            SoundElementConfig e;
+            e.samples = { "layer" + std::to_string (d) };
+            e.velocityRangeFrom = (float) d / (float) layers;
+            e.velocityRangeTo = (float) (d + 1) / (float) layers;
+            e.xFadeVelocityTo = std::min (1.0f, (float) (d + 2) / (float) layers);
+            sound.elements.push_back (e);
+        }
+
+        patch.sounds = { sound };
+        patch.numVoices = voices;
+
+        std::string missing;
+        sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
+        sampler.setPatch (&patch);
+
+        for (int i = 0; i < voices; ++i)
+        {
+            auto* v = new XFadeSamplerVoice (&params, &bin, nullptr);
+            v->reserveLayerStates (layers);
+            sampler.addVoice (v);
+        }
+
+        sampler.setCurrentPlaybackSampleRate (rate);
+
+        // Four layers cross-fade under a pressure controller, which keeps every layer of a note
+        // sounding; one layer plays by velocity.
+        if (layers > 1)
+        {
+            *params.pressureMode = 1;
+            *params.pressureController = 1;
+
+            for (int channel = 1; channel <= 16; ++channel)
+                sampler.handleController (channel, 1, 80);
+        }
+
+        *params.releaseT = 0.1f;
+    }
+
+    juce::Synthesiser& synth() override { return sampler; }
+
+private:
+    PluginParameters params;
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> owners;
+    SampleBin bin;
+    PatchConfig patch;
+    Sampler sampler { &params };
+};
+
+class StockRig final : public Rig
+{
+public:
+    explicit StockRig (int voices)
+    {
+        const auto frames = sine (220.0);
+        juce::AudioBuffer<float> source (1, sampleFrames);
+        std::memcpy (source.getWritePointer (0), frames.data(), frames.size() * sizeof (float));
+
+        juce::MemoryBlock wav;
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (new juce::MemoryOutputStream (wav, false), rate, 1, 32, {}, 0));
+            writer->writeFromAudioSampleBuffer (source, 0, sampleFrames);
+        }
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::MemoryInputStream (wav, false), true));
+
+        juce::BigInteger allNotes;
+        allNotes.setRange (0, 128, true);
+        synthesiser.addSound (new juce::SamplerSound ("sine", *reader, allNotes, 60, 0.0, 0.1, 31.0));
+
+        for (int i = 0; i < voices; ++i)
+            synthesiser.addVoice (new juce::SamplerVoice());
+
+        synthesiser.setCurrentPlaybackSampleRate (rate);
+    }
+
+    juce::Synthesiser& synth() override { return synthesiser; }
+
+private:
+    juce::Synthesiser synthesiser;
+};
+
+std::unique_ptr<Rig> makeRig (const Workload& w)
+{
+    if (w.engine == "stock")
+        return std::make_unique<StockRig> (w.voices);
+
+    return std::make_unique<OurRig> (w.layers, w.voices);
+}
+
+/** Blocks that can be rendered after a restart before the fastest voice reaches its end. */
+int blocksPerRun (int blockSize)
+{
+    return (int) ((float) (sampleFrames - 2) / (largestIncrement * (float) blockSize)) - 8;
+}
+
+std::vector<Workload> workloads()
+{
+    std::vector<Workload> result;
+
+    for (const auto voices : { 64, 256 })
+        for (const auto block : { 64, 512 })
+        {
+            result.push_back ({ "ours", 1, voices, block });
+            result.push_back ({ "ours", 4, voices, block });
+            result.push_back ({ "stock", 1, voices, block });
+        }
+
+    return result;
+}
+
+void renderVoices (benchmark::State& state, Workload w)
+{
+    auto rig = makeRig (w);
+    juce::AudioBuffer<float> buffer (2, w.blockSize);
+    const auto runLength = blocksPerRun (w.blockSize);
+    rig->restart (w.voices, w.blockSize);
+    auto blocksLeft = runLength;
+
+    for (auto _ : state)
+    {
+        if (--blocksLeft <= 0)
+        {
+            state.PauseTiming();
+            rig->restart (w.voices, w.blockSize);
+            blocksLeft = runLength;
+            state.ResumeTiming();
+        }
+
+        rig->render (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const auto voiceSamples = (double) w.voices * (double) w.blockSize;
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * 1.0e-9,
+                                                                benchmark::Counter::kIsIterationInvariantRate
+                                                                    | benchmark::Counter::kInvert);
+    state.SetItemsProcessed ((int64_t) (voiceSamples * (double) state.iterations()));
+}
+} // namespace
+
+/** The section valgrind counts (--toggle-collect=renderCountedBlocks). */
+extern "C" [[gnu::noinline]] void renderCountedBlocks (Rig& rig, juce::AudioBuffer<float>& buffer, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        rig.render (buffer);
+}
+
+int main (int argc, char** argv)
+{
+    std::string only;
+    int blocks = 100;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg (argv[i]);
+
+        if (arg.rfind ("--workload=", 0) == 0)
+            only = arg.substr (11);
+        else if (arg.rfind ("--blocks=", 0) == 0)
+            blocks = std::stoi (arg.substr (9));
+    }
+
+    if (! only.empty())
+    {
+        for (const auto& w : workloads())
+        {
+            if (w.name() != only)
+                continue;
+
+            auto rig = makeRig (w);
+            juce::AudioBuffer<float> buffer (2, w.blockSize);
+            rig->restart (w.voices, w.blockSize);
+            blocks = std::min (blocks, blocksPerRun (w.blockSize));
+            renderCountedBlocks (*rig, buffer, blocks);
+            std::printf ("voice-samples %lld\n", (long long) w.voices * w.blockSize * blocks);
+            return 0;
+        }
+
+        std::fprintf (stderr, "unknown workload %s\n", only.c_str());
+        return 1;
+    }
+
+    for (const auto& w : workloads())
+        benchmark::RegisterBenchmark (w.name().c_str(), renderVoices, w)->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

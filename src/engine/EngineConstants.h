@@ -1,0 +1,14 @@
+#pragma once
+
+/** Tunable limits of the sound engine, gathered in one place. */
+namespace EngineConstants
+{
+    /** Voices a patch may ask for; a larger count from the configuration is cut to this. */
+    constexpr int maxVoices = 1024;
+
+    /** Samples a voice renders per pass of its inner loops; its scratch buffers hold this many. */
+    constexpr int renderChunk = 256;
+
+    /** An envelope holding a level at or below this (about -144 dB) has ended. */
+    constexpr double silenceLevel = 6.3e-8;
+}

@@ -1,0 +1,612 @@
+#include "Sampler.h"
+
+#include "EngineConstants.h"
+#include "XFadeSamplerSound.h"
+#include "XFadeSamplerVoice.h"
+
+#include "config/InstrumentConfig.h"
+#include "processor/PluginParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+enum PitchWheelMode { wheelOff = 0, wheelContinuous = 1, wheelSemitones = 2, wheelRetrigger = 3 };
+enum PressureMode { pressureVelocity = 0, pressureAbsolute = 1, pressureRelative = 2 };
+enum KeyswitchType { switchSoundSet = 0, switchLegato = 1 };
+
+bool isValidChannel (int midiChannel) noexcept
+{
+    // The framework keeps per-channel state in arrays of 16.
+    return midiChannel >= 1 && midiChannel <= 16;
+}
+} // namespace
+
+Sampler::Sampler (PluginParameters* params) noexcept : parameters (params)
+{
+    keyGroupOfNote.fill (-1);
+
+    // A retrigger records at most one entry per voice; keeping room for the largest voice count
+    // means the audio thread never grows the list.
+    retriggerRecords.reserve ((size_t) EngineConstants::maxVoices);
+}
+
+Sampler::~Sampler() = default;
+
+void Sampler::setPatch (const PatchConfig* newPatch)
+{
+    const juce::ScopedLock sl (lock);
+
+    lastPitchWheelValue = 8192;
+    currentSemitones = 0;
+    lastControllerValue = 0;
+    previousControllerValue = 0;
+    previousSemitones = 0;
+    currentSoundSet = 0;
+    keyGroupOfNote.fill (-1);
+    patch = newPatch;
+
+    if (patch == nullptr)
+        return;
+
+    // Ranges come from the configuration unchecked: only keys 0..127 exist, and clamping first
+    // keeps a huge range from looping over billions of keys.
+    for (size_t i = 0; i < patch->keyGroups.size(); ++i)
+    {
+        const auto& group = patch->keyGroups[i];
+        const auto from = std::max (0, group.rangeFromKey);
+        const auto to = std::min (127, group.rangeToKey);
+
+        for (int key = from; key <= to; ++key)
+            keyGroupOfNote[(size_t) key] = (int) i;
+    }
+}
+
+int Sampler::stopAllVoices()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* voice : voices)
+        voice->stopNote (0.0f, false);
+
+    return voices.size();
+}
+
+int Sampler::getKeyGroupOfNote (int key) const noexcept
+{
+    return juce::isPositiveAndBelow (key, 128) ? keyGroupOfNote[(size_t) key] : -1;
+}
+
+XFadeSamplerSound* Sampler::xfadeSound (int index) const noexcept
+{
+    return dynamic_cast<XFadeSamplerSound*> (sounds.getUnchecked (index).get());
+}
+
+//==============================================================================
+bool Sampler::isInKeyswitchRange (int key) const noexcept
+{
+    const auto shift = (long long) parameters->ksRangeShift->get();
+    const auto start = shift + patch->keyswitchRangeFromKey;
+    const auto end = shift + patch->keyswitchRangeToKey;
+    return start <= key && key <= end;
+}
+
+const KeyswitchConfig* Sampler::findKeyswitch (int key) const noexcept
+{
+    if (patch == nullptr || ! isInKeyswitchRange (key))
+        return nullptr;
+
+    const auto offset = (long long) key - ((long long) parameters->ksRangeShift->get() + patch->keyswitchRangeFromKey);
+
+    for (const auto& k : patch->keyswitches)
+        if (k.key == offset)
+            return &k;
+
+    return nullptr;
+}
+
+int Sampler::playedKey (int key) const noexcept
+{
+    return juce::jlimit (0, 127, key - parameters->plRangeShift->get());
+}
+
+Sampler::KeyGroupValues Sampler::keyGroupValues (int groupIndex, int key) const noexcept
+{
+    KeyGroupValues values;
+
+    // Key groups past the twelfth have no parameters and play with the defaults.
+    if (patch == nullptr || ! juce::isPositiveAndBelow (groupIndex, PluginParameters::numKeyGroups))
+        return values;
+
+    const auto& p = *parameters;
+    const auto g = (size_t) groupIndex;
+    values.gain = p.kgGainDb[g]->get();
+    values.pan = p.kgPan[g]->get();
+    values.tuneSt = p.kgTuneSt[g]->get();
+    values.tune = p.kgTune[g]->get();
+    values.mono = p.kgMono[g]->get();
+
+    const auto& group = patch->keyGroups[g];
+    const auto bevel = p.kgBevel[g]->get();
+    const auto span = (double) group.rangeToKey - (double) group.rangeFromKey;
+
+    if (bevel != 0.0f && span != 0.0)
+    {
+        const auto w = (float) (((double) key - (double) group.rangeFromKey) / span);
+        values.bevelFactor = bevel < 0.0f ? 1.0f - (w - 1.0f) * bevel : 1.0f - w * bevel;
+    }
+
+    return values;
+}
+
+int Sampler::releaseChannelVoices (int midiChannel)
+{
+    const juce::ScopedLock sl (lock);
+    auto count = 0;
+
+    for (auto* voice : voices)
+    {
+        if (voice->isPlayingChannel (midiChannel))
+        {
+            stopVoice (voice, 1.0f, true);
+            ++count;
+        }
+    }
+
+    return count;
+}
+
+int Sampler::releaseKeyGroupVoices (int midiChannel, const KeyGroupConfig* group, float releaseTime)
+{
+    const juce::ScopedLock sl (lock);
+    auto count = 0;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<XFadeSamplerVoice*> (v);
+
+        if (voice->isPlayingChannel (midiChannel) && voice->keyGroup == group)
+        {
+            if (releaseTime >= 0.0f)
+                voice->releaseOverride = releaseTime;
+
+            stopVoice (voice, 1.0f, true);
+            ++count;
+        }
+    }
+
+    return count;
+}
+
+//==============================================================================
+void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (patch == nullptr || ! isValidChannel (midiChannel))
+        return;
+
+    auto& p = *parameters;
+    currentSoundSet = p.soundSet->get();
+
+    if (isInKeyswitchRange (midiNoteNumber))
+    {
+        // A key-switch key never sounds.
+        if (const auto* k = findKeyswitch (midiNoteNumber))
+        {
+            if (k->type == switchSoundSet)
+            {
+                currentSoundSet = k->parameter;
+
+                if (p.soundSet->get() != k->parameter)
+                    *p.soundSet = k->parameter;
+            }
+            else if (k->type == switchLegato)
+            {
+                if (k->permanent)
+                    *p.legatoMode = p.legatoMode->getIndex() == 1 ? 0 : 1;
+                else
+                    *p.legatoMode = 1;
+            }
+        }
+
+        return;
+    }
+
+    const auto key = playedKey (midiNoteNumber);
+    const auto groupIndex = keyGroupOfNote[(size_t) key];
+    const auto* group = groupIndex >= 0 ? &patch->keyGroups[(size_t) groupIndex] : nullptr;
+    const auto values = keyGroupValues (groupIndex, key);
+    const auto monoMode = p.monoMode->get();
+    const auto legato = p.legatoMode->getIndex() == 1;
+    auto count = 0;
+
+    if (monoMode)
+        count = releaseChannelVoices (midiChannel);
+    else if (group != nullptr && values.mono)
+        count = releaseKeyGroupVoices (midiChannel, group, legato ? p.legatoReleaseT->get() : -1.0f);
+
+    for (int i = sounds.size(); --i >= 0;)
+    {
+        auto* sound = xfadeSound (i);
+
+        if (sound == nullptr || ! sound->appliesToNote (key) || sound->getConfig().soundSet != currentSoundSet
+            || ! sound->appliesToChannel (midiChannel))
+            continue;
+
+        if (! monoMode)
+        {
+            for (auto* v : voices)
+            {
+                auto* other = static_cast<XFadeSamplerVoice*> (v);
+
+                if (other->getCurrentlyPlayingNote() == key && other->isPlayingChannel (midiChannel)
+                    && other->getLayerIndex() == sound->getLayerValue())
+                {
+                    stopVoice (other, 1.0f, true);
+                    ++count;
+                }
+            }
+        }
+
+        auto* voice = static_cast<XFadeSamplerVoice*> (findFreeVoice (sound, midiChannel, key, true));
+
+        if (voice == nullptr)
+            continue;
+
+        voice->resetBeforeStart();
+        voice->keyGroup = group;
+
+        if (group != nullptr)
+        {
+            voice->bevelFactor = values.bevelFactor;
+            voice->keyGroupGain = values.gain;
+            voice->keyGroupPan = values.pan;
+            voice->keyGroupTuneSt = values.tuneSt;
+            voice->keyGroupTune = values.tune;
+        }
+
+        if (legato && count > 0)
+        {
+            voice->offsetOverride = p.legatoOffsetT->get();
+            voice->attackOverride = p.legatoAttackT->get();
+        }
+
+        voice->pitchNote = p.pitchWheelMode->getIndex() == wheelRetrigger ? key + currentSemitones : key;
+
+        if (velocity > 0.0f)
+        {
+            startVoice (voice, sound, midiChannel, key, velocity);
+            applyWheelAfterStart (midiChannel);
+            setWeightsAfterStart (*voice, velocity);
+        }
+    }
+}
+
+void Sampler::applyWheelAfterStart (int midiChannel)
+{
+    const auto mode = parameters->pitchWheelMode->getIndex();
+
+    if (mode == wheelContinuous)
+        juce::Synthesiser::handlePitchWheel (midiChannel, lastPitchWheelValue);
+    else if (mode == wheelSemitones)
+        juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, parameters->pitchWheelRange->get()));
+}
+
+void Sampler::setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept
+{
+    const auto level = parameters->pressureMode->getIndex() == pressureAbsolute ? (float) lastControllerValue / 127.0f
+                                                                              : velocity;
+    voice.setLayerWeights (level);
+}
+
+void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (patch == nullptr)
+        return;
+
+    if (isInKeyswitchRange (midiNoteNumber))
+    {
+        if (const auto* k = findKeyswitch (midiNoteNumber); k != nullptr && ! k->permanent)
+        {
+            auto& p = *parameters;
+
+            if (k->type == switchSoundSet)
+            {
+                currentSoundSet = 0;
+
+                if (p.soundSet->get() != 0)
+                    *p.soundSet = 0;
+            }
+            else if (k->type == switchLegato)
+            {
+                *p.legatoMode = 0;
+            }
+        }
+
+        juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+        return;
+    }
+
+    juce::Synthesiser::noteOff (midiChannel, playedKey (midiNoteNumber), velocity, allowTailOff);
+}
+
+//==============================================================================
+int Sampler::wheelToSemitones (int wheelValue, int rangeSemitones) noexcept
+{
+    const auto offset = (double) (wheelValue - 8192);
+    const auto semitones = wheelValue < 8192 ? offset * 0.0001220703125 * rangeSemitones
+                                             : offset / 8191.0 * rangeSemitones;
+    return (int) semitones;
+}
+
+int Sampler::semitonesToWheel (int semitones, int rangeSemitones) noexcept
+{
+    // With no range there is nothing to bend; the division would not give a number.
+    if (rangeSemitones <= 0)
+        return 8192;
+
+    const auto wheel = semitones < 0 ? (float) semitones * 8192.0f / (float) rangeSemitones + 8192.0f
+                                     : (float) semitones * 8191.0f / (float) rangeSemitones + 8192.0f;
+    return (int) wheel;
+}
+
+void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (patch == nullptr)
+        return;
+
+    lastPitchWheelValue = wheelValue;
+    const auto range = parameters->pitchWheelRange->get();
+
+    switch (parameters->pitchWheelMode->getIndex())
+    {
+        case wheelContinuous:
+            juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
+            break;
+
+        case wheelSemitones:
+            currentSemitones = wheelToSemitones (wheelValue, range);
+
+            if (currentSemitones != previousSemitones)
+                juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, range));
+
+            previousSemitones = currentSemitones;
+            break;
+
+        case wheelRetrigger:
+            currentSemitones = wheelToSemitones (wheelValue, range);
+
+            if (currentSemitones != previousSemitones)
+                retrigger (midiChannel);
+
+            previousSemitones = currentSemitones;
+            break;
+
+        default:
+            break;
+    }
+}
+
+void Sampler::retrigger (int midiChannel)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (patch == nullptr)
+        return;
+
+    retriggerRecords.clear();
+    juce::Logger::writeToLog ("\nTO RETRIGGER  nVoices=" + juce::String (voices.size()));
+
+    auto& p = *parameters;
+
+    for (int i = voices.size(); --i >= 0;)
+    {
+        auto* voice = static_cast<XFadeSamplerVoice*> (voices.getUnchecked (i));
+
+        if (! voice->isPlayingChannel (midiChannel) || ! voice->isVoiceActive() || voice->isPlayingButReleased()
+            || voice->isEnvelopeReleased())
+            continue;
+
+        RetriggerRecord record;
+        record.key = voice->getCurrentlyPlayingNote();
+        record.sound = voice->getSound();
+        record.layer = record.sound != nullptr ? record.sound->getLayerValue() : -1;
+        record.velocity = voice->getVelocity();
+        record.keyGroup = voice->keyGroup;
+        record.keyGroupGain = voice->keyGroupGain;
+        record.keyGroupPan = voice->keyGroupPan;
+        record.keyGroupTuneSt = voice->keyGroupTuneSt;
+        record.keyGroupTune = voice->keyGroupTune;
+        record.bevelFactor = voice->bevelFactor;
+        retriggerRecords.push_back (record);
+
+        voice->releaseOverride = p.pitchWheelRetriggerReleaseT->get();
+        stopVoice (voice, 1.0f, true);
+    }
+
+    for (const auto& record : retriggerRecords)
+    {
+        if (record.sound == nullptr)
+            continue;
+
+        const auto key = record.key + currentSemitones;
+        auto covered = false;
+
+        for (int i = sounds.size(); --i >= 0 && ! covered;)
+        {
+            auto* sound = xfadeSound (i);
+            covered = sound != nullptr && sound->appliesToNote (key) && sound->getConfig().soundSet == currentSoundSet
+                   && sound->appliesToChannel (midiChannel);
+        }
+
+        if (! covered)
+            continue;
+
+        auto* voice = static_cast<XFadeSamplerVoice*> (findFreeVoice (record.sound, midiChannel, key, true));
+
+        if (voice == nullptr)
+            continue;
+
+        voice->resetBeforeStart();
+        voice->keyGroup = record.keyGroup;
+        voice->keyGroupGain = record.keyGroupGain;
+        voice->keyGroupPan = record.keyGroupPan;
+        voice->keyGroupTuneSt = record.keyGroupTuneSt;
+        voice->keyGroupTune = record.keyGroupTune;
+        voice->bevelFactor = record.bevelFactor;
+        voice->offsetOverride = p.pitchWheelRetriggerOffsetT->get();
+        voice->attackOverride = p.pitchWheelRetriggerAttackT->get();
+        voice->pitchNote = key;
+
+        startVoice (voice, record.sound, midiChannel, record.key, record.velocity);
+        setWeightsAfterStart (*voice, record.velocity);
+    }
+}
+
+//==============================================================================
+void Sampler::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (patch == nullptr)
+        return;
+
+    const auto mode = parameters->pressureMode->getIndex();
+
+    if (controllerNumber != parameters->pressureController->getIndex() || mode == pressureVelocity)
+    {
+        // Sustain and sostenuto pedals, and the voices' controller hook.
+        juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+        return;
+    }
+
+    lastControllerValue = controllerValue;
+    const auto x = (float) controllerValue / 127.0f;
+    const auto rising = lastControllerValue > previousControllerValue;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<XFadeSamplerVoice*> (v);
+
+        if (voice->getSound() == nullptr || ! (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
+            continue;
+
+        if (mode == pressureRelative && ! voice->pickedUp)
+            voice->pickedUp = rising ? x >= voice->getVelocity() : x <= voice->getVelocity();
+
+        if (mode == pressureAbsolute || voice->pickedUp)
+            voice->setLayerWeights (x);
+    }
+
+    previousControllerValue = lastControllerValue;
+}
+
+//==============================================================================
+void Sampler::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    // Voices add into the buffer in voice order whether or not they are paired, so the sum is
+    // the same to the last bit. Idle voices add nothing and are passed over.
+    XFadeSamplerVoice* waiting = nullptr;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<XFadeSamplerVoice*> (v);
+
+        if (voice->getSound() == nullptr)
+            continue;
+
+        if (! voice->canRenderPaired())
+        {
+            if (waiting != nullptr)
+                waiting->renderNextBlock (outputAudio, startSample, numSamples);
+
+            waiting = nullptr;
+            voice->renderNextBlock (outputAudio, startSample, numSamples);
+        }
+        else if (waiting == nullptr)
+        {
+            waiting = voice;
+        }
+        else
+        {
+            XFadeSamplerVoice::renderPair (*waiting, *voice, outputAudio, startSample, numSamples);
+            waiting = nullptr;
+        }
+    }
+
+    if (waiting != nullptr)
+        waiting->renderNextBlock (outputAudio, startSample, numSamples);
+}
+
+//==============================================================================
+juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                                int midiNoteNumber, bool stealIfNoneAvailable) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* voice : voices)
+        if (! voice->isVoiceActive() && voice->canPlaySound (soundToPlay))
+            return voice;
+
+    return stealIfNoneAvailable ? findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber) : nullptr;
+}
+
+juce::SynthesiserVoice* Sampler::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
+                                                   int midiNoteNumber) const
+{
+    // The framework's choice (oldest voice on the same key, then the oldest released voice, then
+    // the oldest without a key down, then the oldest, sparing the lowest and highest held notes),
+    // found in linear passes without sorting or allocating.
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
+            continue;
+
+        const auto note = voice->getCurrentlyPlayingNote();
+
+        if (low == nullptr || note < low->getCurrentlyPlayingNote())
+            low = voice;
+
+        if (top == nullptr || note > top->getCurrentlyPlayingNote())
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    const auto oldest = [&] (auto&& accept) -> juce::SynthesiserVoice*
+    {
+        juce::SynthesiserVoice* found = nullptr;
+
+        for (auto* voice : voices)
+            if (voice->canPlaySound (soundToPlay) && accept (voice) && (found == nullptr || voice->wasStartedBefore (*found)))
+                found = voice;
+
+        return found;
+    };
+
+    const auto unprotected = [&] (const juce::SynthesiserVoice* v) { return v != low && v != top; };
+
+    if (auto* v = oldest ([&] (auto* x) { return x->getCurrentlyPlayingNote() == midiNoteNumber; }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && x->isPlayingButReleased(); }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && ! x->isKeyDown(); }))
+        return v;
+
+    if (auto* v = oldest ([&] (auto* x) { return unprotected (x); }))
+        return v;
+
+    return top != nullptr ? top : low;
+}

@@ -1,0 +1,170 @@
+#include "SegmentEnvelope.h"
+
+#include "EngineConstants.h"
+
+#include <cmath>
+#include <limits>
+
+SegmentEnvelope::SegmentEnvelope()
+{
+    // Attack, hold and decay: reserved here so that loading a note never allocates.
+    segmentTimes.reserve (3);
+    segmentLevels.reserve (3);
+}
+
+void SegmentEnvelope::setSegment (int index, float time, float level_)
+{
+    if (juce::isPositiveAndBelow (index, (int) segmentTimes.size()))
+    {
+        segmentTimes[(size_t) index] = time;
+        segmentLevels[(size_t) index] = level_;
+        return;
+    }
+
+    segmentTimes.push_back (time);
+    segmentLevels.push_back (level_);
+}
+
+void SegmentEnvelope::setAHDSR (float offsetSeconds, float attack, float hold, float decay, float sustainLevel, float release)
+{
+    offset = offsetSeconds;
+    startLevel = 0.0f;
+    setSegment (0, attack, 1.0f);
+    setSegment (1, hold, 1.0f);
+    setSegment (2, decay, sustainLevel);
+    releaseTime = release;
+}
+
+bool SegmentEnvelope::applyAttackOverride (float attackSeconds)
+{
+    if (attackSeconds < 0.0f)
+        return false;
+
+    const auto currentAttack = segmentTimes.empty() ? 0.0f : segmentTimes.front();
+
+    if (! (attackSeconds >= currentAttack))
+        return false;
+
+    setSegment (0, attackSeconds, 1.0f);
+    return true;
+}
+
+void SegmentEnvelope::startEnvelope (float rate) noexcept
+{
+    released = false;
+    releaseLevel = 1.0f;
+    level = targetLevel = startLevel;
+    step = 0.0f;
+    samplesLeft = -1.0f;
+    segmentIndex = 0;
+
+    if (! segmentTimes.empty())
+    {
+        targetLevel = segmentLevels.front();
+        samplesLeft = rate * segmentTimes.front() + 1.0f;
+        step = (targetLevel - startLevel) / samplesLeft;
+    }
+}
+
+void SegmentEnvelope::beginSegment (float rate) noexcept
+{
+    // The finished segment's end level is taken as it is, so rounding does not accumulate
+    // across segments; the level does not move on this sample.
+    const auto index = (size_t) segmentIndex;
+    level = targetLevel;
+    samplesLeft = rate * segmentTimes[index] + 1.0f;
+    targetLevel = segmentLevels[index];
+    step = (targetLevel - level) / samplesLeft;
+}
+
+bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
+{
+    if (released)
+    {
+        levelOut = level * releaseLevel;
+        releaseLevel += releaseStep;
+
+        if (! std::isfinite (releaseLevel))
+            releaseLevel = 0.0f;
+
+        return releaseLevel > 0.0f;
+    }
+
+    if (samplesLeft > 0.0f)
+    {
+        level += step;
+        samplesLeft -= 1.0f;
+    }
+    else if (samplesLeft == -1.0f)
+    {
+        if ((double) level <= EngineConstants::silenceLevel)
+            return false;
+    }
+    else
+    {
+        step = 0.0f;
+        samplesLeft = -1.0f;
+        ++segmentIndex;
+
+        // After the last segment nothing is reloaded: the accumulated level is held.
+        if (segmentIndex < (int) segmentTimes.size())
+            beginSegment (rate);
+    }
+
+    if (! std::isfinite (level))
+        level = 0.0f;
+
+    levelOut = level;
+    return true;
+}
+
+int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float rate) noexcept
+{
+    if (released)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            levels[i] = level * releaseLevel;
+            releaseLevel += releaseStep;
+
+            if (! std::isfinite (releaseLevel))
+                releaseLevel = 0.0f;
+
+            if (releaseLevel <= 0.0f)
+                return i;
+        }
+
+        return numSamples;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        if (! nextLevel (rate, levels[i]))
+            return i;
+
+    return numSamples;
+}
+
+void SegmentEnvelope::startRelease (float rate, bool oneShot, float releaseOverride) noexcept
+{
+    float time = releaseTime;
+
+    if (releaseOverride >= 0.0f)
+    {
+        time = releaseOverride;
+    }
+    else if (oneShot)
+    {
+        // No release of its own: the factor stays where it is and the note sounds until its
+        // samples end.
+        releaseStep = 0.0f;
+        released = true;
+        return;
+    }
+
+    const auto samples = rate * time;
+
+    // Truncated to whole samples; the bound keeps the conversion defined for any float.
+    releaseSamples = samples >= 1.0f ? (int) std::min (samples, (float) std::numeric_limits<int>::max() / 2.0f) : 0;
+    releaseStep = releaseSamples >= 1 ? (float) (-1.0 / (double) releaseSamples) : -1.0f;
+    released = true;
+}

@@ -1,0 +1,92 @@
+#include "XFadeSamplerSound.h"
+
+#include "processor/PluginParameters.h"
+#include "samplebin/SampleBin.h"
+
+#include <cmath>
+#include <cstdlib>
+
+SampleEntry* SoundLayer::pickSample() noexcept
+{
+    const auto n = (int) sampleEntries.size();
+
+    if (n == 0)
+        return nullptr;
+
+    switch (roundRobinType)
+    {
+        case off:
+            return sampleEntries.front();
+
+        case cycle:
+            // lastIndex may come from an earlier, longer list only in theory; the bound keeps
+            // the index inside this one.
+            lastIndex = (lastIndex + 1 >= n || lastIndex + 1 < 0) ? 0 : lastIndex + 1;
+            return sampleEntries[(size_t) lastIndex];
+
+        case random:
+            lastIndex = std::rand() % n;
+            return sampleEntries[(size_t) lastIndex];
+
+        default:
+            return nullptr;
+    }
+}
+
+XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin& sampleBin, std::string& missingSamples)
+    : config (soundConfig)
+{
+    jassert (config != nullptr);
+
+    layers.reserve (config->elements.size());
+
+    for (const auto& element : config->elements)
+    {
+        SoundLayer layer;
+        layer.roundRobinType = element.roundRobinType;
+        layer.element = &element;
+        layer.sampleEntries.reserve (element.samples.size());
+
+        for (const auto& name : element.samples)
+        {
+            if (auto* entry = sampleBin.findSample (name))
+            {
+                sampleBin.loadSample (*entry);
+                layer.sampleEntries.push_back (entry);
+            }
+            else
+            {
+                samplesFound = false;
+                missingSamples += name;
+                missingSamples += "\n";
+            }
+        }
+
+        layers.push_back (std::move (layer));
+    }
+
+    // The layer value comes unchecked from a downloaded file; only the four layer-gain
+    // parameters exist, so any other value must never become an index on the audio thread.
+    if (juce::isPositiveAndBelow (config->layer, PluginParameters::numLayers))
+        layerGainIndex = config->layer;
+
+    gain = gainOf (config->gainDb);
+}
+
+float XFadeSamplerSound::gainOf (float decibels) noexcept
+{
+    const auto g = juce::Decibels::decibelsToGain (decibels);
+    return std::isfinite (g) ? g : 0.0f;
+}
+
+XFadeSamplerSound::~XFadeSamplerSound() = default;
+
+bool XFadeSamplerSound::appliesToNote (int midiNoteNumber)
+{
+    return config->noteRangeFrom <= midiNoteNumber && midiNoteNumber <= config->noteRangeTo;
+}
+
+bool XFadeSamplerSound::appliesToChannel (int)
+{
+    return true;
+}

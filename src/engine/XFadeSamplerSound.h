@@ -1,0 +1,78 @@
+#pragma once
+
+#include "config/InstrumentConfig.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <string>
+#include <vector>
+
+class SampleBin;
+struct SampleEntry;
+
+/** One velocity layer of a playable sound: its alternative samples and its round-robin state. */
+struct SoundLayer
+{
+    enum RoundRobin { off = 0, cycle = 1, random = 2 };
+
+    /** The sample for a new note: the first (OFF), the next in turn (CYCLE, shared by every voice
+        of the sound) or one drawn with rand() (RANDOM); null when the layer has no samples or an
+        unknown round-robin code. Audio thread, under the sampler's lock. */
+    SampleEntry* pickSample() noexcept;
+
+    std::vector<SampleEntry*> sampleEntries;
+    int roundRobinType = off;
+    int lastIndex = -1;
+
+    /** The configuration of the layer (velocity range, gain); owned by the active patch. */
+    const SoundElementConfig* element = nullptr;
+};
+
+/** The playable form of one sound of the active patch: a key range and velocity layers whose
+    samples stay in the container. Built when a patch is activated. */
+class XFadeSamplerSound final : public juce::SynthesiserSound
+{
+public:
+    /** Builds the layers and has the container load their samples. Every sample name the container
+        lacks is appended to missingSamples, followed by a line break. The configuration must
+        outlive the sound. */
+    XFadeSamplerSound (const SoundConfig* config, SampleBin& sampleBin, std::string& missingSamples);
+    ~XFadeSamplerSound() override;
+
+    bool appliesToNote (int midiNoteNumber) override;
+    bool appliesToChannel (int midiChannel) override;
+
+    /** False when a sample name was missing from the container. */
+    bool allSamplesFound() const noexcept { return samplesFound; }
+
+    int getNumLayers() const noexcept { return (int) layers.size(); }
+    SoundLayer& getLayer (int index) noexcept { return layers[(size_t) index]; }
+    const SoundLayer& getLayer (int index) const noexcept { return layers[(size_t) index]; }
+
+    const SoundConfig& getConfig() const noexcept { return *config; }
+
+    /** The sound's layer value as the configuration gives it (compared by the note handling). */
+    int getLayerValue() const noexcept { return config->layer; }
+
+    /** Which of the four layer-gain parameters scales the sound, or -1 when the configured value
+        lies outside them (such a sound plays at layer gain 1). */
+    int getLayerGainIndex() const noexcept { return layerGainIndex; }
+
+    /** 10^(gainDb/20) of the sound, 0 at -100 dB or lower. */
+    float getGain() const noexcept { return gain; }
+
+    /** 10^(dB/20), 0 at -100 dB or lower, and 0 for a level too large to be a float (a value
+        from the configuration must never make a voice play infinities). */
+    static float gainOf (float decibels) noexcept;
+
+    using Ptr = juce::ReferenceCountedObjectPtr<XFadeSamplerSound>;
+
+private:
+    std::vector<SoundLayer> layers;
+    const SoundConfig* config;
+    bool samplesFound = true;
+    int layerGainIndex = -1;
+    float gain = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerSound)
+};

@@ -1,0 +1,836 @@
+#include "XFadeSamplerVoice.h"
+
+#include "XFadeSamplerSound.h"
+
+#include "processor/PluginParameters.h"
+#include "samplebin/SampleBin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr int maxSharedLayers = 4;
+
+/** Samples ahead for which a cached bound is worked out: long enough to be rare, short enough
+    that the allowance for rounding stays small. */
+constexpr int safeHorizon = 1 << 14;
+
+/** How many samples a layer can play from position before any interpolation could reach past
+    frame length - 1 or the layer could end, without testing each sample. Positions accumulate
+    in float, and each addition can round up by at most one part in 2^24, so the bound allows for
+    that growth over the whole run. */
+int safeRun (float position, float increment, int length, int horizon) noexcept
+{
+    const auto growth = 1.0 + (double) horizon * 0x1p-23;
+    const auto room = ((double) length - 1.0) / growth - (double) position;
+
+    if (! (room > 0.0))
+        return 0;
+
+    const auto run = std::floor (room / (double) increment) - 1.0;
+    return run <= 0.0 ? 0 : (int) std::min ((double) horizon, run);
+}
+
+/** Samples the layer can safely play now, at least `needed` when its end is further away. The
+    bound is kept in the layer and only worked out again when it runs short. */
+int safeSamplesOf (LayerState& s, int needed) noexcept
+{
+    if (s.safeSamples < needed)
+        s.safeSamples = safeRun (s.position, s.increment, s.length, std::max (needed, safeHorizon));
+
+    return s.safeSamples;
+}
+
+/** Read positions of a run, split for interpolation: the integer frame and the two factors.
+    Working them out in a pass of their own keeps the chain of position additions short and lets
+    the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
+struct Positions
+{
+    alignas (16) float position[EngineConstants::renderChunk];
+    alignas (16) std::int32_t frame[EngineConstants::renderChunk];
+    alignas (16) float fraction[EngineConstants::renderChunk];
+    alignas (16) float complement[EngineConstants::renderChunk];
+};
+
+void advance (float& position, float increment, float* __restrict out, int numSamples) noexcept
+{
+    auto p = position;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        out[i] = p;
+        p += increment;
+    }
+
+    position = p;
+}
+
+/** Two chains of position additions side by side, so that neither waits on the adder. */
+void advancePair (float& positionA, float incrementA, float* __restrict outA,
+                  float& positionB, float incrementB, float* __restrict outB, int numSamples) noexcept
+{
+    auto a = positionA, b = positionB;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outA[i] = a;
+        outB[i] = b;
+        a += incrementA;
+        b += incrementB;
+    }
+
+    positionA = a;
+    positionB = b;
+}
+
+void split (Positions& p, int numSamples) noexcept
+{
+    const float* __restrict position = p.position;
+    std::int32_t* __restrict frame = p.frame;
+    float* __restrict fraction = p.fraction;
+    float* __restrict complement = p.complement;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto k = (std::int32_t) position[i];
+        const auto f = position[i] - (float) k;
+        frame[i] = k;
+        fraction[i] = f;
+        complement[i] = 1.0f - f;
+    }
+}
+
+/** ((1 - f) * frame(k) + f * frame(k + 1)) [* weight], written or added to mix. The caller
+    guarantees that no frame past the end is read in the run. */
+template <bool accumulate, bool weighted>
+void interpolate (const Positions& p, const float* __restrict frames, float weight, float* __restrict mix,
+                  int numSamples) noexcept
+{
+    const std::int32_t* __restrict frame = p.frame;
+    const float* __restrict fraction = p.fraction;
+    const float* __restrict complement = p.complement;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto k = frame[i];
+        auto v = complement[i] * frames[k] + fraction[i] * frames[k + 1];
+
+        if constexpr (weighted)
+            v *= weight;
+
+        if constexpr (accumulate)
+            v = mix[i] + v;
+
+        mix[i] = v;
+    }
+}
+
+/** Interpolates N layers that share one read position and increment (velocity layers recorded
+    at one rate and started at one offset always do), so the positions are worked out once. An
+    unweighted run leaves the single layer's weight to the output stage. */
+template <int N, bool accumulate, bool weighted>
+void interpolateShared (LayerState* const* states, float* mix, int numSamples) noexcept
+{
+    Positions p;
+    auto position = states[0]->position;
+    advance (position, states[0]->increment, p.position, numSamples);
+    split (p, numSamples);
+
+    interpolate<accumulate, weighted> (p, states[0]->frames, states[0]->weight, mix, numSamples);
+
+    for (int j = 1; j < N; ++j)
+        interpolate<true, true> (p, states[j]->frames, states[j]->weight, mix, numSamples);
+
+    for (int j = 0; j < N; ++j)
+    {
+        states[j]->position = position;
+        states[j]->safeSamples -= numSamples;
+    }
+}
+
+/** Two voices' single layers, their position chains side by side; each voice's arithmetic is
+    unchanged. */
+void interpolatePair (LayerState& a, float* mixA, LayerState& b, float* mixB, int numSamples) noexcept
+{
+    Positions pa, pb;
+    advancePair (a.position, a.increment, pa.position, b.position, b.increment, pb.position, numSamples);
+    split (pa, numSamples);
+    split (pb, numSamples);
+    interpolate<false, false> (pa, a.frames, 1.0f, mixA, numSamples);
+    interpolate<false, false> (pb, b.frames, 1.0f, mixB, numSamples);
+    a.safeSamples -= numSamples;
+    b.safeSamples -= numSamples;
+}
+
+template <bool accumulate>
+void interpolateShared (int n, LayerState* const* states, float* mix, int numSamples) noexcept
+{
+    switch (n)
+    {
+        case 1:  interpolateShared<1, accumulate, true> (states, mix, numSamples); break;
+        case 2:  interpolateShared<2, accumulate, true> (states, mix, numSamples); break;
+        case 3:  interpolateShared<3, accumulate, true> (states, mix, numSamples); break;
+        default: interpolateShared<4, accumulate, true> (states, mix, numSamples); break;
+    }
+}
+
+/** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
+    the layer ended, or -1 when it is still playing. */
+int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
+{
+    auto position = s.position;
+    const auto increment = s.increment;
+    const auto length = s.length;
+
+    for (int i = from; i < numSamples; ++i)
+    {
+        const auto k = (std::int64_t) position;
+
+        if (k + 1 < length)
+        {
+            const auto f = position - (float) k;
+            mix[i] += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * weight;
+        }
+
+        position += increment;
+
+        if (position >= (float) length)
+        {
+            s.position = position;
+            s.playing = false;
+            return i;
+        }
+    }
+
+    s.position = position;
+    s.safeSamples = 0;
+    return -1;
+}
+
+/** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
+void addStereo (const float* __restrict mix, const float* __restrict levels, float weight, float gainLeft,
+                float gainRight, float* __restrict left, float* __restrict right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * levels[i];
+        left[i] += a * gainLeft;
+        right[i] += a * gainRight;
+    }
+}
+
+void addStereoSteady (const float* __restrict mix, float weight, float level, float gainLeft, float gainRight,
+                      float* __restrict left, float* __restrict right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * level;
+        left[i] += a * gainLeft;
+        right[i] += a * gainRight;
+    }
+}
+
+/** One output channel takes the average of left and right. */
+void addMono (const float* __restrict mix, const float* levels, bool steady, float steadyLevel, float weight,
+              float gainLeft, float gainRight, float* __restrict out, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto a = mix[i] * weight * (steady ? steadyLevel : levels[i]);
+        out[i] += (a * gainLeft + a * gainRight) * 0.5f;
+    }
+}
+} // namespace
+
+//==============================================================================
+XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, juce::ThreadPool* pool)
+    : parameters (params), sampleBin (bin), threadPool (pool)
+{
+    jassert (parameters != nullptr);
+}
+
+XFadeSamplerVoice::~XFadeSamplerVoice()
+{
+    releaseRings();
+}
+
+bool XFadeSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
+{
+    return dynamic_cast<XFadeSamplerSound*> (s) != nullptr;
+}
+
+void XFadeSamplerVoice::reserveLayerStates (int numLayers)
+{
+    layerStates.reserve ((size_t) std::max (0, numLayers));
+}
+
+void XFadeSamplerVoice::resetBeforeStart() noexcept
+{
+    layerIndex = -1;
+    soundGain = 1.0f;
+    velocity = 0.0f;
+    note = -1;
+    pitchNote = -1;
+    pickedUp = false;
+    firstActiveLayer = 0;
+    lastActiveLayer = 0;
+    offsetOverride = -1.0f;
+    releaseOverride = -1.0f;
+    attackOverride = -1.0f;
+    keyGroup = nullptr;
+    keyGroupGain = 1.0f;
+    keyGroupPan = 0.0f;
+    keyGroupTuneSt = 0;
+    keyGroupTune = 0.0f;
+    bevelFactor = 1.0f;
+}
+
+float XFadeSamplerVoice::totalTuning() const noexcept
+{
+    const auto& config = sound->getConfig();
+    return config.tuneCt / 100.0f + (float) config.tuneSt + (float) parameters->tuneSt->get()
+         + parameters->tune->get() + (float) keyGroupTuneSt + keyGroupTune;
+}
+
+float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float bend, float tuning) const noexcept
+{
+    // Key numbers come from the configuration unchecked: the difference is taken in float so
+    // that no integer can overflow.
+    const auto keys = (float) pitchNote - (float) sound->getConfig().centerNote;
+    return std::pow (2.0f, (keys + bend + tuning) / 12.0f) * (float) sample.sampleRate / (float) getSampleRate();
+}
+
+void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound* s, int)
+{
+    releaseRings();
+    layerStates.clear();
+    playingLayers = 0;
+    sound = dynamic_cast<XFadeSamplerSound*> (s);
+
+    if (sound == nullptr)
+        return;
+
+    const auto& p = *parameters;
+    const auto& config = sound->getConfig();
+
+    streamingOn = p.dfd->get();
+    preloadFrames = p.dfdPreloadFrames->get();
+    loadFrames = p.dfdLoadFrames->get();
+    loadAtFramesLeft = p.dfdLoadAtFramesLeft->get();
+
+    layerIndex = sound->getLayerValue();
+    note = midiNoteNumber;
+    velocity = noteVelocity;
+    pickedUp = false;
+
+    if (pitchNote < 0)
+        pitchNote = midiNoteNumber;
+
+    envelope.setAHDSR (p.offsetT->get(), p.attackT->get(), p.holdT->get(), p.decayT->get(), p.sustainDb->get(),
+                       config.oneShot ? -1.0f : p.releaseT->get());
+
+    if (envelope.applyAttackOverride (attackOverride))
+        attackOverride = 0.0f;
+
+    const auto tuning = totalTuning();
+    const auto offsetSeconds = offsetOverride >= 0.0f ? offsetOverride : envelope.getOffset();
+
+    for (int i = 0; i < sound->getNumLayers(); ++i)
+    {
+        auto& layer = sound->getLayer (i);
+        auto* sample = layer.pickSample();
+
+        if (sample == nullptr || sample->buffer == nullptr || sample->buffer->getNumChannels() < 1
+            || sample->sampleRate <= 0)
+            continue;
+
+        LayerState state;
+        state.sample = sample;
+        state.increment = incrementFor (*sample, 0.0f, tuning);
+
+        // Only a bad sample rate or tuning gives a step that is not positive; such a layer
+        // could read outside its frames, so it stays out of the note.
+        if (! (state.increment > 0.0f))
+            continue;
+
+        // A start past the end plays nothing and ends the layer after one sample; keeping it
+        // at the length keeps every index conversion in range.
+        const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
+        state.position = start > 0.0f ? start : 0.0f;
+
+        const auto inMemory = sample->buffer->getNumSamples();
+        state.frames = sample->buffer->getReadPointer (0);
+        state.layerGain = XFadeSamplerSound::gainOf (layer.element->gainDb);
+        state.velocityRangeFrom = layer.element->velocityRangeFrom;
+        state.velocityRangeTo = layer.element->velocityRangeTo;
+        state.xFadeVelocityTo = layer.element->xFadeVelocityTo;
+        state.weight = 1.0f;
+        state.playing = true;
+
+        if (sample->streamed)
+        {
+            // Only the start of a streamed sample is in memory: without streaming, or without a
+            // free ring, the layer stays out of this note.
+            if (! streamingOn || sampleBin == nullptr)
+                continue;
+
+            auto* ring = sampleBin->acquireRingBuffer();
+
+            if (ring == nullptr)
+                continue;
+
+            const auto half = std::min (loadFrames, ring->getHalfCapacity());
+
+            if (half < 1 || ring->channel0 == nullptr)
+            {
+                sampleBin->releaseRingBuffer (*ring);
+                continue;
+            }
+
+            state.ringBuffer = ring;
+            state.ringFrames = ring->channel0;
+            state.ringSpan = 2 * half;
+            state.framesInMemory = std::min (preloadFrames, inMemory);
+            state.length = sample->lengthInFrames;
+        }
+        else
+        {
+            state.length = std::min (sample->lengthInFrames, inMemory);
+            state.framesInMemory = state.length;
+        }
+
+        state.position = std::min (state.position, (float) state.length);
+
+        layerStates.push_back (state);
+    }
+
+    // Until the sampler sets the weights, every layer sounds at weight 1.
+    firstActiveLayer = layerStates.empty() ? -1 : 0;
+    lastActiveLayer = (int) layerStates.size() - 1;
+    countPlayingLayers();
+
+    // The sound's pan comes from the configuration unchecked; beyond the ends it would turn one
+    // side's phase over.
+    const auto pan = juce::jlimit (-1.0f, 1.0f, config.pan);
+    soundPanLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
+    soundPanRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    envelope.startEnvelope ((float) getSampleRate());
+    offsetOverride = -1.0f;
+    releaseOverride = -1.0f;
+    soundGain = sound->getGain();
+}
+
+void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
+        releaseOverride = -1.0f;
+        return;
+    }
+
+    stopNow();
+}
+
+void XFadeSamplerVoice::stopNow() noexcept
+{
+    sound = nullptr;
+    layerIndex = -1;
+    clearCurrentNote();
+    releaseRings();
+    releaseOverride = -1.0f;
+}
+
+void XFadeSamplerVoice::releaseRings() noexcept
+{
+    // Each ring goes back exactly once: a second stop must not hand back a ring that another
+    // voice has taken in the meantime.
+    for (auto& state : layerStates)
+    {
+        if (state.ringBuffer != nullptr && sampleBin != nullptr)
+            sampleBin->releaseRingBuffer (*state.ringBuffer);
+
+        state.ringBuffer = nullptr;
+        state.ringFrames = nullptr;
+    }
+}
+
+void XFadeSamplerVoice::pitchWheelMoved (int value)
+{
+    if (sound == nullptr)
+        return;
+
+    const auto bend = (value < 8192 ? (float) (value - 8192) / 8192.0f : (float) (value - 8192) / 8191.0f)
+                    * (float) parameters->pitchWheelRange->get();
+    const auto tuning = totalTuning();
+
+    for (auto& state : layerStates)
+    {
+        const auto increment = incrementFor (*state.sample, bend, tuning);
+
+        if (increment > 0.0f)
+        {
+            state.increment = increment;
+            state.safeSamples = 0;
+        }
+    }
+}
+
+void XFadeSamplerVoice::controllerMoved (int, int)
+{
+}
+
+void XFadeSamplerVoice::setLayerWeights (float x) noexcept
+{
+    if (sound == nullptr)
+        return;
+
+    const auto s = parameters->veloSens->get();
+    const auto c = s <= 1.0f ? s * x + (1.0f - s) : std::pow (x, s);
+    const auto xFade = sound->getConfig().xFade;
+    const auto v = velocity;
+
+    velocityGain = c;
+    firstActiveLayer = -1;
+    lastActiveLayer = -1;
+
+    for (int i = 0; i < (int) layerStates.size(); ++i)
+    {
+        auto& state = layerStates[(size_t) i];
+        const auto from = state.velocityRangeFrom;
+        const auto to = state.velocityRangeTo;
+        const auto xfTo = state.xFadeVelocityTo;
+        auto w = 0.0f;
+
+        // Lower bounds are exclusive and upper bounds inclusive: a level on a boundary belongs
+        // to the layer below.
+        if (xFade)
+        {
+            if (from < x && x <= to)
+                w = (x - from) / (to - from);
+            else if (to < x && x <= xfTo)
+                w = 1.0f - (x - to) / (xfTo - to);
+        }
+        else if (from < v && v <= to)
+        {
+            w = 1.0f;
+        }
+
+        state.weight = w * c * state.layerGain;
+
+        if (state.weight > 0.0f)
+        {
+            if (firstActiveLayer < 0)
+                firstActiveLayer = i;
+
+            lastActiveLayer = i;
+        }
+    }
+
+    // A controller moves the note through all of its layers in the pressure modes.
+    if (parameters->pressureMode->getIndex() != 0 && ! layerStates.empty())
+    {
+        firstActiveLayer = 0;
+        lastActiveLayer = (int) layerStates.size() - 1;
+    }
+
+    countPlayingLayers();
+}
+
+void XFadeSamplerVoice::countPlayingLayers() noexcept
+{
+    // Only layers in the active range count: the others neither sound nor advance, so they
+    // cannot keep a voice alive after everything audible has ended.
+    playingLayers = 0;
+
+    if (firstActiveLayer < 0)
+        return;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+        if (layerStates[(size_t) i].playing)
+            ++playingLayers;
+}
+
+void XFadeSamplerVoice::requestStreamingLoads() noexcept
+{
+    // The streaming protocol asks for the next ring half here, once per block, for every layer
+    // in the active range that holds a ring. Until it exists a streamed layer plays its
+    // preloaded frames and then whatever its ring holds.
+    juce::ignoreUnused (threadPool, loadAtFramesLeft);
+}
+
+//==============================================================================
+int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accumulate) noexcept
+{
+    LayerState* group[maxSharedLayers] {};
+    auto run = numSamples;
+
+    for (int j = 0; j < count; ++j)
+    {
+        group[j] = &layerStates[(size_t) (first + j)];
+        run = std::min (run, safeSamplesOf (*group[j], numSamples));
+    }
+
+    if (accumulate)
+        interpolateShared<true> (count, group, mix.data(), run);
+    else
+        interpolateShared<false> (count, group, mix.data(), run);
+
+    if (run == numSamples)
+        return -1;
+
+    if (! accumulate)
+        std::fill (mix.begin() + run, mix.begin() + numSamples, 0.0f);
+
+    auto lastEnd = -1;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto end = finishLayer (*group[j], mix.data(), run, numSamples, group[j]->weight);
+
+        if (end >= 0)
+        {
+            --playingLayers;
+            lastEnd = std::max (lastEnd, end);
+        }
+    }
+
+    return lastEnd;
+}
+
+LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
+{
+    if (sound == nullptr || playingLayers != 1)
+        return nullptr;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+    {
+        auto& state = layerStates[(size_t) i];
+
+        if (state.playing)
+            return state.ringBuffer == nullptr ? &state : nullptr;
+    }
+
+    return nullptr;
+}
+
+bool XFadeSamplerVoice::canRenderPaired() noexcept
+{
+    return singleWholeLayer() != nullptr;
+}
+
+int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSamples) noexcept
+{
+    // The only layer sounding: it is mixed unweighted and its weight becomes the first factor of
+    // the output stage, which gives the same products in the same order.
+    mixWeight = state.weight;
+
+    if (state.ringBuffer == nullptr)
+    {
+        auto* states = &state;
+        const auto run = std::min (numSamples - from, safeSamplesOf (state, numSamples - from));
+        interpolateShared<1, false, false> (&states, mix.data() + from, run);
+        from += run;
+
+        if (from == numSamples)
+            return -1;
+    }
+
+    std::fill (mix.begin() + from, mix.begin() + numSamples, 0.0f);
+    const auto end = finishLayer (state, mix.data(), from, numSamples, 1.0f);
+    playingLayers -= end >= 0 ? 1 : 0;
+    return end;
+}
+
+int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
+{
+    mixWeight = 1.0f;
+
+    if (playingLayers == 1)
+    {
+        for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+            if (layerStates[(size_t) i].playing)
+                return mixSingleLayer (layerStates[(size_t) i], 0, numSamples);
+    }
+
+    auto written = false;
+    auto lastEnd = -1;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer;)
+    {
+        auto& state = layerStates[(size_t) i];
+
+        if (! state.playing)
+        {
+            ++i;
+            continue;
+        }
+
+        if (state.ringBuffer != nullptr)
+        {
+            if (! written)
+                std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
+
+            written = true;
+            const auto end = finishLayer (state, mix.data(), 0, numSamples, state.weight);
+
+            if (end >= 0)
+            {
+                --playingLayers;
+                lastEnd = std::max (lastEnd, end);
+            }
+
+            ++i;
+            continue;
+        }
+
+        auto count = 1;
+
+        while (count < maxSharedLayers && i + count <= lastActiveLayer)
+        {
+            const auto& next = layerStates[(size_t) (i + count)];
+
+            if (! next.playing || next.ringBuffer != nullptr || next.position != state.position
+                || next.increment != state.increment)
+                break;
+
+            ++count;
+        }
+
+        lastEnd = std::max (lastEnd, mixGroup (i, count, numSamples, written));
+        written = true;
+        i += count;
+    }
+
+    return playingLayers == 0 ? lastEnd : -1;
+}
+
+bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples,
+                                    BlockOutput& out) noexcept
+{
+    if (sound == nullptr)
+        return false;
+
+    // Nothing in the active range can sound any more (the layers there have ended, or no layer
+    // has weight in velocity mode): the voice is free for other notes.
+    if (playingLayers <= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    const auto numChannels = outputBuffer.getNumChannels();
+
+    if (numChannels < 1 || numSamples <= 0)
+        return false;
+
+    // Parameters are read once per block: changes take effect at block boundaries.
+    const auto& p = *parameters;
+    const auto gainIndex = sound->getLayerGainIndex();
+    const auto layerGain = gainIndex >= 0 ? p.layerGainDb[(size_t) gainIndex]->get() : 1.0f;
+    const auto gain = layerGain * p.gain->get() * keyGroupGain * bevelFactor;
+    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + keyGroupPan);
+    const auto panLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
+    const auto panRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    out.gainLeft = soundGain * soundPanLeft * gain * panLeft;
+    out.gainRight = soundGain * soundPanRight * gain * panRight;
+    out.rate = (float) getSampleRate();
+    out.left = outputBuffer.getWritePointer (0, startSample);
+    out.right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+
+    if (streamingOn)
+        requestStreamingLoads();
+
+    return true;
+}
+
+bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noexcept
+{
+    auto constant = false;
+    auto constantLevel = 0.0f;
+    const auto produced = envelope.renderLevels (levels.data(), n, out.rate, constant, constantLevel);
+
+    // Samples up to the one where the last layer ended are produced; an envelope that finishes
+    // does not produce the sample where it finishes.
+    const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+
+    if (out.right != nullptr && constant)
+        addStereoSteady (mix.data(), mixWeight, constantLevel, out.gainLeft, out.gainRight, out.left, out.right, count);
+    else if (out.right != nullptr)
+        addStereo (mix.data(), levels.data(), mixWeight, out.gainLeft, out.gainRight, out.left, out.right, count);
+    else
+        addMono (mix.data(), levels.data(), constant, constantLevel, mixWeight, out.gainLeft, out.gainRight, out.left, count);
+
+    if (count < n || layersEnd >= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    out.left += n;
+
+    if (out.right != nullptr)
+        out.right += n;
+
+    return true;
+}
+
+void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    BlockOutput out;
+
+    if (! beginBlock (outputBuffer, startSample, numSamples, out))
+        return;
+
+    while (numSamples > 0)
+    {
+        const auto n = std::min (numSamples, EngineConstants::renderChunk);
+
+        if (! finishChunk (out, n, mixLayers (n)))
+            return;
+
+        numSamples -= n;
+    }
+}
+
+void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
+                                    int startSample, int numSamples)
+{
+    BlockOutput outA, outB;
+    auto liveA = a.beginBlock (outputBuffer, startSample, numSamples, outA);
+    auto liveB = b.beginBlock (outputBuffer, startSample, numSamples, outB);
+
+    while (numSamples > 0 && (liveA || liveB))
+    {
+        const auto n = std::min (numSamples, EngineConstants::renderChunk);
+        auto* layerA = liveA ? a.singleWholeLayer() : nullptr;
+        auto* layerB = liveB ? b.singleWholeLayer() : nullptr;
+
+        if (layerA != nullptr && layerB != nullptr)
+        {
+            a.mixWeight = layerA->weight;
+            b.mixWeight = layerB->weight;
+            const auto run = std::min ({ n, safeSamplesOf (*layerA, n), safeSamplesOf (*layerB, n) });
+            interpolatePair (*layerA, a.mix.data(), *layerB, b.mix.data(), run);
+
+            const auto endA = run == n ? -1 : a.mixSingleLayer (*layerA, run, n);
+            const auto endB = run == n ? -1 : b.mixSingleLayer (*layerB, run, n);
+
+            // Each voice adds its chunk in voice order, as when they render one after the other.
+            liveA = a.finishChunk (outA, n, endA);
+            liveB = b.finishChunk (outB, n, endB);
+        }
+        else
+        {
+            if (liveA)
+                liveA = a.finishChunk (outA, n, a.mixLayers (n));
+
+            if (liveB)
+                liveB = b.finishChunk (outB, n, b.mixLayers (n));
+        }
+
+        numSamples -= n;
+    }
+}

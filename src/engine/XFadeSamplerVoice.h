@@ -1,0 +1,175 @@
+#pragma once
+
+#include "EngineConstants.h"
+#include "SegmentEnvelope.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct DfdRingBuffer;
+struct KeyGroupConfig;
+struct PluginParameters;
+struct SampleEntry;
+class SampleBin;
+class XFadeSamplerSound;
+
+namespace juce { class ThreadPool; }
+
+/** The playing state of one velocity layer of a note. */
+struct LayerState
+{
+    float position = 0.0f;          ///< read position in frames (fractional)
+    int length = 0;                 ///< frames the layer can play
+    float increment = 1.0f;         ///< frames advanced per output sample
+    float layerGain = 1.0f;         ///< the layer's own gain (linear)
+    float weight = 1.0f;            ///< cross-fade weight
+    const float* frames = nullptr;  ///< the frames held in memory
+    bool playing = false;           ///< not yet at its end
+    float velocityRangeFrom = 0.0f;
+    float velocityRangeTo = 0.0f;
+    float xFadeVelocityTo = 0.0f;
+    SampleEntry* sample = nullptr;
+    DfdRingBuffer* ringBuffer = nullptr;  ///< the ring a streamed layer plays from, else null
+
+    /** Frames of the sample held in memory: all of a whole sample, the preloaded start of a
+        streamed one. Frames from here on come from the ring. */
+    int framesInMemory = 0;
+    const float* ringFrames = nullptr;
+    int ringSpan = 0;               ///< two ring halves, in frames
+
+    /** Samples the layer can play from here without reaching its last frame (a cached bound,
+        0 when it must be worked out again). */
+    int safeSamples = 0;
+
+    /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
+        start from the ring, where the streaming job puts frame P + b*L + r of block b at
+        (b mod 2) * L + r. */
+    float frame (std::int64_t j) const noexcept
+    {
+        return j < framesInMemory ? frames[j] : ringFrames[(j - framesInMemory) % ringSpan];
+    }
+};
+
+/** Plays one note of an XFadeSamplerSound: every velocity layer at once, each from the sample its
+    round robin picks, resampled by linear interpolation, weighted by the velocity cross-fade,
+    shaped by the envelope and the sound's, key group's and patch's gain and pan.
+
+    Everything runs on the audio thread under the sampler's lock. After the first notes nothing
+    here allocates: the layer states keep their capacity and the scratch buffers are members.
+*/
+class XFadeSamplerVoice final : public juce::SynthesiserVoice
+{
+public:
+    /** None of the three is owned; all must outlive the voice. */
+    XFadeSamplerVoice (PluginParameters* parameters, SampleBin* sampleBin, juce::ThreadPool* threadPool);
+    ~XFadeSamplerVoice() override;
+
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+
+    using juce::SynthesiserVoice::renderNextBlock;
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+
+    /** Sets each layer's cross-fade weight from a level in 0..1 (the velocity, or the pressure
+        controller) and the active layer range. */
+    void setLayerWeights (float level) noexcept;
+
+    /** Whether the voice plays a single layer held in memory, which renderPair can render side by
+        side with another such voice. */
+    bool canRenderPaired() noexcept;
+
+    /** Renders two voices into the buffer exactly as a then b would render alone, interleaving
+        their inner loops where both play a single layer from memory. */
+    static void renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
+                            int startSample, int numSamples);
+
+    /** Clears the per-note values before the sampler starts this voice. */
+    void resetBeforeStart() noexcept;
+
+    /** Makes room for this many layer states so that later notes never allocate. */
+    void reserveLayerStates (int numLayers);
+
+    //==============================================================================
+    // Set by the sampler before a start.
+
+    int pitchNote = -1;                          ///< key whose pitch the note plays
+    const KeyGroupConfig* keyGroup = nullptr;    ///< key group of the note (compared by identity)
+    float keyGroupGain = 1.0f;
+    float keyGroupPan = 0.0f;
+    int keyGroupTuneSt = 0;
+    float keyGroupTune = 0.0f;
+    float bevelFactor = 1.0f;
+    float offsetOverride = -1.0f;                ///< start offset in seconds for this note, -1 unset
+    float releaseOverride = -1.0f;               ///< release time for the next release, -1 unset
+    float attackOverride = -1.0f;                ///< a longer attack for this note, -1 unset
+    bool pickedUp = false;                       ///< relative pressure has taken over this note
+
+    //==============================================================================
+    XFadeSamplerSound* getSound() const noexcept { return sound; }
+    int getLayerIndex() const noexcept { return layerIndex; }
+    int getNote() const noexcept { return note; }
+    float getVelocity() const noexcept { return velocity; }
+    float getVelocityGain() const noexcept { return velocityGain; }
+    int getFirstActiveLayer() const noexcept { return firstActiveLayer; }
+    int getLastActiveLayer() const noexcept { return lastActiveLayer; }
+    int getNumPlayingLayers() const noexcept { return playingLayers; }
+    const std::vector<LayerState>& getLayerStates() const noexcept { return layerStates; }
+    const SegmentEnvelope& getEnvelope() const noexcept { return envelope; }
+    bool isEnvelopeReleased() const noexcept { return envelope.isReleased(); }
+
+private:
+    struct BlockOutput
+    {
+        float gainLeft = 0.0f, gainRight = 0.0f, rate = 44100.0f;
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+
+    bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
+    bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
+    LayerState* singleWholeLayer() noexcept;
+    float totalTuning() const noexcept;
+    float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
+    void stopNow() noexcept;
+    void releaseRings() noexcept;
+    void countPlayingLayers() noexcept;
+    void requestStreamingLoads() noexcept;
+    int mixLayers (int numSamples) noexcept;
+    int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
+    int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;
+
+    PluginParameters* parameters;
+    SampleBin* sampleBin;
+    juce::ThreadPool* threadPool;
+
+    XFadeSamplerSound* sound = nullptr;
+    int note = -1;
+    float velocity = 0.0f;
+    int layerIndex = -1;
+    std::vector<LayerState> layerStates;
+    int playingLayers = 0;
+    float soundGain = 1.0f;
+    float soundPanLeft = 1.0f;
+    float soundPanRight = 1.0f;
+    float velocityGain = 1.0f;
+    int firstActiveLayer = 0;
+    int lastActiveLayer = 0;
+    bool streamingOn = false;
+    int preloadFrames = 0;
+    int loadFrames = 0;
+    int loadAtFramesLeft = 0;
+
+    SegmentEnvelope envelope;
+
+    float mixWeight = 1.0f;   // weight the output stage applies to the mix
+    alignas (16) std::array<float, EngineConstants::renderChunk> mix {};
+    alignas (16) std::array<float, EngineConstants::renderChunk> levels {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerVoice)
+};

@@ -1,0 +1,173 @@
+// The instrument played through the processor, from a container written by the packer's writer:
+// what a musician would hear.
+
+#include "support/AudioAnalysis.h"
+#include "support/PlayingHarness.h"
+#include "support/TestInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double a441 = 441.0;   // 100 samples a period at 44.1 kHz
+
+/** One sine recorded at key 60 over the whole keyboard, with the patch settings given. */
+const std::string everyKey = "<Sound name=\"tone\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\"/>";
+
+std::string onePatch (const std::string& settings, const std::string& sounds = everyKey,
+                      const std::string& setup = "numVoices=\"8\" veloSens=\"1\"")
+{
+    return TestInstrument::instrument (TestInstrument::sound ("tone", "sine") + TestInstrument::sound ("high", "sine2"),
+                                       "<Patch name=\"Test\"><Setup " + setup + "/>"
+                                       "<AHDSREnvelope releaseTime=\"0.02\"/>" + settings
+                                       + "<Sounds>" + sounds + "</Sounds></Patch>\n");
+}
+
+SampleBinWriter sines()
+{
+    SampleBinWriter container;
+    TestInstrument::addSine (container, "sine", a441, 3.0);
+    TestInstrument::addSine (container, "sine2", 2 * a441, 3.0);
+    return container;
+}
+
+double pitchAt (const PlayingHarness& play, double from, double to)
+{
+    return AudioAnalysis::estimateFrequency (play.recording(), 0, from, to, play.getSampleRate());
+}
+
+float levelAt (const PlayingHarness& play, double from, double to, int channel = 0)
+{
+    return AudioAnalysis::rms (play.recording(), channel, from, to, play.getSampleRate());
+}
+
+double semitones (double frequency) { return AudioAnalysis::semitonesBetween (a441, frequency); }
+
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+} // namespace
+
+TEST (Playing, AHeldKeySoundsAtItsPitchAndStopsAfterTheRelease)
+{
+    PlayingHarness play (sines(), onePatch (""));
+    ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+
+    play.press (60, 127).wait (0.3).press (67).wait (0.3).release (60).release (67).wait (0.3);
+
+    EXPECT_NEAR (pitchAt (play, 0.05, 0.3), a441, 0.5);
+    EXPECT_NEAR (levelAt (play, 0.05, 0.3), 0.5f / std::sqrt (2.0f), 0.01f);
+    EXPECT_EQ (levelAt (play, 0.65, 0.9), 0.0f) << "silent after the release";
+}
+
+TEST (Playing, TheWheelBendsHeldNotesByItsRange)
+{
+    struct Case { const char* mode; int wheel; double expectedSemitones; };
+    const Case cases[] = {
+        { "CONTINUOUS", 16383, 2.0 },
+        { "CONTINUOUS", 0, -2.0 },
+        { "CONTINUOUS", 12288, 1.0 },
+        { "SEMITONES", 12288, (12287.0 - 8192.0) / 8191.0 * 2.0 },
+        { "SEMITONES", 10000, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (sines(), onePatch (std::string ("<Pitchwheel mode=\"") + c.mode + "\" rangeSt=\"2\"/>"));
+        play.press (60).wait (0.2).wheel (c.wheel).wait (0.3);
+
+        EXPECT_NEAR (semitones (pitchAt (play, 0.25, 0.5)), c.expectedSemitones, 0.01) << c.mode << " " << c.wheel;
+    }
+}
+
+TEST (Playing, StRetriggerRestartsTheNoteOnlyOnAWholeStep)
+{
+    LogCapture log;
+    PlayingHarness play (sines(), onePatch ("<Pitchwheel mode=\"SEMITONES_RETRIGGER\" rangeSt=\"12\" releaseTime=\"0.005\" attackTime=\"0.005\"/>"));
+    play.press (60).wait (0.2).wheel (8800).wait (0.2);
+    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_NEAR (semitones (pitchAt (play, 0.25, 0.4)), 0.0, 0.01);
+
+    play.wheel (9000).wait (0.3);
+    EXPECT_EQ (log.lines.size(), 1);
+    EXPECT_NEAR (semitones (pitchAt (play, 0.45, 0.7)), 1.0, 0.01);
+
+    play.release (60).wait (0.2);
+    EXPECT_EQ (levelAt (play, 0.8, 0.9), 0.0f) << "the note-off ends the restarted note";
+}
+
+TEST (Playing, VelocityChoosesTheLayerAndTheModWheelCrossFadesUnderPressure)
+{
+    const auto sounds = "<Sound name=\"layered\" xFade=\"1\" velLayers=\"2\">"
+                        "<SoundElement sample=\"sine\"/><SoundElement sample=\"sine2\"/></Sound>\n";
+    const auto xml = [&] (const std::string& settings) {
+        return TestInstrument::instrument (sounds, "<Patch name=\"L\"><Setup numVoices=\"4\" veloSens=\"0\"/>" + settings
+                                                       + "<Sounds><Sound name=\"layered\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\"/></Sounds></Patch>\n");
+    };
+
+    {
+        PlayingHarness play (sines(), xml (""));
+        play.press (60, 30).wait (0.2).release (60).wait (0.3).press (60, 127).wait (0.2);
+        EXPECT_NEAR (pitchAt (play, 0.02, 0.2), a441, 1.0) << "soft: the lower layer";
+        EXPECT_NEAR (pitchAt (play, 0.52, 0.7), 2 * a441, 1.0) << "hard: the upper layer fully";
+    }
+    {
+        PlayingHarness play (sines(), xml ("<Pressure mode=\"PRESSUREABS\" controller=\"1\"/>"));
+        play.controller (1, 40).press (60, 100).wait (0.2).controller (1, 127).wait (0.2);
+        EXPECT_NEAR (pitchAt (play, 0.02, 0.2), a441, 1.0);
+        EXPECT_NEAR (pitchAt (play, 0.22, 0.4), 2 * a441, 1.0) << "the wheel took the held note to the upper layer";
+    }
+}
+
+TEST (Playing, KeySwitchesChangeTheSoundSetWhileHeld)
+{
+    const auto sounds = "<Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"96\" centerNote=\"60\"/>"
+                        "<Sound name=\"high\" noteRangeFrom=\"36\" noteRangeTo=\"96\" centerNote=\"60\" soundSet=\"1\"/>";
+    PlayingHarness play (sines(), onePatch ("<Keyswitches rangeFromKey=\"24\" rangeToKey=\"35\">"
+                                            "<Keyswitch key=\"2\" parameter=\"1\" name=\"High\"/></Keyswitches>",
+                                            sounds));
+    play.press (60).wait (0.2).release (60).wait (0.1);
+    play.press (26).wait (0.05).press (60).wait (0.2).release (60).release (26).wait (0.1);
+    play.press (60).wait (0.2);
+
+    EXPECT_NEAR (pitchAt (play, 0.02, 0.2), a441, 1.0);
+    EXPECT_NEAR (pitchAt (play, 0.37, 0.55), 2 * a441, 1.0) << "sound set 1 while the switch is held";
+    EXPECT_NEAR (pitchAt (play, 0.67, 0.85), a441, 1.0) << "back to sound set 0 after it";
+}
+
+TEST (Playing, TheSustainPedalHoldsUnlessItDrivesPressure)
+{
+    for (const auto pedalIsPressure : { false, true })
+    {
+        PlayingHarness play (sines(), onePatch (pedalIsPressure ? "<Pressure mode=\"PRESSUREABS\" controller=\"64\"/>" : ""));
+        play.controller (64, 127).press (60, 127).wait (0.1).release (60).wait (0.3);
+
+        if (pedalIsPressure)
+            EXPECT_EQ (levelAt (play, 0.2, 0.4), 0.0f);
+        else
+            EXPECT_GT (levelAt (play, 0.2, 0.4), 0.3f);
+    }
+}
+
+TEST (Playing, MonoLegatoGlidesIntoTheNextNoteFromItsOffset)
+{
+    PlayingHarness play (sines(), onePatch ("<Legato mode=\"SIMPLE\" offsetTime=\"0.5\" releaseTime=\"0.01\" attackTime=\"0.01\"/>", everyKey,
+                                            "numVoices=\"4\" veloSens=\"1\" monophonic=\"1\""));
+    play.press (60).wait (0.2).press (72).wait (0.2);
+
+    EXPECT_NEAR (pitchAt (play, 0.25, 0.4), 2 * a441, 1.0) << "only the new note sounds";
+    EXPECT_EQ (play.processor().getSampler().getNumVoices(), 4);
+}
+
+TEST (Playing, AOneChannelOutputHearsBothSidesAveraged)
+{
+    PlayingHarness play (sines(), onePatch ("", everyKey, "numVoices=\"2\" veloSens=\"1\" pan=\"-1\""), 44100.0, 256, 1);
+    play.press (60, 127).wait (0.2);
+    EXPECT_NEAR (levelAt (play, 0.05, 0.2), 0.5f * 0.5f / std::sqrt (2.0f), 0.01f);
+}

@@ -1,0 +1,245 @@
+#include "engine/SegmentEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr float rate = 44100.0f;
+
+/** An AHDSR envelope started at 44.1 kHz. */
+SegmentEnvelope started (float attack, float hold, float decay, float sustain, float release)
+{
+    SegmentEnvelope e;
+    e.setAHDSR (0.0f, attack, hold, decay, sustain, release);
+    e.startEnvelope (rate);
+    return e;
+}
+
+/** Samples produced before the envelope finishes, up to a limit. */
+int samplesUntilFinished (SegmentEnvelope& e, int limit = 10'000'000)
+{
+    float level = 0.0f;
+
+    for (int i = 0; i < limit; ++i)
+        if (! e.nextLevel (rate, level))
+            return i;
+
+    return limit;
+}
+
+float next (SegmentEnvelope& e)
+{
+    float level = -99.0f;
+    EXPECT_TRUE (e.nextLevel (rate, level));
+    return level;
+}
+} // namespace
+
+TEST (SegmentEnvelope, AnAttackOfZeroReachesFullLevelOnTheFirstSample)
+{
+    auto e = started (0.0f, 1.0f, 0.0f, 1.0f, 0.1f);
+    EXPECT_EQ (e.getSamplesLeft(), 1.0f);
+    EXPECT_EQ (next (e), 1.0f);
+    EXPECT_EQ (e.getSegmentIndex(), 0);
+    EXPECT_EQ (next (e), 1.0f);
+    EXPECT_EQ (e.getSegmentIndex(), 1) << "the second sample starts the hold";
+}
+
+TEST (SegmentEnvelope, AnAttackOfTenMillisecondsTakes442StepsThenSnapsToOne)
+{
+    auto e = started (0.01f, 1.0f, 0.0f, 1.0f, 0.1f);
+    EXPECT_EQ (e.getSamplesLeft(), 442.0f);
+
+    float level = 0.0f;
+    for (int i = 0; i < 442; ++i)
+        level = next (e);
+
+    EXPECT_EQ (e.getSegmentIndex(), 0);
+    EXPECT_NEAR (level, 1.0f, 1.0e-5f);
+    EXPECT_EQ (next (e), 1.0f);
+    EXPECT_EQ (e.getSegmentIndex(), 1);
+}
+
+TEST (SegmentEnvelope, AFractionalSegmentLengthGivesOneMoreStep)
+{
+    SegmentEnvelope e;
+    e.setAHDSR (0.0f, 49.75f, 1.0f, 0.0f, 1.0f, 0.1f);
+    e.startEnvelope (2.0f);
+    ASSERT_EQ (e.getSamplesLeft(), 100.5f);
+
+    int steps = 0;
+    float level = 0.0f;
+
+    while (e.getSegmentIndex() == 0 && e.nextLevel (2.0f, level))
+        ++steps;
+
+    EXPECT_EQ (steps, 102) << "101 steps, and the sample that starts the hold";
+}
+
+TEST (SegmentEnvelope, ASustainOfZeroEndsTwoSamplesAfterTheDecay)
+{
+    // attack 0: 1 step + the sample starting the hold; hold 0: 1 step + the sample starting the
+    // decay; decay 0.5 s: 22051 steps; then one sample at the level reached, then the end.
+    auto e = started (0.0f, 0.0f, 0.5f, 0.0f, 0.1f);
+    EXPECT_EQ (samplesUntilFinished (e), 2 + 2 + 22051 + 1);
+    EXPECT_LT (e.getLevel(), 0.0f) << "float steps leave the level just below zero";
+}
+
+TEST (SegmentEnvelope, ReleasesShorterThanOneSampleEndOnTheNextSample)
+{
+    for (const auto release : { 0.0f, 1.0e-5f })
+    {
+        auto e = started (0.0f, 1.0f, 0.0f, 1.0f, release);
+        next (e);
+        e.startRelease (rate, false, -1.0f);
+        EXPECT_EQ (e.getReleaseStep(), -1.0f);
+        EXPECT_EQ (samplesUntilFinished (e), 0) << release;
+    }
+}
+
+TEST (SegmentEnvelope, ReleasingDuringTheAttackFadesTheLevelReachedThen)
+{
+    auto e = started (1.0f, 0.0f, 0.0f, 1.0f, 0.01f);
+
+    for (int i = 0; i < 100; ++i)
+        next (e);
+
+    const auto frozen = e.getLevel();
+    e.startRelease (rate, false, -1.0f);
+    EXPECT_EQ (e.getReleaseSamples(), 441);
+    EXPECT_FLOAT_EQ (e.getReleaseStep(), (float) (-1.0 / 441.0));
+
+    EXPECT_EQ (next (e), frozen);
+    const auto second = next (e);
+    EXPECT_FLOAT_EQ (second, frozen * (1.0f - 1.0f / 441.0f));
+
+    const auto produced = samplesUntilFinished (e);
+    EXPECT_GE (produced, 438);
+    EXPECT_LE (produced, 440);
+    EXPECT_EQ (e.getLevel(), frozen) << "the attack does not go on during the release";
+    EXPECT_EQ (e.getSegmentIndex(), 0);
+}
+
+TEST (SegmentEnvelope, AOneShotWithoutOverrideNeverFinishesAfterItsRelease)
+{
+    auto e = started (0.0f, 0.0f, 0.0f, 0.5f, -1.0f);
+    for (int i = 0; i < 10; ++i)
+        next (e);
+
+    e.startRelease (rate, true, -1.0f);
+    EXPECT_TRUE (e.isReleased());
+    EXPECT_EQ (samplesUntilFinished (e, 200'000), 200'000);
+    EXPECT_EQ (e.getReleaseLevel(), 1.0f);
+
+    // An override still ends it.
+    e.startRelease (rate, true, 0.001f);
+    const auto produced = samplesUntilFinished (e);
+    EXPECT_TRUE (produced == 43 || produced == 44) << produced;
+}
+
+TEST (SegmentEnvelope, AnAttackOverrideOnlyLengthensTheAttack)
+{
+    struct Case { float attack, override; float expectedAttack; bool applied; };
+    const Case cases[] = {
+        { 0.05f, 0.2f, 0.2f, true },
+        { 0.5f, 0.2f, 0.5f, false },
+        { 0.2f, 0.2f, 0.2f, true },
+        { 0.05f, -1.0f, 0.05f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SegmentEnvelope e;
+        e.setAHDSR (0.0f, c.attack, 0.0f, 0.0f, 1.0f, 0.1f);
+        EXPECT_EQ (e.applyAttackOverride (c.override), c.applied) << c.attack << " " << c.override;
+        e.startEnvelope (rate);
+        EXPECT_EQ (e.getSamplesLeft(), rate * c.expectedAttack + 1.0f) << c.attack << " " << c.override;
+    }
+}
+
+TEST (SegmentEnvelope, ASecondReleaseChangesOnlyTheSpeedFromTheCurrentFactor)
+{
+    auto e = started (0.0f, 0.0f, 0.0f, 1.0f, 10.0f);
+    next (e);
+    next (e);
+    e.startRelease (rate, false, -1.0f);
+
+    for (int i = 0; i < 1000; ++i)
+        next (e);
+
+    const auto factor = e.getReleaseLevel();
+    EXPECT_NEAR (factor, 1.0f - 1000.0f / 441000.0f, 1.0e-5f);
+
+    e.startRelease (rate, false, 1.0f);
+    EXPECT_EQ (e.getReleaseLevel(), factor);
+    EXPECT_FLOAT_EQ (e.getReleaseStep(), (float) (-1.0 / 44100.0));
+
+    // Float steps of 1/44100 on a factor near 1 drift by a fraction of a percent.
+    const auto produced = samplesUntilFinished (e);
+    EXPECT_NEAR (produced, factor * 44100.0f, 100.0f);
+}
+
+TEST (SegmentEnvelope, BlockRenderingGivesExactlyThePerSampleLevels)
+{
+    // The voice renders the envelope a block at a time; any difference from the per-sample
+    // rule, at any block boundary, would change the sound.
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> time (0.0f, 0.02f);
+    std::uniform_int_distribution<int> blockSize (1, 300);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        const auto attack = time (random), hold = time (random), decay = time (random);
+        const auto sustain = round % 4 == 0 ? 0.0f : 0.5f;
+        const auto release = time (random);
+        const auto releaseAt = 200 + (int) (time (random) * 100000.0f);
+
+        auto a = started (attack, hold, decay, sustain, release);
+        auto b = started (attack, hold, decay, sustain, release);
+
+        std::vector<float> perSample, blocks;
+        float level = 0.0f;
+
+        for (int i = 0;; ++i)
+        {
+            if (i == releaseAt)
+                a.startRelease (rate, false, -1.0f);
+
+            if (! a.nextLevel (rate, level))
+                break;
+
+            perSample.push_back (level);
+        }
+
+        float scratch[300];
+
+        for (;;)
+        {
+            auto n = blockSize (random);
+            const auto position = (int) blocks.size();
+
+            if (position < releaseAt)
+                n = std::min (n, releaseAt - position);
+            else if (position == releaseAt && ! b.isReleased())
+                b.startRelease (rate, false, -1.0f);
+
+            bool constant = false;
+            float constantLevel = 0.0f;
+            const auto produced = b.renderLevels (scratch, n, rate, constant, constantLevel);
+
+            for (int i = 0; i < produced; ++i)
+                blocks.push_back (constant ? constantLevel : scratch[i]);
+
+            if (produced < n)
+                break;
+        }
+
+        ASSERT_EQ (blocks.size(), perSample.size()) << "round " << round;
+
+        for (size_t i = 0; i < blocks.size(); ++i)
+            ASSERT_EQ (blocks[i], perSample[i]) << "round " << round << " sample " << i;
+    }
+}

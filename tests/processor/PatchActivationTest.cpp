@@ -1,0 +1,225 @@
+#include "support/AudioAnalysis.h"
+#include "support/PlayingHarness.h"
+#include "support/TestInstrument.h"
+
+#include "engine/XFadeSamplerVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+SampleBinWriter oneSine()
+{
+    SampleBinWriter container;
+    TestInstrument::addSine (container, "sine", 441.0, 1.0);
+    return container;
+}
+
+std::string toneSound (const std::string& attributes = {})
+{
+    return "<Sound name=\"tone\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\" " + attributes + "/>";
+}
+
+std::string patch (const std::string& name, const std::string& body, const std::string& sounds = toneSound())
+{
+    return "<Patch name=\"" + name + "\">" + body + "<Sounds>" + sounds + "</Sounds></Patch>\n";
+}
+
+std::string instrument (const std::string& patches, const std::string& extraSounds = {})
+{
+    return TestInstrument::instrument (TestInstrument::sound ("tone", "sine") + extraSounds, patches);
+}
+
+float level (const PlayingHarness& play, double from, double to)
+{
+    return AudioAnalysis::rms (play.recording(), 0, from, to, play.getSampleRate());
+}
+} // namespace
+
+TEST (PatchActivation, WritesThePatchSettingsIntoTheParameters)
+{
+    PlayingHarness play (oneSine(), instrument (patch ("All",
+        "<Setup numVoices=\"3\" gainDb=\"-6\" pan=\"0.25\" tuneSt=\"-30\" tune=\"0.125\" veloSens=\"1.5\" monophonic=\"1\"/>"
+        "<Layers><Layer nr=\"1\" gainDb=\"6\"/><Layer nr=\"3\" gainDb=\"-120\"/></Layers>"
+        "<Pressure mode=\"VELOCITYPRESSUREABS\" controller=\"200\"/>"
+        "<Pitchwheel mode=\"SEMITONES_RETRIGGER\" rangeSt=\"30\" releaseTime=\"0.5\" offsetTime=\"0.25\" attackTime=\"0.125\"/>"
+        "<Legato mode=\"SIMPLE\" releaseTime=\"1.5\" offsetTime=\"2.5\" attackTime=\"3.5\"/>"
+        "<Dfd dfd=\"0\" preloadFrames=\"100\" loadFrames=\"50000\"/>"
+        "<AHDSREnvelope offsetTime=\"0.5\" attackTime=\"1\" holdTime=\"2\" decayTime=\"3\" sustainDb=\"-20\" releaseTime=\"4\"/>"
+        "<KeyGroups><KeyGroup mono=\"1\" gainDb=\"-12\" pan=\"-0.5\" tuneSt=\"2\" tuneCt=\"25\" bevel=\"0.75\"/></KeyGroups>")));
+
+    ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+    auto& p = play.parameters();
+    const auto gain = [] (float db) { return juce::Decibels::decibelsToGain (db); };
+
+    EXPECT_FALSE (p.dfd->get());
+    EXPECT_EQ (p.dfdPreloadFrames->get(), 1024) << "limited to the range";
+    EXPECT_EQ (p.dfdLoadFrames->get(), 44100);
+    EXPECT_FLOAT_EQ (p.gain->get(), gain (-6.0f));
+    EXPECT_FLOAT_EQ (p.pan->get(), 0.25f);
+    EXPECT_EQ (p.tuneSt->get(), -24);
+    EXPECT_FLOAT_EQ (p.tune->get(), 0.125f);
+    EXPECT_FLOAT_EQ (p.veloSens->get(), 1.5f);
+    EXPECT_FLOAT_EQ (p.layerGainDb[0]->get(), 1.0f);
+    EXPECT_NEAR (p.layerGainDb[1]->get(), gain (6.0f), 1.0e-6f);
+    EXPECT_FLOAT_EQ (p.layerGainDb[3]->get(), 0.001f) << "0 below -100 dB, limited to the range's -60 dB";
+    EXPECT_TRUE (p.kgMono[0]->get());
+    EXPECT_FLOAT_EQ (p.kgGainDb[0]->get(), gain (-12.0f));
+    EXPECT_FLOAT_EQ (p.kgPan[0]->get(), -0.5f);
+    EXPECT_EQ (p.kgTuneSt[0]->get(), 2);
+    EXPECT_FLOAT_EQ (p.kgTune[0]->get(), 0.25f) << "cents become fractions of a semitone";
+    EXPECT_FLOAT_EQ (p.kgBevel[0]->get(), 0.75f);
+    EXPECT_FLOAT_EQ (p.offsetT->get(), 0.5f);
+    EXPECT_FLOAT_EQ (p.attackT->get(), 1.0f);
+    EXPECT_FLOAT_EQ (p.holdT->get(), 2.0f);
+    EXPECT_FLOAT_EQ (p.decayT->get(), 3.0f);
+    EXPECT_FLOAT_EQ (p.sustainDb->get(), gain (-20.0f));
+    EXPECT_FLOAT_EQ (p.releaseT->get(), 4.0f);
+    EXPECT_EQ (p.pressureMode->getIndex(), 2);
+    EXPECT_EQ (p.pressureController->getIndex(), 127);
+    EXPECT_EQ (p.pitchWheelMode->getIndex(), 3);
+    EXPECT_EQ (p.pitchWheelRange->get(), 24) << "a range of 30 ends at 24";
+    EXPECT_FLOAT_EQ (p.pitchWheelRetriggerReleaseT->get(), 0.5f);
+    EXPECT_FLOAT_EQ (p.pitchWheelRetriggerOffsetT->get(), 0.25f);
+    EXPECT_FLOAT_EQ (p.pitchWheelRetriggerAttackT->get(), 0.125f);
+    EXPECT_EQ (p.legatoMode->getIndex(), 1);
+    EXPECT_FLOAT_EQ (p.legatoReleaseT->get(), 1.5f);
+    EXPECT_FLOAT_EQ (p.legatoOffsetT->get(), 2.5f);
+    EXPECT_FLOAT_EQ (p.legatoAttackT->get(), 3.5f);
+    EXPECT_EQ (p.ksRangeShift->get(), 0);
+    EXPECT_EQ (p.plRangeShift->get(), 0);
+    EXPECT_TRUE (p.monoMode->get());
+    EXPECT_EQ (play.processor().getSampler().getNumVoices(), 3);
+}
+
+TEST (PatchActivation, PatchDefaultsAndKeyGroupsBeyondTwelve)
+{
+    std::string groups = "<KeyGroups>";
+    for (int i = 0; i < 14; ++i)
+        groups += "<KeyGroup rangeFromKey=\"" + std::to_string (i * 8) + "\" rangeToKey=\"" + std::to_string (i * 8 + 7)
+                + "\" gainDb=\"" + std::to_string (-i) + "\"/>";
+    groups += "</KeyGroups>";
+
+    PlayingHarness play (oneSine(), instrument (patch ("Groups", "<Setup/>" + groups)));
+    auto& p = play.parameters();
+
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (p.layerGainDb[i]->get(), 1.0f) << "no Layers element: 0 dB";
+
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_NEAR (p.kgGainDb[i]->get(), juce::Decibels::decibelsToGain (-(float) i), 1.0e-6f) << i;
+
+    EXPECT_EQ (p.pitchWheelMode->getIndex(), 0);
+    EXPECT_EQ (play.processor().getSampler().getNumVoices(), 8);
+
+    // Key 100 lies in group 12, which has no parameters: it plays at the defaults.
+    play.press (100, 127).wait (0.1);
+    const auto& sampler = play.processor().getSampler();
+    ASSERT_EQ (sampler.getKeyGroupOfNote (100), 12);
+    EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f) << "key-group gain 1";
+}
+
+TEST (PatchActivation, VoiceCountsFromTheFileAreBounded)
+{
+    struct Case { int numVoices, expected; };
+    for (const auto c : { Case { -5, 0 }, Case { 0, 0 }, Case { 5000, 1024 } })
+    {
+        PlayingHarness play (oneSine(), instrument (patch ("V", "<Setup numVoices=\"" + std::to_string (c.numVoices) + "\"/>")));
+        EXPECT_EQ (play.processor().getSampler().getNumVoices(), c.expected) << c.numVoices;
+        EXPECT_NE (play.processor().getCurrentPatch(), nullptr);
+    }
+}
+
+TEST (PatchActivation, MissingSamplesAreReportedAndNothingPlays)
+{
+    const auto ghost = "<Sound name=\"ghost\"><SoundElement velocityRangeTo=\"1\"><Sample name=\"nowhere\"/>"
+                       "<Sample name=\"sine\"/><Sample name=\"gone too\"/></SoundElement></Sound>";
+    PlayingHarness play (oneSine(), instrument (patch ("Broken", "<Setup/>",
+                                                      toneSound() + "<Sound name=\"ghost\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\"/>"),
+                                                ghost));
+
+    ASSERT_EQ (play.reports().size(), 1u);
+    EXPECT_EQ (play.reports()[0].title, "SampleBin is corrupted");
+    EXPECT_EQ (play.reports()[0].message, "Samples not loaded:\n\nnowhere\ngone too\n");
+    EXPECT_EQ (play.processor().getCurrentPatch(), nullptr);
+    EXPECT_EQ (play.processor().getSampler().getNumSounds(), 1) << "the complete sound stays";
+
+    play.press (60, 127).wait (0.1);
+    EXPECT_EQ (level (play, 0.0, 0.1), 0.0f);
+}
+
+TEST (PatchActivation, ASecondPatchOfTheSameNameChangesNothing)
+{
+    PlayingHarness play (oneSine(), instrument (patch ("Same", "<Setup numVoices=\"2\" gainDb=\"0\"/>")
+                                                + patch ("Same", "<Setup numVoices=\"5\" gainDb=\"-12\"/>")));
+    auto& processor = play.processor();
+    const auto* first = processor.getCurrentPatch();
+    const auto* voice = processor.getSampler().getVoice (0);
+
+    play.press (60, 127).wait (0.1);
+    processor.setCurrentProgram (1);
+    play.wait (0.1);
+
+    EXPECT_EQ (processor.getCurrentPatch(), first);
+    EXPECT_EQ (processor.getSampler().getVoice (0), voice);
+    EXPECT_EQ (processor.getSampler().getNumVoices(), 2);
+    EXPECT_EQ (play.parameters().gain->get(), 1.0f);
+    EXPECT_NEAR (level (play, 0.1, 0.2), level (play, 0.02, 0.1), 0.01f) << "the held note goes on";
+}
+
+TEST (PatchActivation, ALayerValueOutsideTheFourGainsPlaysAtGainOne)
+{
+    PlayingHarness play (oneSine(), instrument (patch ("L", "<Setup veloSens=\"0\"/><Layers><Layer nr=\"0\" gainDb=\"-20\"/></Layers>",
+                                                      toneSound ("layer=\"9\""))));
+    ASSERT_TRUE (play.reports().empty());
+    play.press (60, 127).wait (0.1);
+    EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f);
+}
+
+TEST (PatchActivation, ConcurrentProgramChangesWhileTheAudioThreadPlays)
+{
+    // Activation keeps the audio thread out without making it wait: blocks rendered during a
+    // swap are silent, every other block plays the patch that is active.
+    PlayingHarness play (oneSine(), instrument (patch ("A", "<Setup numVoices=\"4\" gainDb=\"0\"/>")
+                                                + patch ("B", "<Setup numVoices=\"6\" gainDb=\"-6\"/>")));
+    auto& processor = play.processor();
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        int n = 0;
+        while (running)
+        {
+            juce::MidiBuffer midi;
+            if (n % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + n % 5, (juce::uint8) 100), 0);
+            if (n % 8 == 5)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (n - 5) % 5), 0);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < 128; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)))
+                    finite = false;
+            ++blocks;
+            ++n;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        processor.setCurrentProgram (i % 2);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (processor.getSampler().getNumVoices(), 6);
+}

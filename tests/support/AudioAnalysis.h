@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/** Measurements on rendered audio, for tests that listen rather than look inside. */
+namespace AudioAnalysis
+{
+    /** A pure sine of the given frequency, amplitude and length. */
+    std::vector<float> sine (double frequency, double seconds, double sampleRate, float amplitude = 0.5f);
+
+    /** Frequency of a periodic signal from its rising zero crossings, each placed between two
+        samples by linear interpolation; 0 when fewer than two crossings are found. */
+    double estimateFrequency (const float* data, int numSamples, double sampleRate);
+
+    /** Frequency of one channel between two times in seconds. */
+    double estimateFrequency (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds,
+                              double toSeconds, double sampleRate);
+
+    /** Root-mean-square level of one channel between two times in seconds. */
+    float rms (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds,
+               double sampleRate);
+
+    /** Largest magnitude of one channel between two times in seconds. */
+    float peak (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds,
+                double sampleRate);
+
+    /** Semitones between two frequencies (positive when the second is higher). */
+    double semitonesBetween (double fromFrequency, double toFrequency);
+
+    /** The index of the first sample whose magnitude exceeds the threshold, or -1. */
+    int firstSampleAbove (const juce::AudioBuffer<float>& buffer, int channel, float threshold, int fromSample = 0);
+}

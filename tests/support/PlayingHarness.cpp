@@ -1,0 +1,105 @@
+#include "PlayingHarness.h"
+
+const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, const SampleBinWriter& container,
+                                                  const std::string& xml)
+{
+    auto withSetup = container;
+    withSetup.addEntry ("setup.xml", xml);
+    const auto written = withSetup.writeTo (folder.getChildFile ("Zantor_Perkal.bin"));
+    jassert (written);
+    juce::ignoreUnused (written);
+    return folder.getFolder();
+}
+
+PlayingHarness::PlayingHarness (const SampleBinWriter& container, const std::string& instrumentXml,
+                                double sampleRate, int blockSizeToUse, int numOutputChannels)
+    : proc (writeContainer (temp, container, instrumentXml)),
+      rate (sampleRate),
+      blockSize (blockSizeToUse),
+      recorded (numOutputChannels, 0)
+{
+    if (numOutputChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        proc->setBusesLayout (mono);
+    }
+
+    // TEMPORARY until the loading chain lands: open, read and activate by hand.
+    if (proc->getNumPrograms() == 0)
+    {
+        proc.reports.errors.clear();
+        auto& bin = proc->getSampleBin();
+        bin.open (temp.getChildFile ("Zantor_Perkal.bin").getFullPathName().toStdString());
+        bin.readDirectory();
+        proc->getInstrumentConfig().parse (bin.getConfigurationText());
+        proc->setCurrentProgram (proc->getNumPrograms());
+        proc->setCurrentProgram (0);
+    }
+
+    proc->setRateAndBufferSizeDetails (rate, blockSize);
+    proc->prepareToPlay (rate, blockSize);
+}
+
+PlayingHarness::~PlayingHarness()
+{
+    proc->releaseResources();
+}
+
+PlayingHarness& PlayingHarness::message (const juce::MidiMessage& m)
+{
+    pending.addEvent (m, 0);
+    return *this;
+}
+
+PlayingHarness& PlayingHarness::press (int key, int velocity, int channel)
+{
+    return message (juce::MidiMessage::noteOn (channel, key, (juce::uint8) velocity));
+}
+
+PlayingHarness& PlayingHarness::release (int key, int channel)
+{
+    return message (juce::MidiMessage::noteOff (channel, key));
+}
+
+PlayingHarness& PlayingHarness::wheel (int value, int channel)
+{
+    return message (juce::MidiMessage::pitchWheel (channel, value));
+}
+
+PlayingHarness& PlayingHarness::controller (int number, int value, int channel)
+{
+    return message (juce::MidiMessage::controllerEvent (channel, number, value));
+}
+
+PlayingHarness& PlayingHarness::wait (double seconds)
+{
+    return waitSamples ((int) std::lround (seconds * rate));
+}
+
+PlayingHarness& PlayingHarness::waitSamples (int numSamples)
+{
+    const auto channels = recorded.getNumChannels();
+    recorded.setSize (channels, recordedSamples + numSamples, true, true);
+
+    juce::AudioBuffer<float> block (channels, blockSize);
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = std::min (blockSize, numSamples - done);
+        block.setSize (channels, n, false, false, true);
+        block.clear();
+
+        juce::MidiBuffer midi;
+        midi.swapWith (pending);
+        proc->processBlock (block, midi);
+
+        for (int ch = 0; ch < channels; ++ch)
+            recorded.copyFrom (ch, recordedSamples + done, block, ch, 0, n);
+
+        done += n;
+    }
+
+    recordedSamples += numSamples;
+    return *this;
+}
