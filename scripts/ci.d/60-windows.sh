@@ -10,10 +10,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 native_build="$(cd "${1:-$root/build/test}" && pwd)"
 out="${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}"
 
-# The run beside the fixture container needs the loading chain and the engine; until they are on
-# main the module cannot load a container, so that run is off by default.
-with_container="${ZP_WINE_WITH_CONTAINER:-0}"
-
 if [ "${ZP_SKIP_WINDOWS:-0}" = 1 ]; then
     echo "60-windows: skipped (ZP_SKIP_WINDOWS=1)"
     exit 0
@@ -25,13 +21,8 @@ echo "60-windows: cross-build took $(( $(date +%s) - start )) s"
 
 "$root/scripts/windows/run-wine-test.sh" "$out"
 
-# The fixture is made (and read back) on the build machine whether or not Wine loads it.
+# The fixture is made (and read back) on the build machine.
 cmake --build "$native_build" --target zp_make_wine_fixture > /dev/null
 rm -rf "$out/fixture"
-"$native_build/tests/zp_make_wine_fixture" "$out/fixture"
-
-if [ "$with_container" = 1 ]; then
-    "$root/scripts/windows/run-wine-test.sh" "$out" "$out/fixture"
-else
-    echo "60-windows: fixture container made in $out/fixture; the Wine run beside it is off (ZP_WINE_WITH_CONTAINER=1 turns it on)"
-fi
+"$native_build/tests/zp_make_wine_fixture" "$out/fixture" > /dev/null
+"$root/scripts/windows/run-wine-test.sh" "$out" "$out/fixture"
