@@ -113,9 +113,9 @@ int main (int argc, char** argv)
         ok &= write (containers.getChildFile ("empty.bin"), w.toMemoryBlock());
     }
 
-    ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument);
-    ok &= configs.getChildFile ("minimal.xml").replaceWithText ("<instrument><Patches><Patch/></Patches></instrument>");
-    ok &= configs.getChildFile ("entities.xml").replaceWithText ("<Instrument><Patches><Patch name=\"a&amp;b&#233;&#x20AC;\"><![CDATA[x]]></Patch></Patches></Instrument>");
+    ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument, false, false, "\n");
+    ok &= configs.getChildFile ("minimal.xml").replaceWithText ("<instrument><Patches><Patch/></Patches></instrument>", false, false, "\n");
+    ok &= configs.getChildFile ("entities.xml").replaceWithText ("<Instrument><Patches><Patch name=\"a&amp;b&#233;&#x20AC;\"><![CDATA[x]]></Patch></Patches></Instrument>", false, false, "\n");
 
     return ok ? 0 : 1;
 }

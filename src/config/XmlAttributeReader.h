@@ -15,13 +15,15 @@ struct XmlAttributeReader
     /** The first child element with the name (any letter case), or null. */
     static const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name);
 
-    /** Leading white space skipped, an optional '-', then decimal digits up to the first other
-        character (wrapping modulo 2^32 like the framework); no digits gives 0. A present but empty
-        attribute gives 0, not the default. */
+    /** Leading white space skipped, an optional sign, then decimal digits up to the first other
+        character; no digits gives 0. A present but empty attribute gives 0, not the default.
+        Out-of-range values come out as the framework's accessor gives them on this platform (the
+        64-bit saturated value cut to 32 bits), without its undefined behaviour. */
     static int readInt (const juce::XmlElement& element, const char* attribute, int defaultValue);
 
-    /** The decimal number at the start of the text (0 if none), read in double precision and
-        stored as float (values beyond the float range become infinities). */
+    /** The decimal number at the start of the text (0 if none; "nan" and "inf" as the framework
+        reads them), read in double precision and stored as float (values beyond the float range
+        become infinities). Independent of the host's locale. */
     static float readFloat (const juce::XmlElement& element, const char* attribute, float defaultValue);
 
     /** True exactly when the first non-white-space character is 1, t, T, y or Y. */

@@ -108,7 +108,9 @@ namespace
                 }
                 else if (startsWith (i, "<?"))
                 {
-                    if (! skipPast (i, 2, "?>"))
+                    // Inside an element the reader loops forever on an instruction followed
+                    // by text, so instructions belong before the root only.
+                    if (depth > 0 || ! skipPast (i, 2, "?>"))
                         return false;
                 }
                 else if (at (i + 1) == '!')

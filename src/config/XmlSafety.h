@@ -9,9 +9,11 @@
 /** The gate every untrusted XML text passes before juce::XmlDocument sees it.
 
     The framework's reader recurses once per nesting level with no limit (a deeply nested text
-    overflows the stack), expands entities from an inline document type definition, and re-parses
-    unknown entity names as markup. So a text is accepted only when it is no larger than maxBytes,
-    nests elements no deeper than maxDepth, has no "<!" declaration other than comments and CDATA,
+    overflows the stack), expands entities from an inline document type definition, re-parses
+    unknown entity names as markup, misreads malformed UTF-8, and loops forever on a processing
+    instruction followed by text inside an element. So a text is accepted only when it is
+    well-formed UTF-8 no larger than maxBytes, nests elements no deeper than maxDepth, has no "<!"
+    declaration other than comments and CDATA, has processing instructions only before the root,
     and uses only the five named entities and numeric character references. Real instrument and
     editor configurations are far inside these limits.
 

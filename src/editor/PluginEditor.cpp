@@ -1,20 +1,283 @@
 #include "PluginEditor.h"
 
+#include "DBParameterSlider.h"
+#include "ParameterFloatSlider.h"
+#include "ParameterIntSlider.h"
+#include "PrcParameterSlider.h"
+
 #include "processor/PluginProcessor.h"
+
+namespace
+{
+// Decibel and time knobs get more travel at the low end.
+constexpr double logSkew = 0.25;
+constexpr double linear = 1.0;
+
+const char* const labelNames[] = {
+    "LbGain", "LbPan", "LbTuneSt", "LbTune", "LbVelSens", "LbEnvOffset", "LbEnvAttack", "LbEnvHold",
+    "LbEnvDecay", "LbEnvSustain", "LbEnvRelease", "LbLayer1Gain", "LbLayer2Gain", "LbLayer3Gain",
+    "LbLayer4Gain", "LbPressureMode", "LbPressureController", "LbPitchWheelMode", "LbPitchWheelRange",
+    "LbPitchWheelRelease", "LbPitchWheelOffset", "LbPitchWheelAttack", "LbLegatoMode", "LbLegatoRelease",
+    "LbLegatoOffset", "LbLegatoAttack", "LbKeySwitchRangeShift", "LbPlayRangeShift", "LbMonoMode", "LbDfd",
+    "LbSoundSet",
+};
+
+bool hasDisplay()
+{
+    // A window opened without a display crashes the framework.
+    return juce::Desktop::getInstance().getDisplays().displays.size() > 0;
+}
+} // namespace
 
 SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessorEditor (SimpleSamplerComponentAudioProcessor& owner,
                                                                                         UiConfig* config)
     : juce::AudioProcessorEditor (owner), processor (owner), uiConfig (config)
 {
+    timer.startTimer (UIUpdateTimer::periodMs);
     setSize (uiConfig->width, uiConfig->height);
+    buildUi();
 }
 
 SimpleSamplerComponentAudioProcessorEditor::~SimpleSamplerComponentAudioProcessorEditor()
 {
     processor.editorBeingDeleted (this);
+    clearUi();
+    timer.stopTimer();
 }
 
+//==============================================================================
+template <typename Control, typename... Args>
+Control* SimpleSamplerComponentAudioProcessorEditor::create (const std::string& name, Kind kind, Args&&... args)
+{
+    const auto* e = uiConfig->findElement (name);
+
+    if (e == nullptr)
+        return nullptr;
+
+    auto control = std::make_unique<Control> (std::forward<Args> (args)...);
+    auto* raw = control.get();
+
+    // A control of the same name from an earlier build goes (and leaves the window) first.
+    controls.erase (std::remove_if (controls.begin(), controls.end(),
+                                    [&name] (const NamedControl& c) { return c.name == name; }),
+                    controls.end());
+    controls.push_back ({ name, std::move (control) });
+
+    place (*e, *raw, kind);
+    return raw;
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::createLabel (const std::string& name)
+{
+    const auto* e = uiConfig->findElement (name);
+
+    if (e == nullptr || e->param.empty())
+        return;
+
+    create<juce::Label> (name, Kind::label, juce::String(), juce::String::fromUTF8 (e->param.c_str()));
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e, juce::Component& c, Kind kind)
+{
+    if (kind == Kind::knob)
+        if (auto* knob = dynamic_cast<ParameterSlider*> (&c))
+            knob->setShowTextBox (e.showTextBox);
+
+    addChildComponent (c);
+
+    if (e.hasBounds())
+        c.setBounds (e.x, e.y, e.w, e.h);
+
+    if ((kind == Kind::comboBox || kind == Kind::keyboard) && e.sizeX >= 0 && e.sizeY >= 0)
+        c.setSize (e.sizeX, e.sizeY);
+
+    if (auto* laf = uiConfig->findLookAndFeel (e.lookAndFeel); laf != nullptr && &c.getLookAndFeel() != laf)
+        c.setLookAndFeel (laf);
+
+    if (kind == Kind::label)
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            label->setJustificationType (juce::Justification::centred);
+
+    if (kind == Kind::button && ! e.param.empty())
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            button->setButtonText (juce::String::fromUTF8 (e.param.c_str()));
+
+    // Showing a bound control registers it with the update timer.
+    c.setVisible (e.visible);
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::buildUi()
+{
+    jassert (uiConfig != nullptr);
+
+    const auto makeReloadButton = [this] (const char* text, int x, bool shown)
+    {
+        auto b = std::make_unique<juce::TextButton> (text);
+        addChildComponent (*b);
+        b->addListener (this);
+
+        if (shown)
+        {
+            b->setBounds (x, 0, 70, 20);
+            b->setVisible (true);
+        }
+
+        return b;
+    };
+
+    reloadPatchesButton = makeReloadButton ("Rel.Conf", 0, uiConfig->showReloadPatchesButton);
+    reloadUiButton = makeReloadButton ("Rel.UI", 70, uiConfig->showReloadUIButton);
+
+    auto& p = processor.getPluginParameters();
+    auto& t = timer;
+
+    for (const auto* name : labelNames)
+        createLabel (name);
+
+    if ((aboutButton = create<juce::TextButton> ("BuAbout", Kind::button)) != nullptr)
+        aboutButton->addListener (this);
+
+    keyboard = create<ParameterKeyRangeMidiKeyboardComponent> ("CoMidiKeyboard", Kind::keyboard, t,
+                                                               processor.getKeyboardState(),
+                                                               *p.plRangeShift, *p.ksRangeShift);
+
+    // The knob named after the play range edits the key-switch shift and the other way round;
+    // existing configurations are laid out for these bindings.
+    create<ParameterIntSlider> ("SlPlayRangeShift", Kind::knob, t, *p.ksRangeShift, " st", linear);
+    create<ParameterIntSlider> ("SlKeySwitchRangeShift", Kind::knob, t, *p.plRangeShift, " st", linear);
+    create<ParameterToggleButton> ("BuMonoMode", Kind::button, t, *p.monoMode);
+    create<ParameterToggleButton> ("BuDfd", Kind::button, t, *p.dfd);
+    soundSetBox = create<ParameterIntComboBox> ("CbSoundSet", Kind::comboBox, t, *p.soundSet);
+    create<DBParameterSlider> ("SlGain", Kind::knob, t, *p.gain, logSkew);
+    create<PrcParameterSlider> ("SlPan", Kind::knob, t, *p.pan, linear);
+    create<ParameterFloatSlider> ("SlTune", Kind::knob, t, *p.tune, " st", linear);
+    create<ParameterIntSlider> ("SlTuneSt", Kind::knob, t, *p.tuneSt, " st", linear);
+    create<ParameterFloatSlider> ("SlVelSens", Kind::knob, t, *p.veloSens, "", linear);
+    create<ParameterChoiceComboBox> ("CbPressureMode", Kind::comboBox, t, *p.pressureMode);
+    create<ParameterChoiceComboBox> ("CbPressureController", Kind::comboBox, t, *p.pressureController);
+
+    for (int i = 0; i < PluginParameters::numLayers; ++i)
+        create<DBParameterSlider> ("SlLayer" + std::to_string (i) + "Gain", Kind::knob, t, *p.layerGainDb[(size_t) i], logSkew);
+
+    create<ParameterFloatSlider> ("SlEnvOffset", Kind::knob, t, *p.offsetT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlEnvAttack", Kind::knob, t, *p.attackT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlEnvHold", Kind::knob, t, *p.holdT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlEnvDecay", Kind::knob, t, *p.decayT, " s", logSkew);
+    create<DBParameterSlider> ("SlEnvSustain", Kind::knob, t, *p.sustainDb, logSkew);
+    create<ParameterFloatSlider> ("SlEnvRelease", Kind::knob, t, *p.releaseT, " s", logSkew);
+    create<ParameterChoiceComboBox> ("CbLegatoMode", Kind::comboBox, t, *p.legatoMode);
+    create<ParameterFloatSlider> ("SlLegatoRelease", Kind::knob, t, *p.legatoReleaseT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlLegatoOffset", Kind::knob, t, *p.legatoOffsetT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlLegatoAttack", Kind::knob, t, *p.legatoAttackT, " s", logSkew);
+    create<ParameterChoiceComboBox> ("CbPitchWheelMode", Kind::comboBox, t, *p.pitchWheelMode);
+    create<ParameterIntSlider> ("SlPitchWheelRange", Kind::knob, t, *p.pitchWheelRange, " st", linear);
+    create<ParameterFloatSlider> ("SlPitchWheelRelease", Kind::knob, t, *p.pitchWheelRetriggerReleaseT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlPitchWheelOffset", Kind::knob, t, *p.pitchWheelRetriggerOffsetT, " s", logSkew);
+    create<ParameterFloatSlider> ("SlPitchWheelAttack", Kind::knob, t, *p.pitchWheelRetriggerAttackT, " s", logSkew);
+
+    for (int j = 0; j < PluginParameters::numKeyGroups; ++j)
+    {
+        const auto kg = "Kg" + std::to_string (j);
+        const auto i = (size_t) j;
+        create<ParameterToggleButton> ("Bu" + kg + "Mono", Kind::button, t, *p.kgMono[i]);
+        create<DBParameterSlider> ("Sl" + kg + "GainDb", Kind::knob, t, *p.kgGainDb[i], logSkew);
+        create<PrcParameterSlider> ("Sl" + kg + "Pan", Kind::knob, t, *p.kgPan[i], linear);
+        create<ParameterIntSlider> ("Sl" + kg + "TuneSt", Kind::knob, t, *p.kgTuneSt[i], " st", linear);
+        create<ParameterFloatSlider> ("Sl" + kg + "Tune", Kind::knob, t, *p.kgTune[i], " st", linear);
+        create<ParameterFloatSlider> ("Sl" + kg + "Bevel", Kind::knob, t, *p.kgBevel[i], "", linear);
+    }
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::clearUi()
+{
+    removeAllChildren();
+
+    keyboard = nullptr;
+    soundSetBox = nullptr;
+    aboutButton = nullptr;
+    controls.clear();
+    reloadPatchesButton.reset();
+    reloadUiButton.reset();
+}
+
+juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const std::string& elementName) const noexcept
+{
+    for (const auto& c : controls)
+        if (c.name == elementName)
+            return c.component.get();
+
+    return nullptr;
+}
+
+//==============================================================================
+void SimpleSamplerComponentAudioProcessorEditor::setCurrentPatch (const PatchConfig* patch)
+{
+    currentPatch = patch;
+
+    if (currentPatch != nullptr)
+        updateFromPatch();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
+{
+    if (currentPatch == nullptr)
+        return;
+
+    if (keyboard != nullptr)
+    {
+        keyboard->setPlayRange (currentPatch->rangeFromKey, currentPatch->rangeToKey);
+        keyboard->setKeySwitchRange (currentPatch->keyswitchRangeFromKey, currentPatch->keyswitchRangeToKey);
+        keyboard->setPlayRangeShift (0);
+        keyboard->setKeySwitchRangeShift (0);
+        keyboard->showLowestRangeKey();
+    }
+
+    if (soundSetBox != nullptr)
+        soundSetBox->setItems (currentPatch->soundSetNames);
+}
+
+//==============================================================================
 void SimpleSamplerComponentAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
+    if (background != nullptr && uiConfig->showBackground)
+    {
+        g.drawImageAt (*background, 0, 0);
+        return;
+    }
+
+    // The whole window: after a reload with another configured size the window keeps its size.
+    g.setColour (juce::Colours::black);
+    g.fillRect (getLocalBounds().getUnion ({ 0, 0, uiConfig->width, uiConfig->height }));
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr)
+        return;
+
+    if (button == reloadPatchesButton.get())
+    {
+        processor.reloadPatches();
+    }
+    else if (button == reloadUiButton.get())
+    {
+        // The reload destroys this very button; nothing here touches it afterwards.
+        processor.reloadUi();
+        updateFromPatch();
+    }
+    else if (button == aboutButton)
+    {
+        showAboutBox();
+    }
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::showAboutBox()
+{
+    if (! hasDisplay())
+        return;
+
+    // Plug-ins cannot run modal loops: the box opens over the window and this returns at once.
+    const auto& text = uiConfig->licenceText;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About",
+                                            juce::String::fromUTF8 (text.data(), (int) text.size()), "OK", this);
 }

@@ -1,32 +1,97 @@
 #pragma once
 
+#include "ParameterChoiceComboBox.h"
+#include "ParameterIntComboBox.h"
+#include "ParameterKeyRangeMidiKeyboardComponent.h"
+#include "ParameterSlider.h"
+#include "ParameterToggleButton.h"
+#include "UIUpdateTimer.h"
+#include "UiConfig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class SimpleSamplerComponentAudioProcessor;
 struct PatchConfig;
-struct UiConfig;
 
-/** The plug-in's window. (Placeholder until the configuration-driven editor lands.) */
-class SimpleSamplerComponentAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in's window. It has no layout of its own: for every element name it knows that the
+    user-interface configuration defines, it creates one control bound to a fixed parameter and
+    places, colours, labels and shows it as the element says. Message thread only. */
+class SimpleSamplerComponentAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                                   public juce::Button::Listener
 {
 public:
+    /** Sizes the window from the configuration (once, here) and builds the controls. */
     SimpleSamplerComponentAudioProcessorEditor (SimpleSamplerComponentAudioProcessor& owner, UiConfig* config);
     ~SimpleSamplerComponentAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override {}
+    void buttonClicked (juce::Button* button) override;
 
-    void setCurrentPatch (const PatchConfig* patch) { currentPatch = patch; }
+    /** Creates the two reload buttons and a control for every known element the configuration
+        defines, in a fixed order (later controls lie on top). */
+    void buildUi();
 
-    /** The patch the editor shows, or null. */
+    /** Removes and destroys every control. Must run before the configuration it was built from
+        is cleared: the controls use its look-and-feels. */
+    void clearUi();
+
+    /** Remembers the patch and, when there is one, shows its ranges and sound sets. */
+    void setCurrentPatch (const PatchConfig* patch);
+
+    /** Shows the current patch's key ranges on the keyboard and its sound sets in the sound-set box. */
+    void updateFromPatch();
+
+    /** The configuration to build from on the next buildUi. */
+    void setUiConfig (UiConfig* config) noexcept { uiConfig = config; }
+
+    /** The control built for an element name, or null. */
+    juce::Component* findControl (const std::string& elementName) const noexcept;
+
+    /** How many named controls exist. */
+    int getNumControls() const noexcept { return (int) controls.size(); }
+
+    juce::TextButton* getReloadPatchesButton() const noexcept { return reloadPatchesButton.get(); }
+    juce::TextButton* getReloadUiButton() const noexcept { return reloadUiButton.get(); }
+    ParameterKeyRangeMidiKeyboardComponent* getKeyboard() const noexcept { return keyboard; }
+    ParameterIntComboBox* getSoundSetBox() const noexcept { return soundSetBox; }
+    UIUpdateTimer& getUpdateTimer() noexcept { return timer; }
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
 
+    /** The picture painted behind the controls (the container's background), or null. */
     const juce::Image* background = nullptr;
 
 private:
+    enum class Kind { label, button, knob, comboBox, keyboard };
+
+    struct NamedControl
+    {
+        std::string name;
+        std::unique_ptr<juce::Component> component;
+    };
+
+    template <typename Control, typename... Args>
+    Control* create (const std::string& name, Kind kind, Args&&... args);
+
+    void createLabel (const std::string& name);
+    void place (const UiElementConfig& e, juce::Component& c, Kind kind);
+    void showAboutBox();
+
     SimpleSamplerComponentAudioProcessor& processor;
+    UIUpdateTimer timer;   // declared before the controls: they leave it as they are destroyed
     UiConfig* uiConfig;
     const PatchConfig* currentPatch = nullptr;
+
+    std::unique_ptr<juce::TextButton> reloadPatchesButton;
+    std::unique_ptr<juce::TextButton> reloadUiButton;
+    std::vector<NamedControl> controls;   // in creation order
+    juce::TextButton* aboutButton = nullptr;
+    ParameterKeyRangeMidiKeyboardComponent* keyboard = nullptr;
+    ParameterIntComboBox* soundSetBox = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSamplerComponentAudioProcessorEditor)
 };

@@ -1,10 +1,41 @@
 #pragma once
 
-/** The editor layout read from the configuration. (Placeholder until the editor lands.) */
+#include "MyLookAndFeel.h"
+#include "UiElementConfig.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The editor's layout as read from the configuration: its size, flags, placed elements, named
+    look-and-feels and the About text. The processor owns the one instance; the editor reads it.
+
+    Controls hold non-owning references to the look-and-feels kept here, so the editor's controls
+    must be gone before clear() runs.
+*/
 struct UiConfig
 {
+    UiConfig() = default;
+    ~UiConfig();
+
+    std::vector<UiElementConfig> elements;   ///< in document order
     int width = 600;
     int height = 480;
+    bool showBackground = false;
+    bool showReloadPatchesButton = false;
+    bool showReloadUIButton = false;
+    std::map<std::string, std::unique_ptr<MyLookAndFeel>> lookAndFeels;
+    std::string licenceText;
 
-    void clear() {}
+    /** The first element with exactly this name, or null. */
+    const UiElementConfig* findElement (const std::string& name) const noexcept;
+
+    /** The look-and-feel registered under this name, or null. */
+    MyLookAndFeel* findLookAndFeel (const std::string& name) const noexcept;
+
+    /** Destroys every element and look-and-feel; the size, the flags and the About text stay. */
+    void clear();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiConfig)
 };

@@ -1,11 +1,77 @@
 #include "PluginProcessor.h"
 
-// Placeholders until the user-interface loading lands.
+#include "editor/PluginEditor.h"
+#include "editor/UiConfigParser.h"
+
+namespace
+{
+/** A loose file next to the container counts only when it is a regular file, not a folder. */
+bool isLooseFile (const juce::String& path)
+{
+    return juce::File (path).existsAsFile();
+}
+} // namespace
 
 void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 {
+    const auto backgroundPath = pathNextToContainer (".png");
+
+    if (isLooseFile (backgroundPath) && ! sampleBin.loadBackgroundFromFile (backgroundPath.toStdString()))
+        throw LoadingError { "SampleBin", "Could not load background file." };
+
+    // The patch step read the override already; the text is read again so that a reload of the
+    // user interface picks up an edited file.
+    const auto configurationPath = pathNextToContainer (".xml");
+
+    if (isLooseFile (configurationPath) && ! sampleBin.loadConfigurationFromFile (configurationPath.toStdString()))
+        throw LoadingError { "Config file", "Could not load configuration file." };
+
+    const auto& text = sampleBin.getConfigurationText();
+
+    if (text.empty())
+        throw LoadingError { "SampleBin", "No configuration available in bin." };
+
+    if (! parseUiConfig (text, sampleBin, uiConfig))
+    {
+        uiConfig.clear();
+        throw LoadingError { "SampleBin", "Could not load ui configuration." };
+    }
 }
 
 void SimpleSamplerComponentAudioProcessor::reloadUi()
 {
+    try
+    {
+        if (! sampleBin.isReady())
+            throw LoadingError { "SampleBin", "SampleBin is not ready." };
+
+        if (editor == nullptr)
+            return;
+
+        // The controls use the configuration's look-and-feels: they go before it is cleared.
+        editor->clearUi();
+        uiConfig.clear();
+
+        try
+        {
+            loadUiConfiguration();
+        }
+        catch (const LoadingError&)
+        {
+            // Rebuild what the cleared configuration still allows (the reload buttons), so that
+            // the user can fix the file and reload again without reopening the window.
+            editor->background = &sampleBin.getBackgroundImage();
+            editor->setUiConfig (&uiConfig);
+            editor->buildUi();
+            throw;
+        }
+
+        editor->background = &sampleBin.getBackgroundImage();
+        editor->setUiConfig (&uiConfig);
+        editor->buildUi();
+    }
+    catch (const LoadingError& error)
+    {
+        report (error);
+    }
 }

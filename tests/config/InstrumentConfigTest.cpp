@@ -1,4 +1,7 @@
 #include "config/InstrumentConfig.h"
+#include "config/XmlAttributeReader.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -279,7 +282,8 @@ std::vector<ParseCase> parseCases()
           "<Instrument><Patches>"
           "<Patch name=\"a&amp;b &#233;\" rangeFromKey=\" 42abc\" rangeToKey=\"\"><Setup numVoices=\"abc\" gainDb=\"1.5e1dB\" "
           "tune=\"\" monophonic=\" yes\" veloSens=\"-.5\"/><Dfd dfd=\"\" preloadFrames=\"4294967297\" loadFrames=\"-2147483648\" "
-          "loadAtFramesLeft=\"+5\"/><Legato attackTime=\"1e999\"/><Pitchwheel rangeSt=\"-7\"/></Patch>"
+          "loadAtFramesLeft=\"+5\"/><Legato attackTime=\"1e999\" offsetTime=\"0.5E88888888888888888888\" releaseTime=\"-12345678901234567890123456789012345678901234567890.5\"/>"
+          "<Pitchwheel rangeSt=\"-7\" attackTime=\" +2.5e-1s\" offsetTime=\"1e\" releaseTime=\"-inf\"/></Patch>"
           "<Patch><Setup monophonic=\"false\"/><Dfd dfd=\"True\"/></Patch>"
           "</Patches></Instrument>",
           [] (const InstrumentConfig& c) {
@@ -296,8 +300,13 @@ std::vector<ParseCase> parseCases()
               EXPECT_FALSE (p.dfd);
               EXPECT_EQ (p.preloadFrames, 1);
               EXPECT_EQ (p.loadFrames, std::numeric_limits<int>::min());
-              EXPECT_EQ (p.loadAtFramesLeft, 0);
+              EXPECT_EQ (p.loadAtFramesLeft, 5);
               EXPECT_EQ (p.legatoAttackTime, std::numeric_limits<float>::infinity());
+              EXPECT_EQ (p.legatoOffsetTime, std::numeric_limits<float>::infinity());   // found by the fuzzer: no overflow
+              EXPECT_EQ (p.legatoReleaseTime, -std::numeric_limits<float>::infinity());
+              EXPECT_FLOAT_EQ (p.pitchwheelAttackTime, 0.25f);
+              EXPECT_FLOAT_EQ (p.pitchwheelOffsetTime, 1.0f);
+              EXPECT_EQ (p.pitchwheelReleaseTime, -std::numeric_limits<float>::infinity());
               EXPECT_EQ (p.pitchwheelRangeSt, -7);
               EXPECT_FALSE (c.patches[1].monophonic);
               EXPECT_TRUE (c.patches[1].dfd);
@@ -377,4 +386,22 @@ TEST (InstrumentConfigParse, CopiesOfOneBigSoundAreBounded)
 
     InstrumentConfig config;
     EXPECT_FALSE (config.parse (xml));
+}
+
+TEST (InstrumentConfigParse, NumbersReadAsTheFrameworkReadsThem)
+{
+    const char* const texts[] = { "1.5", "  -0.25x", ".5", "-.5", "1e3", "1E-3", "2.5e+2", "abc", "", "+4", "-0",
+                                  "0.1", "3.4028234e38", "12345678901234567890", "1e", "1e-", "7.", "0007.25",
+                                  "\t9", "1.2.3", "-1e-400", "inf", "-Infinity", "4294967296", "-2147483649", "99999999999999999999999",
+                                  "-99999999999999999999999", "2147483648", "- 5", "+-5" };
+
+    for (auto* t : texts)
+    {
+        SCOPED_TRACE (t);
+        const juce::String text (t);
+        EXPECT_EQ (XmlAttributeReader::parseFloat (text), (float) text.getDoubleValue());
+        EXPECT_EQ (XmlAttributeReader::parseInt (text), text.getIntValue());
+    }
+
+    EXPECT_TRUE (std::isnan (XmlAttributeReader::parseFloat ("NaN")));
 }

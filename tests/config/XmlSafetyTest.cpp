@@ -17,8 +17,8 @@ std::string nested (int depth, const std::string& open = "<a>", const std::strin
 TEST (XmlSafety, AcceptsOrdinaryMarkup)
 {
     const std::vector<std::string> accepted {
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- head --><Instrument a='1' b = \"x/>y>z\"><![CDATA[<not><markup>]]>"
-        "<?pi <x> ?><Empty/><T>text &amp; &LT; &#60; &#x3C; &quot;</T></Instrument>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?style x?><!-- head --><Instrument a='1' b = \"x/>y>z\"><![CDATA[<not><markup>]]>"
+        "<Empty/><T>text &amp; &LT; &#60; &#x3C; &quot;</T></Instrument>",
         nested (XmlSafety::defaultMaxDepth),
         nested (XmlSafety::defaultMaxDepth - 1) + "<b/>",
         "<a>\xc3\xa9<b x=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/></a>",
@@ -62,6 +62,8 @@ TEST (XmlSafety, RefusesWhatTheReaderCannotTakeSafely)
         { "unterminated comment", "<a><!-- </a>" },
         { "unterminated CDATA", "<a><![CDATA[ </a>" },
         { "unterminated instruction", "<?xml <a/>" },
+        { "instruction followed by text in an element (the reader never returns)", "<a><?pi?>text</a>" },
+        { "instruction in an element, found by the fuzzer", "<?" "?><t><?" "?>>" },
         { "close before open", "</a><a/>" },
     };
 

@@ -273,3 +273,55 @@ TEST (HostileContainer, AbsurdStreamingSettingsAreBounded)
     EXPECT_EQ (bin.getNumRingBuffers(), 0);
     EXPECT_EQ (bin.getPreloadFrames(), 1024);
 }
+
+TEST (HostileContainer, DamagedPicturesDecodeAsNullImages)
+{
+    // Found by the container fuzzer: a libpng error inside the framework's PNG reader crashed the
+    // process. Every kind of damage must give a null image instead.
+    const auto good = pngBytes (3, 2);
+    const auto size = good.getSize();
+
+    struct Damage { const char* name; std::function<void (juce::MemoryBlock&)> apply; };
+    const std::vector<Damage> damages {
+        { "end checksum", [size] (juce::MemoryBlock& b) { b[size - 1] ^= 0x55; } },
+        { "pixel data checksum", [] (juce::MemoryBlock& b) { b[offsetOf (b, "IDAT") + 6] ^= 0x55; } },
+        { "cut in the pixel data", [] (juce::MemoryBlock& b) { b.setSize (offsetOf (b, "IDAT") + 8); } },
+        { "cut before the end chunk", [size] (juce::MemoryBlock& b) { b.setSize (size - 12); } },
+        { "header checksum", [] (juce::MemoryBlock& b) { b[29] ^= 0x55; } },
+        { "bit depth", [] (juce::MemoryBlock& b) { b[24] = 7; } },
+    };
+
+    EXPECT_TRUE (PictureDecoder::decode (good.getData(), good.getSize()).isValid());
+
+    for (const auto& d : damages)
+    {
+        SCOPED_TRACE (d.name);
+        auto bytes = good;
+        d.apply (bytes);
+        EXPECT_TRUE (PictureDecoder::decode (bytes.getData(), bytes.getSize()).isNull());
+
+        SampleBinWriter w;
+        w.addEntry ("background.png", bytes);
+        w.addEntry ("knob.png", bytes);
+        OpenContainer container (w);
+        EXPECT_TRUE (container.bin.isReady());
+        EXPECT_TRUE (container.bin.getBackgroundImage().isNull());
+    }
+}
+
+TEST (HostileContainer, PicturesKeepTheirPixels)
+{
+    juce::Image image (juce::Image::ARGB, 3, 2, true);
+    image.setPixelAt (0, 0, juce::Colour (0x80ff0000));
+    image.setPixelAt (2, 1, juce::Colours::blue);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+
+    const auto decoded = PictureDecoder::decode (out.getData(), out.getDataSize());
+    ASSERT_TRUE (decoded.isValid());
+    EXPECT_TRUE (decoded.hasAlphaChannel());
+    EXPECT_EQ (decoded.getPixelAt (2, 1), juce::Colours::blue);
+    EXPECT_EQ (decoded.getPixelAt (0, 0).getAlpha(), 0x80);
+    EXPECT_NEAR (decoded.getPixelAt (0, 0).getRed(), 0xff, 4);   // premultiplied on the way
+    EXPECT_EQ (decoded.getPixelAt (1, 1).getAlpha(), 0);
+}

@@ -1,0 +1,23 @@
+#include "ImageStrip.h"
+
+ImageStrip::ImageStrip (const juce::Image& imageToUse, int frameWidthToUse, int frameHeightToUse, int numFramesToUse)
+    : image (imageToUse), numFrames (numFramesToUse), frameWidth (frameWidthToUse), frameHeight (frameHeightToUse)
+{
+}
+
+int ImageStrip::getFrameIndex (float proportion) const noexcept
+{
+    // Truncation keeps frame 0 for both 0 and the first step above it, and lands exactly on the
+    // last frame at 1.
+    const auto n = (int) ((float) numFrames * proportion);
+    return n > 0 ? juce::jmin (n, numFrames) - 1 : 0;
+}
+
+void ImageStrip::drawFrame (juce::Graphics& g, int y, int width, float proportion) const
+{
+    const auto index = getFrameIndex (proportion);
+    const auto x = (width - frameWidth) / 2;   // truncates toward zero: a narrow knob starts at 0
+
+    g.drawImage (image, x, y, frameWidth, frameHeight,
+                 0, frameHeight * index, frameWidth, frameHeight, false);
+}

@@ -1,0 +1,62 @@
+#include "ParameterIntComboBox.h"
+
+#include <utility>
+
+ParameterIntComboBox::ParameterIntComboBox (UIUpdateTimer& timerToUse, juce::AudioParameterInt& parameterToUse)
+    : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
+{
+}
+
+ParameterIntComboBox::~ParameterIntComboBox()
+{
+    timer.remove (this);
+}
+
+void ParameterIntComboBox::setItems (const juce::StringArray& names)
+{
+    clear (juce::dontSendNotification);
+
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].isNotEmpty())
+            addItem (names[i], i + 1);
+}
+
+void ParameterIntComboBox::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible)
+        timer.add (this);
+    else
+        timer.remove (this);
+
+    juce::ComboBox::setVisible (shouldBeVisible);
+}
+
+void ParameterIntComboBox::valueChanged (juce::Value& v)
+{
+    juce::ComboBox::valueChanged (v);
+
+    // Nothing selected (a fresh box, or the items just replaced) is no value: sending it would
+    // reset the parameter to its minimum behind the user's back.
+    const auto id = getSelectedId();
+
+    if (id <= 0)
+        return;
+
+    // The refresh's own selection is the parameter's value read a message-loop round trip ago:
+    // sending it back could undo a change made since (a key switch moving the sound set).
+    if (std::exchange (idSetByRefresh, 0) == id)
+        return;
+
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) (id - 1)));
+}
+
+void ParameterIntComboBox::timerUpdate()
+{
+    const auto value = parameter.get();
+
+    if (value != getSelectedId() - 1 && ! isPopupActive())
+    {
+        idSetByRefresh = value + 1;
+        setSelectedId (value + 1, juce::dontSendNotification);
+    }
+}

@@ -1,0 +1,36 @@
+#include "ParameterToggleButton.h"
+
+ParameterToggleButton::ParameterToggleButton (UIUpdateTimer& timerToUse, juce::AudioParameterBool& parameterToUse)
+    : timer (timerToUse), parameter (parameterToUse)
+{
+    setName (parameter.getName (256));
+}
+
+ParameterToggleButton::~ParameterToggleButton()
+{
+    timer.remove (this);
+}
+
+void ParameterToggleButton::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible)
+        timer.add (this);
+    else
+        timer.remove (this);
+
+    juce::ToggleButton::setVisible (shouldBeVisible);
+}
+
+void ParameterToggleButton::buttonStateChanged()
+{
+    juce::ToggleButton::buttonStateChanged();
+    parameter.setValueNotifyingHost (getToggleState() ? 1.0f : 0.0f);
+}
+
+void ParameterToggleButton::timerUpdate()
+{
+    const auto on = static_cast<juce::AudioProcessorParameter&> (parameter).getValue() >= 0.5f;
+
+    if (on != getToggleState() && ! isMouseButtonDown())
+        setToggleState (on, juce::dontSendNotification);
+}

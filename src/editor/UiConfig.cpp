@@ -1,0 +1,27 @@
+#include "UiConfig.h"
+
+UiConfig::~UiConfig()
+{
+    clear();
+}
+
+const UiElementConfig* UiConfig::findElement (const std::string& name) const noexcept
+{
+    for (const auto& e : elements)
+        if (e.name == name)
+            return &e;
+
+    return nullptr;
+}
+
+MyLookAndFeel* UiConfig::findLookAndFeel (const std::string& name) const noexcept
+{
+    const auto it = lookAndFeels.find (name);
+    return it != lookAndFeels.end() ? it->second.get() : nullptr;
+}
+
+void UiConfig::clear()
+{
+    elements.clear();
+    lookAndFeels.clear();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "UiConfig.h"
+
+#include <functional>
+#include <string>
+
+class SampleBin;
+
+/** Finds a named picture (the container's picture table in the plug-in); null when there is none. */
+using PictureLookup = std::function<const juce::Image* (const std::string& name)>;
+
+/** Reads the `UI` and `Infos` parts of the configuration text (UTF-8) into the model, looking
+    pictures up in the container. Returns false, leaving the model untouched, when the text is not
+    a well-formed document with an `Instrument` root (or is too large or too deeply nested to be
+    parsed safely). Does not clear the model first: elements and look-and-feels accumulate. */
+bool parseUiConfig (const std::string& text, SampleBin& sampleBin, UiConfig& config);
+
+/** The same with any picture source. */
+bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, UiConfig& config);
+
+/** A colour text as 0xAARRGGBB: its hexadecimal digits, read left to right with everything else
+    skipped; only the last eight digits count ("0xa0cbb78a", "#a0cbb78a" and "a0cbb78a" agree). */
+juce::uint32 parseColourText (const juce::String& text) noexcept;

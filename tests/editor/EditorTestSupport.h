@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace juce
+{
+// The framework's own message-queue step (Linux): lets a test run pending asynchronous updates
+// without a dispatch loop, which a plug-in build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace editortest
+{
+/** Delivers every message already posted (asynchronous slider and value notifications). */
+inline void runPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
+/** The colour that frame i of a test strip is filled with: each frame is told apart by its red. */
+inline juce::Colour frameColour (int frame)
+{
+    return juce::Colour ((juce::uint8) (frame * 3 + 1), (juce::uint8) 200, (juce::uint8) 17, (juce::uint8) 255);
+}
+
+/** A vertical strip of numFrames frames, each filled with frameColour (index). */
+inline juce::Image makeStrip (int frameWidth, int frameHeight, int numFrames)
+{
+    juce::Image image (juce::Image::ARGB, frameWidth, frameHeight * juce::jmax (1, numFrames), true);
+    juce::Graphics g (image);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        g.setColour (frameColour (i));
+        g.fillRect (0, i * frameHeight, frameWidth, frameHeight);
+    }
+
+    return image;
+}
+
+/** What the host hears from the processor. */
+struct HostRecorder : public juce::AudioProcessorListener
+{
+    struct Change { int index; float value; };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestureBegins.push_back (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestureEnds.push_back (index); }
+
+    void clear() { changes.clear(); gestureBegins.clear(); gestureEnds.clear(); }
+
+    std::vector<Change> changes;
+    std::vector<int> gestureBegins, gestureEnds;
+};
+} // namespace editortest

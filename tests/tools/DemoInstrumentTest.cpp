@@ -1,0 +1,170 @@
+// The demo instrument generated at build time: every patch activates without a report and sounds
+// (its streamed patch past the preloaded part too), the code that made it is deterministic and
+// agrees with the packer, its editor layout names every control, and the committed demo piece
+// is what the generator writes.
+
+#include "ToolsTestSupport.h"
+
+#include "demo/DemoInstrument.h"
+#include "demo/DemoPiece.h"
+#include "lib/ContainerPacker.h"
+#include "lib/PatchAudition.h"
+
+#include "support/ProcessorFixture.h"
+
+using namespace tools_test;
+
+namespace
+{
+const juce::File demoContainer { ZP_DEMO_CONTAINER };
+
+/** Every element name the editor knows. */
+juce::StringArray editorElementNames()
+{
+    juce::StringArray names { "LbGain", "LbPan", "LbTuneSt", "LbTune", "LbVelSens", "LbEnvOffset", "LbEnvAttack",
+                              "LbEnvHold", "LbEnvDecay", "LbEnvSustain", "LbEnvRelease", "LbLayer1Gain", "LbLayer2Gain",
+                              "LbLayer3Gain", "LbLayer4Gain", "LbPressureMode", "LbPressureController", "LbPitchWheelMode",
+                              "LbPitchWheelRange", "LbPitchWheelRelease", "LbPitchWheelOffset", "LbPitchWheelAttack",
+                              "LbLegatoMode", "LbLegatoRelease", "LbLegatoOffset", "LbLegatoAttack",
+                              "LbKeySwitchRangeShift", "LbPlayRangeShift", "LbMonoMode", "LbDfd", "LbSoundSet",
+                              "BuAbout", "CoMidiKeyboard", "SlPlayRangeShift", "SlKeySwitchRangeShift", "BuMonoMode",
+                              "BuDfd", "CbSoundSet", "SlGain", "SlPan", "SlTune", "SlTuneSt", "SlVelSens",
+                              "CbPressureMode", "CbPressureController", "SlLayer0Gain", "SlLayer1Gain", "SlLayer2Gain",
+                              "SlLayer3Gain", "SlEnvOffset", "SlEnvAttack", "SlEnvHold", "SlEnvDecay", "SlEnvSustain",
+                              "SlEnvRelease", "CbLegatoMode", "SlLegatoRelease", "SlLegatoOffset", "SlLegatoAttack",
+                              "CbPitchWheelMode", "SlPitchWheelRange", "SlPitchWheelRelease", "SlPitchWheelOffset",
+                              "SlPitchWheelAttack" };
+
+    for (int j = 0; j < 12; ++j)
+        for (auto* row : { "BuKg%dMono", "SlKg%dGainDb", "SlKg%dPan", "SlKg%dTuneSt", "SlKg%dTune", "SlKg%dBevel" })
+            names.add (juce::String (row).replace ("%d", juce::String (j)));
+
+    return names;
+}
+} // namespace
+
+TEST (DemoInstrument, EveryPatchActivatesWithoutAReportAndSounds)
+{
+    ASSERT_TRUE (demoContainer.existsAsFile()) << demoContainer.getFullPathName();
+    TempFolder temp;
+    ASSERT_TRUE (demoContainer.copyFileTo (temp.getChildFile ("Zantor_Perkal.bin")));
+
+    TestProcessor processor (temp.getFolder());
+    const auto numPatches = processor->getNumPrograms();
+    ASSERT_GE (numPatches, 5);
+    bool sawStreaming = false, sawKeySwitches = false, sawMonoLegato = false;
+
+    for (int i = 0; i < numPatches; ++i)
+    {
+        processor->setCurrentProgram (i);
+        const auto* patch = processor->getCurrentPatch();
+        ASSERT_NE (patch, nullptr) << "patch " << i;
+
+        for (const auto& e : processor.reports.errors)
+            ADD_FAILURE() << "patch " << i << " \"" << patch->name << "\": " << e.title << ": " << e.message;
+
+        const auto heard = PatchAudition::run (*processor);
+        EXPECT_EQ (heard.soundsPlayed, (int) patch->sounds.size()) << patch->name;
+        EXPECT_TRUE (heard.silentSounds.isEmpty()) << patch->name << ": " << heard.silentSounds.joinIntoString (", ");
+        EXPECT_GT (heard.peak, 0.05f) << patch->name;
+        EXPECT_LT (heard.peak, 1.0f) << patch->name;
+
+        sawStreaming |= patch->dfd && patch->numRingBuffers >= patch->numVoices;
+        sawKeySwitches |= patch->soundSetNames.size() == 2;
+
+        for (const auto& g : patch->keyGroups)
+            sawMonoLegato |= g.mono && patch->legatoMode == 1;
+    }
+
+    EXPECT_TRUE (sawStreaming && sawKeySwitches && sawMonoLegato);
+
+    // The streamed sample really is streamed: longer than its preload and two loads.
+    const auto* streamedPatch = &processor->getInstrumentConfig().patches.back();
+    ASSERT_TRUE (streamedPatch->dfd);
+    const auto scan = ContainerScan::of (demoContainer);
+    const auto longest = std::max_element (scan.samples.begin(), scan.samples.end(),
+                                           [] (auto& a, auto& b) { return a.lengthInFrames < b.lengthInFrames; });
+    EXPECT_GT (longest->lengthInFrames, streamedPatch->preloadFrames + 2 * streamedPatch->loadFrames);
+}
+
+TEST (DemoInstrument, IsDeterministicAndPacksTheSameFromItsFolder)
+{
+    TempFolder temp;
+    const auto demo = DemoInstrument::create();
+
+    // Two layers of three velocity layers and round robin in each zone.
+    EXPECT_GE (demo.samples.size(), 2u * 3u * 2u);
+
+    const auto again = temp.getChildFile ("again.bin");
+    ASSERT_TRUE (demo.writeContainer (again));
+    EXPECT_TRUE (again.hasIdenticalContentTo (demoContainer)) << "the build's container differs from a fresh one";
+
+    const auto folder = temp.getChildFile ("folder");
+    ASSERT_TRUE (demo.writeFolder (folder));
+    juce::StringArray warnings;
+    const auto packed = temp.getChildFile ("packed.bin");
+    ContainerPacker::pack (PackPlan::fromFolder (folder, ChannelChoice::refuse, 0), packed, false, warnings);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (packed.hasIdenticalContentTo (demoContainer)) << "packing the demo's folder gives another container";
+    expectEquivalent (demoContainer, packed);
+}
+
+TEST (DemoInstrument, LaysOutEveryControlTheEditorKnows)
+{
+    const auto scan = ContainerScan::of (demoContainer);
+    const auto* setup = scan.findLast (ContainerScan::Kind::configuration);
+    ASSERT_NE (setup, nullptr);
+    const auto xml = juce::XmlDocument::parse (scan.readPayload (*setup).toString());
+    ASSERT_NE (xml, nullptr);
+    const auto* ui = xml->getChildByName ("UI");
+    ASSERT_NE (ui, nullptr);
+    const juce::Rectangle<int> editor (0, 0, ui->getIntAttribute ("w"), ui->getIntAttribute ("h"));
+
+    std::map<juce::String, juce::Rectangle<int>> placed;
+
+    for (auto* e : ui->getChildWithTagNameIterator ("Element"))
+    {
+        const auto name = e->getStringAttribute ("name");
+        const juce::Rectangle<int> r (e->getIntAttribute ("x"), e->getIntAttribute ("y"), e->getIntAttribute ("w"), e->getIntAttribute ("h"));
+        EXPECT_TRUE (e->getBoolAttribute ("visible")) << name;
+        EXPECT_TRUE (editor.contains (r) && ! r.isEmpty()) << name;
+        EXPECT_TRUE (! name.startsWith ("Lb") || e->getStringAttribute ("param").isNotEmpty()) << name;
+        EXPECT_EQ (placed.count (name), 0u) << name << " twice";
+
+        for (const auto& [other, bounds] : placed)
+            EXPECT_FALSE (bounds.intersects (r)) << name << " overlaps " << other;
+
+        placed[name] = r;
+    }
+
+    for (const auto& name : editorElementNames())
+        EXPECT_EQ (placed.count (name), 1u) << name << " is not laid out";
+
+    EXPECT_EQ (placed.size(), (size_t) editorElementNames().size());
+
+    // The pictures the look-and-feels name are in the container, with whole strips of frames.
+    for (auto* lnf : ui->getChildByName ("LookAndFeels")->getChildIterator())
+    {
+        if (! lnf->hasAttribute ("sliderImage"))
+            continue;
+
+        const auto* knob = scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString());
+        ASSERT_NE (knob, nullptr);
+        const auto bytes = scan.readPayload (*knob);
+        const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        EXPECT_EQ (image.getHeight() / lnf->getIntAttribute ("rotarySliderHeight"), 64);
+        EXPECT_NE (scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("toggleImage").toStdString()), nullptr);
+    }
+
+    EXPECT_NE (scan.findLast (ContainerScan::Kind::background), nullptr);
+    EXPECT_TRUE (xml->getChildByName ("Infos")->getChildByName ("Licence")->getNumChildElements() > 0);
+}
+
+TEST (DemoPiece, TheCommittedPieceIsWhatTheGeneratorWrites)
+{
+    TempFolder temp;
+    const auto fresh = temp.getChildFile ("piece.mid");
+    ASSERT_TRUE (DemoPiece::write (DemoPiece::createPiece(), fresh));
+    EXPECT_TRUE (fresh.hasIdenticalContentTo (juce::File (ZP_DEMO_PIECE)))
+        << "regenerate it: zp-make-demo piece tools/demo/DemoPiece.mid";
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// Helpers shared by the tools' tests: audio files in every format, fixture containers made with
+// the project's writer, and measurements on rendered audio.
+
+#include "lib/ContainerScanner.h"
+
+#include "samplebin/SampleBinWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tools_test
+{
+/** A sine at `hz`, amplitude `level`, quantised to `bits` (as the container stores it) so that
+    round trips compare exactly. */
+inline std::vector<float> sine (double hz, int rate, int frames, float level = 0.5f, int bits = 16)
+{
+    std::vector<float> out ((size_t) frames);
+    const auto scale = std::ldexp (1.0, bits - 1);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto v = level * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
+        out[(size_t) i] = bits == 32 ? (float) v : (float) (std::round (v * scale) / scale);
+    }
+
+    return out;
+}
+
+/** Writes an audio file with JUCE's writer for the file's extension (wav, aiff, flac, ogg). */
+inline void writeAudio (const juce::File& file, const std::vector<std::vector<float>>& channels, int rate, int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    ASSERT_NE (format, nullptr) << file.getFileName();
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(),
+                                                                              bits, {}, format->getQualityOptions().size() > 0 ? 5 : 0));
+    ASSERT_NE (writer, nullptr) << file.getFileName() << " at " << bits << " bits";
+    stream.release();
+
+    const auto frames = (int) channels[0].size();
+    std::vector<std::vector<int>> ints (channels.size(), std::vector<int> ((size_t) frames));
+    std::vector<const int*> pointers;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            // Left-justified exactly (JUCE's float path scales by 2^31 - 1).
+            const auto v = (double) channels[c][(size_t) i] * 2147483648.0;
+            ints[c][(size_t) i] = (int) juce::jlimit (-2147483648.0, 2147483647.0, std::round (v));
+        }
+
+        pointers.push_back (ints[c].data());
+    }
+
+    pointers.push_back (nullptr);
+
+    if (writer->isFloatingPoint())
+    {
+        std::vector<const float*> fp;
+
+        for (auto& c : channels)
+            fp.push_back (c.data());
+
+        ASSERT_TRUE (writer->writeFromFloatArrays (fp.data(), (int) fp.size(), frames));
+    }
+    else
+    {
+        ASSERT_TRUE (writer->write (pointers.data(), frames));
+    }
+}
+
+/** The frames of a container's sample as stored (BIN bytes), for exact comparisons. */
+inline juce::MemoryBlock binBytes (const ContainerScan& scan, const ContainerScan::Sample& s)
+{
+    juce::MemoryBlock block;
+    juce::FileInputStream in (scan.file);
+    in.setPosition (s.dataOffset);
+    in.readIntoMemoryBlock (block, (ssize_t) s.dataBytes());
+    return block;
+}
+
+/** Two containers have the same directory (names, rates, depths, lengths, in order) and the
+    same frames. */
+inline void expectEquivalent (const juce::File& a, const juce::File& b)
+{
+    const auto sa = ContainerScan::of (a), sb = ContainerScan::of (b);
+    ASSERT_EQ (sa.samples.size(), sb.samples.size());
+    EXPECT_TRUE (sa.problems.isEmpty()) << sa.problems.joinIntoString ("; ");
+    EXPECT_TRUE (sb.problems.isEmpty()) << sb.problems.joinIntoString ("; ");
+
+    for (size_t i = 0; i < sa.samples.size(); ++i)
+    {
+        const auto &x = sa.samples[i], &y = sb.samples[i];
+        EXPECT_EQ (x.name, y.name);
+        EXPECT_EQ (x.sampleRate, y.sampleRate) << x.name;
+        EXPECT_EQ (x.bitsPerSample, y.bitsPerSample) << x.name;
+        EXPECT_EQ (x.lengthInFrames, y.lengthInFrames) << x.name;
+        EXPECT_TRUE (binBytes (sa, x) == binBytes (sb, y)) << "frames of " << x.name;
+    }
+
+    const auto* ca = sa.findLast (ContainerScan::Kind::configuration);
+    const auto* cb = sb.findLast (ContainerScan::Kind::configuration);
+    ASSERT_TRUE (ca != nullptr && cb != nullptr);
+    EXPECT_TRUE (sa.readPayload (*ca) == sb.readPayload (*cb));
+}
+
+/** The frequency of a steady tone in [from, from + length) of a channel, from its zero
+    crossings (interpolated), accurate to well under a cent over a few hundred periods. */
+inline double measureFrequency (const float* x, int from, int length, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = from + 1; i < from + length; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const auto t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+
+            last = t;
+        }
+    }
+
+    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+
+/** A minimal instrument: one sound over the given samples (one layer each), in one patch. */
+inline std::string oneSoundConfig (const std::string& samplesXml, const std::string& patchExtras = {},
+                                   int from = 0, int to = 127, int centre = 69)
+{
+    return "<Instrument><Sounds><Sound name=\"Tone\"><SoundElement velocityRangeFrom=\"0\" velocityRangeTo=\"1\">"
+           + samplesXml + "</SoundElement></Sound></Sounds><Patches><Patch name=\"Tone\"><Setup numVoices=\"8\"/>"
+           + patchExtras + "<Sounds><Sound name=\"Tone\" noteRangeFrom=\"" + std::to_string (from) + "\" noteRangeTo=\""
+           + std::to_string (to) + "\" centerNote=\"" + std::to_string (centre) + "\"/></Sounds></Patch></Patches></Instrument>";
+}
+} // namespace tools_test

@@ -1,0 +1,166 @@
+// What verify finds: each kind of fault in a configuration of its own, located parse errors, and
+// the exit status that tells a patch that cannot activate from one that merely has warnings.
+
+#include "ToolsTestSupport.h"
+
+#include "lib/ContainerVerifier.h"
+#include "lib/XmlErrorLocator.h"
+
+#include "support/TempFolder.h"
+
+using namespace tools_test;
+
+namespace
+{
+juce::File containerWith (const TempFolder& temp, const std::string& configuration, bool spareSample = false)
+{
+    SampleBinWriter w;
+    w.addEntry ("setup.xml", configuration);
+    w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+
+    if (spareSample)
+        w.addSample ("spare", 44100, 16, sine (220.0, 44100, 100));
+
+    const auto file = temp.getChildFile ("v.bin");
+    EXPECT_TRUE (w.writeTo (file));
+    return file;
+}
+
+std::string patchWith (const std::string& inside, const std::string& sounds = "<Sound name=\"T\" noteRangeFrom=\"60\" noteRangeTo=\"72\" centerNote=\"69\"/>")
+{
+    return "<Patch name=\"P\"><Setup numVoices=\"4\"/>" + inside + "<Sounds>" + sounds + "</Sounds></Patch>";
+}
+
+std::string instrument (const std::string& patches, const std::string& sample = "tone")
+{
+    return "<Instrument>\n<Sounds><Sound name=\"T\"><SoundElement velocityRangeFrom=\"0\" velocityRangeTo=\"1\" sample=\""
+           + sample + "\"/></Sound></Sounds>\n<Patches>" + patches + "</Patches>\n</Instrument>";
+}
+
+std::string keyGroups (int n)
+{
+    std::string s = "<KeyGroups>";
+
+    for (int i = 0; i < n; ++i)
+        s += "<KeyGroup rangeFromKey=\"" + std::to_string (i) + "\" rangeToKey=\"" + std::to_string (i) + "\"/>";
+
+    return s + "</KeyGroups>";
+}
+} // namespace
+
+TEST (Verify, FindsEachKindOfFault)
+{
+    struct Case
+    {
+        const char* what;
+        std::string configuration;
+        const char* expected;     // a finding that must be there ("" for a clean container)
+        int exitCode;             // without --strict
+        int strictExitCode;
+        bool spareSample = false;
+    };
+
+    const std::string clean = instrument (patchWith ("")) ;
+
+    const Case cases[] = {
+        { "clean", clean, "", 0, 0 },
+        { "parse error", "<Instrument>\n  <Sounds>\n    <Sound name=\"T\" xFade=1/>\n</Instrument>", "setup.xml:3:27: the value of attribute 'xFade' must be in quotes", 1, 1 },
+        { "unclosed element", "<Instrument>\n<Patches>\n", "setup.xml:2:1: element <Patches> is never closed", 1, 1 },
+        { "wrong root", "<Orchestra/>", "root element must be <Instrument>", 1, 1 },
+        { "missing sample", instrument (patchWith (""), "nowhere"), "names samples the container lacks: \"nowhere\"", 1, 1 },
+        { "unused sample", clean, "samples no sound of any patch uses: \"spare\"", 0, 2, true },
+        { "sound on no key", instrument (patchWith ("", "<Sound name=\"T\" noteRangeFrom=\"80\" noteRangeTo=\"70\" centerNote=\"69\"/>")),
+          "plays on no key (note range 80 to 70)", 0, 2 },
+        { "sound only on key switches", instrument (patchWith ("<Keyswitches rangeFromKey=\"60\" rangeToKey=\"80\"/>")),
+          "all lie in the key-switch range", 0, 2 },
+        { "layer outside 0-3", instrument (patchWith ("", "<Sound name=\"T\" noteRangeFrom=\"60\" noteRangeTo=\"72\" centerNote=\"69\" layer=\"5\"/>")),
+          "uses layer 5 (layers are 0 to 3)", 0, 2 },
+        { "thirteen key groups", instrument (patchWith (keyGroups (13))), "has 13 key groups", 0, 2 },
+        { "unknown sound", instrument (patchWith ("", "<Sound name=\"Nope\"/><Sound name=\"T\" noteRangeFrom=\"60\" noteRangeTo=\"72\" centerNote=\"69\"/>")),
+          "refers to sounds no Sounds element defines before it (skipped): \"Nope\"", 0, 2 },
+        { "no voices", instrument ("<Patch name=\"P\"><Sounds><Sound name=\"T\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\"/></Sounds></Patch>"),
+          "has no voices", 0, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        const auto report = ContainerVerifier::verify (containerWith (temp, c.configuration, c.spareSample), {});
+        const auto text = report.toText();
+
+        if (*c.expected != 0)
+            EXPECT_TRUE (text.contains (c.expected)) << c.what << ":\n" << text;
+        else
+            EXPECT_EQ (report.count (VerifyReport::Level::warning) + report.count (VerifyReport::Level::error), 0) << c.what << ":\n" << text;
+
+        EXPECT_EQ (report.exitCode (false), c.exitCode) << c.what << ":\n" << text;
+        EXPECT_EQ (report.exitCode (true), c.strictExitCode) << c.what << ":\n" << text;
+    }
+}
+
+TEST (Verify, ActivationFailureIsAnErrorOfThatPatchOnly)
+{
+    TempFolder temp;
+    auto configuration = juce::String (instrument (patchWith ("") + "<Patch name=\"Broken\"><Setup/><Sounds><Sound name=\"U\"/></Sounds></Patch>"))
+                             .replace ("</Sounds>\n<Patches>", "<Sound name=\"U\"><SoundElement sample=\"gone\"/></Sound></Sounds>\n<Patches>")
+                             .toStdString();
+    const auto report = ContainerVerifier::verify (containerWith (temp, configuration), {});
+    const auto text = report.toText();
+
+    ASSERT_EQ (report.patches.size(), 2u) << text;
+    EXPECT_TRUE (report.patches[0].activated) << text;
+    EXPECT_FALSE (report.patches[1].activated) << text;
+    EXPECT_TRUE (text.contains ("SampleBin is corrupted")) << text;
+    EXPECT_TRUE (text.contains ("1 of 2 activate")) << text;
+    EXPECT_EQ (report.exitCode (false), 1);
+}
+
+TEST (XmlErrorLocator, PointsAtTheFault)
+{
+    struct Case { const char* text; int line, column; const char* message; bool fatal; };
+    const Case cases[] = {
+        { "", 1, 1, "empty", true },
+        { "<a>\n  <b x=\"1\" y='2'/>\n</a>", 0, 0, "", false },
+        { "<a>\n  <b x=1/>\n</a>", 2, 8, "must be in quotes", true },
+        { "<a>\n  <b x\n", 2, 6, "expected '='", true },
+        { "<a>\n  <b x=\"1></b>\n</a>", 2, 8, "unmatched quotes", true },
+        { "<a><b></a>", 1, 7, "</a> does not match <b> opened at line 1, column 4", false },
+        { "<a>\n<!-- never ends\n", 2, 1, "unterminated comment", true },
+        { "<a>caf\xc3\xa9 & co</a>", 1, 9, "'&' without an entity", true },
+        { "<a>&#xZZ;</a>", 1, 4, "illegal escape sequence", true },
+        { "<a>&nbsp;</a>", 1, 4, "unknown entity", false },
+        { "hello", 1, 1, "text before the root element", true },
+        { "<a/><b/>", 1, 5, "a second root element", false },
+        { "<a x=\"1\" x=\"2\"/>", 1, 10, "given twice", false },
+        { "<a><", 1, 4, "tag name missing", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto problems = XmlErrorLocator::check (c.text);
+
+        if (*c.message == 0)
+        {
+            EXPECT_TRUE (problems.empty()) << c.text;
+            continue;
+        }
+
+        // The first problem of the expected kind (a warning may come before the fatal fault).
+        const auto it = std::find_if (problems.begin(), problems.end(), [&] (auto& p) { return p.fatal == c.fatal; });
+        ASSERT_NE (it, problems.end()) << c.text;
+        const auto& p = *it;
+        EXPECT_EQ (p.line, c.line) << c.text << ": " << p.message;
+        EXPECT_EQ (p.column, c.column) << c.text << ": " << p.message;
+        EXPECT_TRUE (p.message.contains (c.message)) << c.text << ": " << p.message;
+        EXPECT_EQ (p.fatal, c.fatal) << c.text;
+    }
+
+    // Nesting beyond what is safe to parse recursively is refused before JUCE sees it.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+
+    const auto problems = XmlErrorLocator::check (deep);
+    ASSERT_FALSE (problems.empty());
+    EXPECT_TRUE (problems.front().message.contains ("nested deeper than"));
+}

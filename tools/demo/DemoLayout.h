@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <string>
+#include <vector>
+
+/** Where the demo editor puts every control it knows, and the panels and captions its
+    background draws around them. One description serves both the configuration's UI section and
+    the background picture, so the two always line up. */
+struct DemoLayout
+{
+    struct Element
+    {
+        std::string name;
+        std::string lookAndFeel;
+        std::string param;                 ///< a label's or a button's text
+        juce::Rectangle<int> bounds;
+        bool secondSize = false;           ///< combo boxes and the keyboard also get sizeX/sizeY
+        bool showTextBox = false;
+    };
+
+    struct Caption
+    {
+        juce::String text;
+        juce::Rectangle<int> bounds;
+        bool heading = false;              ///< a panel's title
+    };
+
+    int width = 1000, height = 700;
+    std::vector<Element> elements;
+    std::vector<juce::Rectangle<int>> panels;
+    std::vector<Caption> captions;
+    juce::Rectangle<int> keyboardArea;
+
+    static DemoLayout create();
+};

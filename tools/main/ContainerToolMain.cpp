@@ -1,0 +1,139 @@
+// zp-bin: packs, lists, verifies and extracts instrument containers.
+
+#include "ToolMain.h"
+
+#include "lib/ContainerExtractor.h"
+#include "lib/ContainerListing.h"
+#include "lib/ContainerPacker.h"
+#include "lib/ContainerScanner.h"
+#include "lib/ContainerVerifier.h"
+
+namespace
+{
+juce::File resolve (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path.unquoted());
+}
+
+juce::StringArray need (const juce::ArgumentList& args, int count, const juce::String& usage)
+{
+    const auto positional = positionalArguments (args, 1);
+
+    if (positional.size() != count)
+        juce::ConsoleApplication::fail ("usage: zp-bin " + usage);
+
+    return positional;
+}
+
+void pack (const juce::ArgumentList& args)
+{
+    checkOptions (args, { "--channel", "--bits", "--quiet" });
+    const auto files = need (args, 2, "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=8|16|24|32] [--quiet]");
+    const auto source = resolve (files[0]);
+    const auto output = resolve (files[1]);
+    const auto channels = parseChannelChoice (args.getValueForOption ("--channel"));
+    const auto bits = intOption (args, "--bits", 0);
+    const auto quiet = args.containsOption ("--quiet");
+
+    const auto plan = source.isDirectory() ? PackPlan::fromFolder (source, channels, bits)
+                                           : PackPlan::fromManifest (source, channels, bits);
+    juce::StringArray warnings;
+    const auto result = ContainerPacker::pack (plan, output, ! quiet, warnings);
+
+    for (const auto& w : warnings)
+        std::cerr << "warning: " << w << std::endl;
+
+    std::cout << "packed " << result.numSamples << " samples and " << result.numPictures << " pictures into "
+              << output.getFullPathName() << " (" << result.containerBytes << " bytes) in "
+              << juce::String (result.seconds, 2) << " s: " << juce::String (result.megabytesOfAudioPerSecond(), 1)
+              << " MB of audio per second" << std::endl;
+}
+
+void list (const juce::ArgumentList& args)
+{
+    checkOptions (args, {});
+    const auto files = need (args, 1, "list <container.bin>");
+    const auto scan = ContainerScan::of (resolve (files[0]));
+    std::cout << ContainerListing::describe (scan);
+
+    if (! scan.hasSampleDirectory)
+        juce::ConsoleApplication::fail ("zp-bin: " + files[0] + " is not a readable container");
+
+    if (! scan.problems.isEmpty())
+        juce::ConsoleApplication::fail ("zp-bin: " + files[0] + " is damaged (see Problems above)");
+}
+
+void verify (const juce::ArgumentList& args)
+{
+    checkOptions (args, { "--no-activate", "--no-play", "--strict", "--config" });
+    const auto files = need (args, 1, "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]");
+
+    ContainerVerifier::Options options;
+    options.activate = ! args.containsOption ("--no-activate");
+    options.play = ! args.containsOption ("--no-play");
+
+    if (args.containsOption ("--config"))
+        options.configurationOverride = resolve (args.getValueForOption ("--config"));
+
+    const auto report = ContainerVerifier::verify (resolve (files[0]), options);
+    std::cout << report.toText();
+
+    if (const auto code = report.exitCode (args.containsOption ("--strict")); code != 0)
+        juce::ConsoleApplication::fail ("zp-bin: " + files[0] + (code == 1 ? " has errors" : " has warnings"), code);
+}
+
+void extract (const juce::ArgumentList& args)
+{
+    checkOptions (args, { "--force", "--quiet" });
+    const auto files = need (args, 2, "extract <container.bin> <folder> [--force] [--quiet]");
+    const auto folder = resolve (files[1]);
+    const auto result = ContainerExtractor::extract (resolve (files[0]), folder, args.containsOption ("--force"),
+                                                     ! args.containsOption ("--quiet"));
+
+    std::cout << "extracted " << result.numSamples << " samples and " << result.numPictures << " pictures to "
+              << folder.getFullPathName() << " (pack it again with: zp-bin pack " << files[1] << " <output.bin>)" << std::endl;
+
+    for (const auto& s : result.skipped)
+        std::cerr << "skipped: " << s << std::endl;
+
+    if (! result.skipped.isEmpty())
+        juce::ConsoleApplication::fail ("zp-bin: " + juce::String (result.skipped.size()) + " samples could not be extracted");
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    return runTool ("zp-bin", [&]
+    {
+        juce::ConsoleApplication app;
+        app.addHelpCommand ("--help|-h|help",
+                            "zp-bin: instrument containers (Zantor_Perkal.bin) for the Zantor_Perkal sample player\n\n"
+                            "Usage: zp-bin <command> ...",
+                            false);
+        app.addCommand ({ "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
+                          "Packs setup.xml, pictures and audio files (WAV, AIFF, FLAC, Ogg) into a container.",
+                          "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
+                          "(subfolders too), samples named after their files; a folder with a pack.xml manifest, or\n"
+                          "a manifest given directly, packs what the manifest lists. --channel takes one channel of\n"
+                          "(or mixes) files that are not mono; --bits stores at another depth than the source's.",
+                          pack });
+        app.addCommand ({ "list", "list <container.bin>",
+                          "Lists entries, pictures, the configuration's size and every sample.", {}, list });
+        app.addCommand ({ "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
+                          "Checks the configuration and every patch; exits non-zero when a patch cannot activate.",
+                          "Reports parse errors with line and column, and per patch missing samples, sounds on no key,\n"
+                          "layers outside 0 to 3, key groups beyond the twelfth; then activates every patch in the\n"
+                          "processor and plays a note per sound. --strict also fails on warnings (exit code 2).",
+                          verify });
+        app.addCommand ({ "extract", "extract <container.bin> <folder> [--force] [--quiet]",
+                          "Writes the samples as WAV files, setup.xml, the pictures and a pack.xml manifest.", {}, extract });
+
+        app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
+        {
+            juce::ConsoleApplication::fail (args.size() == 0 ? juce::String ("zp-bin: no command given (try zp-bin --help)")
+                                                              : "zp-bin: unknown command " + args[0].text + " (try zp-bin --help)");
+        } });
+
+        return app.findAndRunCommand (juce::ArgumentList (argc, argv), true);
+    });
+}
