@@ -252,7 +252,7 @@ void renderVoices (benchmark::State& state, Workload w)
     }
 
     const auto voiceSamples = (double) w.voices * (double) w.blockSize;
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * 1.0e-9,
+    state.counters["per_voice_sample"] = benchmark::Counter (voiceSamples,
                                                                 benchmark::Counter::kIsIterationInvariantRate
                                                                     | benchmark::Counter::kInvert);
     state.SetItemsProcessed ((int64_t) (voiceSamples * (double) state.iterations()));

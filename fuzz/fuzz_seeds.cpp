@@ -1,6 +1,7 @@
-// Writes the seed corpora of the fuzz targets into <folder>/container and
-// <folder>/instrument_config: containers made by the container writer (every sample width, a
-// sample long enough to be streamed, pictures, damaged records) and example configurations.
+// Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config
+// and <folder>/state_chunk: containers made by the container writer (every sample width, a
+// sample long enough to be streamed, pictures, damaged records), example configurations and
+// state blocks.
 
 #include "samplebin/SampleBinWriter.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -111,6 +113,25 @@ int main (int argc, char** argv)
     {
         SampleBinWriter w;
         ok &= write (containers.getChildFile ("empty.bin"), w.toMemoryBlock());
+    }
+
+    // State chunks in the block layout hosts store: magic, length, text, zero byte.
+    const auto states = root.getChildFile ("state_chunk");
+    states.createDirectory();
+    const char* const stateTexts[] = {
+        "<MYPLUGINSETTINGS patch=\"B\" gain=\"0.063095733523368835449\" releaseT=\"0.012500000186264514923\" soundSet=\"0.015748031437397003174\"/>",
+        "<MYPLUGINSETTINGS patch=\"R&amp;B &quot;x&quot; &lt;1&gt;\" pan=\"1e999\" tune=\"nan\" kg0Mono=\"0.5\"/>",
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::MemoryOutputStream out;
+        const auto length = (int) std::strlen (stateTexts[i]);
+        out.writeInt (0x21324356);
+        out.writeInt (length);
+        out.write (stateTexts[i], (size_t) length);
+        out.writeByte (0);
+        ok &= write (states.getChildFile ("state" + juce::String (i) + ".bin"), out.getMemoryBlock());
     }
 
     ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument, false, false, "\n");

@@ -1,8 +1,10 @@
 #include "XFadeSamplerVoice.h"
 
+#include "SampleLoader.h"
 #include "XFadeSamplerSound.h"
 
 #include "processor/PluginParameters.h"
+#include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleBin.h"
 
 #include <algorithm>
@@ -245,6 +247,34 @@ void addMono (const float* __restrict mix, const float* levels, bool steady, flo
 } // namespace
 
 //==============================================================================
+bool LayerState::halfHolds (int half, int block) const noexcept
+{
+    return ringBuffer->halfBlock[(size_t) half].load (std::memory_order_acquire) == block;
+}
+
+float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept
+{
+    // Faster than real time the loader cannot keep up by timing, so the frame is read here and
+    // the output stays exact. In real time the audio thread never touches the file.
+    if (offline && sample != nullptr && sample->reader != nullptr)
+    {
+        float value[2] = {};
+        sample->reader->getSample (j, value);
+        return value[0];
+    }
+
+    if (block != lastLateBlock)
+    {
+        lastLateBlock = block;
+
+        if (lateLoads != nullptr)
+            lateLoads->fetch_add (1, std::memory_order_relaxed);
+    }
+
+    return 0.0f;
+}
+
+//==============================================================================
 XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, juce::ThreadPool* pool)
     : parameters (params), sampleBin (bin), threadPool (pool)
 {
@@ -320,6 +350,19 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     loadFrames = p.dfdLoadFrames->get();
     loadAtFramesLeft = p.dfdLoadAtFramesLeft->get();
 
+    // The parameters may have moved since activation: the note never asks for more than the
+    // container keeps in memory or a ring holds, and it asks for a block while the other half
+    // is still playing (A below L), else a load would write into the half being played.
+    if (sampleBin != nullptr && sampleBin->isStreamingEnabled())
+    {
+        preloadFrames = std::min (preloadFrames, sampleBin->getPreloadFrames());
+        loadFrames = std::min (loadFrames, sampleBin->getLoadFrames());
+    }
+
+    preloadFrames = std::max (1, preloadFrames);
+    loadFrames = std::max (2, loadFrames);
+    loadAtFramesLeft = juce::jlimit (1, loadFrames - 1, loadAtFramesLeft);
+
     layerIndex = sound->getLayerValue();
     note = midiNoteNumber;
     velocity = noteVelocity;
@@ -392,7 +435,12 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
             state.ringBuffer = ring;
             state.ringFrames = ring->channel0;
             state.ringSpan = 2 * half;
-            state.framesInMemory = std::min (preloadFrames, inMemory);
+            state.ringHalf = half;
+            state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
+            state.ringGeneration = ring->generation.load (std::memory_order_acquire);
+            state.lateLoads = &sampleBin->lateLoads;
+            state.offline = sampleBin->isOfflineRendering();
+            state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
             state.length = sample->lengthInFrames;
         }
         else
@@ -403,8 +451,19 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
         state.position = std::min (state.position, (float) state.length);
 
+        if (state.ringBuffer != nullptr)
+        {
+            // A note that starts past the preloaded part wants the block it starts in at once.
+            const auto start = (std::int64_t) state.position;
+            state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
+        }
+
         layerStates.push_back (state);
     }
+
+    if (streamingOn)
+        for (auto& state : layerStates)
+            requestLoads (state, 1);
 
     // Until the sampler sets the weights, every layer sounds at weight 1.
     firstActiveLayer = layerStates.empty() ? -1 : 0;
@@ -553,12 +612,72 @@ void XFadeSamplerVoice::countPlayingLayers() noexcept
             ++playingLayers;
 }
 
-void XFadeSamplerVoice::requestStreamingLoads() noexcept
+void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
 {
-    // The streaming protocol asks for the next ring half here, once per block, for every layer
-    // in the active range that holds a ring. Until it exists a streamed layer plays its
-    // preloaded frames and then whatever its ring holds.
-    juce::ignoreUnused (threadPool, loadAtFramesLeft);
+    if (firstActiveLayer < 0)
+        return;
+
+    const auto offline = sampleBin != nullptr && sampleBin->isOfflineRendering();
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+    {
+        auto& state = layerStates[(size_t) i];
+        state.offline = offline;
+        requestLoads (state, numSamples);
+    }
+}
+
+void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
+{
+    auto* ring = s.ringBuffer;
+
+    if (ring == nullptr || ! s.playing || threadPool == nullptr || s.ringHalf < 1)
+        return;
+
+    const auto preload = (std::int64_t) s.framesInMemory;
+    const auto half = (std::int64_t) s.ringHalf;
+    const auto current = (std::int64_t) s.position;
+
+    // The last frame this block reads (as a whole frame). A request fires whenever it comes
+    // within A of the end of the block before, so a block that moves further than A cannot step
+    // over a request and leave a half never loaded.
+    const auto last = (std::int64_t) ((double) s.position + (double) s.increment * (double) std::max (0, numSamples - 1));
+
+    // Blocks already played past (a block that moved further than the ring holds) are not
+    // loaded any more: their frames were played as late.
+    if (current >= preload)
+        s.nextBlock = std::max (s.nextBlock, (int) ((current - preload) / half));
+
+    for (;;)
+    {
+        const auto block = s.nextBlock;
+        const auto start = preload + (std::int64_t) block * half;
+
+        if (start >= s.length || last <= start - s.loadAhead)
+            return;
+
+        // Block b goes into the half that holds block b - 2. While this block still plays that
+        // one, the load must wait for a later block: its frames come late, but no later block
+        // is ever skipped.
+        if (block >= 2 && current < preload + (std::int64_t) (block - 1) * half)
+            return;
+
+        const auto target = block & 1;
+        const auto numFrames = (int) std::min (half, (std::int64_t) s.length - start);
+        threadPool->addJob (new SampleLoader (threadPool, s.sample, ring, target * (int) half, (int) start, numFrames,
+                                              block, s.ringGeneration),
+                            true);
+
+        ring->status[(size_t) (target == 0 ? DfdRingBuffer::firstHalfRequested : DfdRingBuffer::secondHalfRequested)]
+            .store (1, std::memory_order_relaxed);
+        ring->status[(size_t) (target == 0 ? DfdRingBuffer::secondHalfRequested : DfdRingBuffer::firstHalfRequested)]
+            .store (0, std::memory_order_relaxed);
+
+        if (sampleBin != nullptr)
+            sampleBin->loadsQueued.fetch_add (1, std::memory_order_relaxed);
+
+        ++s.nextBlock;
+    }
 }
 
 //==============================================================================
@@ -741,7 +860,7 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
     out.right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
     if (streamingOn)
-        requestStreamingLoads();
+        requestStreamingLoads (numSamples);
 
     return true;
 }

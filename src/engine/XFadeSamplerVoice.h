@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,11 +35,18 @@ struct LayerState
     SampleEntry* sample = nullptr;
     DfdRingBuffer* ringBuffer = nullptr;  ///< the ring a streamed layer plays from, else null
 
-    /** Frames of the sample held in memory: all of a whole sample, the preloaded start of a
+    /** Frames of the sample held in memory: all of a whole sample, the preloaded start (P) of a
         streamed one. Frames from here on come from the ring. */
     int framesInMemory = 0;
     const float* ringFrames = nullptr;
-    int ringSpan = 0;               ///< two ring halves, in frames
+    int ringSpan = 0;               ///< two ring halves (2L), in frames
+    int ringHalf = 0;               ///< frames per ring half and per loaded block (L)
+    int loadAhead = 0;              ///< A: a block is asked for this many frames before it is needed
+    int nextBlock = 0;              ///< the first ring block not yet asked for
+    std::uint32_t ringGeneration = 0;
+    bool offline = false;           ///< frames not loaded yet are read from the mapping
+    mutable int lastLateBlock = -1; ///< the last block counted as late
+    std::atomic<std::uint64_t>* lateLoads = nullptr;
 
     /** Samples the layer can play from here without reaching its last frame (a cached bound,
         0 when it must be worked out again). */
@@ -46,11 +54,29 @@ struct LayerState
 
     /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
         start from the ring, where the streaming job puts frame P + b*L + r of block b at
-        (b mod 2) * L + r. */
+        (b mod 2) * L + r. A half is read only once the loader has marked it as holding the
+        block wanted. */
     float frame (std::int64_t j) const noexcept
     {
-        return j < framesInMemory ? frames[j] : ringFrames[(j - framesInMemory) % ringSpan];
+        if (j < framesInMemory)
+            return frames[j];
+
+        const auto offset = j - framesInMemory;
+        const auto block = (int) (offset / ringHalf);
+        const auto half = block & 1;
+
+        if (ringBuffer != nullptr && halfHolds (half, block))
+            return ringFrames[half * ringHalf + (int) (offset % ringHalf)];
+
+        return frameNotLoaded (j, block);
     }
+
+    /** Whether the ring's half holds this block (acquire: its frames are then complete). */
+    bool halfHolds (int half, int block) const noexcept;
+
+    /** A frame whose block has not arrived: read from the mapping offline, else silence, counted
+        once per block as a late load. */
+    float frameNotLoaded (std::int64_t j, int block) const noexcept;
 };
 
 /** Plays one note of an XFadeSamplerSound: every velocity layer at once, each from the sample its
@@ -123,6 +149,12 @@ public:
     const SegmentEnvelope& getEnvelope() const noexcept { return envelope; }
     bool isEnvelopeReleased() const noexcept { return envelope.isReleased(); }
 
+    /** The streaming values this note uses: the parameters', limited to what the container's
+        preloaded frames and the ring hold, with A below L. */
+    int getPreloadFrames() const noexcept { return preloadFrames; }
+    int getLoadFrames() const noexcept { return loadFrames; }
+    int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
+
 private:
     struct BlockOutput
     {
@@ -139,7 +171,8 @@ private:
     void stopNow() noexcept;
     void releaseRings() noexcept;
     void countPlayingLayers() noexcept;
-    void requestStreamingLoads() noexcept;
+    void requestStreamingLoads (int numSamples) noexcept;
+    void requestLoads (LayerState&, int numSamples) noexcept;
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
     int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;

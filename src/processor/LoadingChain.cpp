@@ -75,10 +75,11 @@ void SimpleSamplerComponentAudioProcessor::detachSamplerFromConfiguration()
 {
     const juce::ScopedLock sl (sampler.getLock());
 
-    if (currentPatch != nullptr)
-        sampler.allNotesOff (0, false);
+    if (sampler.getPatch() != nullptr)
+        sampler.stopAllVoices();
 
     sampler.clearSounds();
+    sampler.setPatch (nullptr);
 }
 
 void SimpleSamplerComponentAudioProcessor::reloadPatches()

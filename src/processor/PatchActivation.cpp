@@ -129,6 +129,12 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
 
     try
     {
+        // Streaming loads still queued or running read through the readers about to be deleted
+        // and write into rings about to be reused: the voices are stopped, so no new load can be
+        // queued; queued ones are dropped and a running one is waited for.
+        if (threadPool != nullptr)
+            threadPool->removeAllJobs (false, -1);
+
         sampleBin.unloadSamples();
         sampleBin.setStreamingSettings (patch->dfd, patch->numRingBuffers, patch->preloadFrames,
                                         patch->loadFrames, patch->loadAtFramesLeft);

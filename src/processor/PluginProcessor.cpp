@@ -82,6 +82,9 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     if (! tryLock.isLocked())
         return;
 
+    // Offline the host does not wait for the loader: streamed frames that have not arrived are
+    // read on the spot so the render is exact.
+    sampleBin.setOfflineRendering (isNonRealtime());
     sampler.renderNextBlock (buffer, midi, 0, numSamples);
 }
 

@@ -32,5 +32,18 @@ struct DfdRingBuffer
         frames they describe, read with acquire ordering. */
     std::array<std::atomic<std::uint8_t>, 4> status {};
 
+    /** The block of frames each half holds, -1 for none. The loader stores it with release
+        ordering once the half's frames are written; a voice reads a half's frames only after
+        seeing its own block here (acquire), so it never reads frames being written. */
+    std::array<std::atomic<int>, 2> halfBlock {};
+
+    /** Loads queued or running for this ring. A ring with loads in flight is not handed to a new
+        note, so a late load never writes into frames another note plays. */
+    std::atomic<int> jobsInFlight { 0 };
+
+    /** Changes on every acquisition and release; a load queued under an older number is stale
+        and reads nothing. */
+    std::atomic<std::uint32_t> generation { 0 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DfdRingBuffer)
 };

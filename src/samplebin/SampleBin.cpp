@@ -1,5 +1,7 @@
 #include "SampleBin.h"
 
+#include <algorithm>
+
 #include "BinAudioFormat.h"
 #include "BinAudioFormatReader.h"
 #include "PictureDecoder.h"
@@ -324,9 +326,30 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     loadFrames = juce::jlimit (minLoadFrames, maxLoadFrames, newLoadFrames);
     loadAtFramesLeft = juce::jlimit (minLoadAtFramesLeft, maxLoadAtFramesLeft, newLoadAtFramesLeft);
 
-    ringBuffers.reserve (ringBuffers.size() + (size_t) numRingBuffers);
+    // Free rings that are large enough serve the new patch; only the shortfall is allocated, so
+    // switching patches does not grow the pool. Free rings too small for the new loads, with no
+    // load in flight, are dropped.
+    ringBuffers.erase (std::remove_if (ringBuffers.begin(), ringBuffers.end(),
+                                       [this] (const std::unique_ptr<DfdRingBuffer>& ring) {
+                                           return ring->free && ring->getHalfCapacity() < loadFrames
+                                               && ring->jobsInFlight.load (std::memory_order_acquire) == 0;
+                                       }),
+                       ringBuffers.end());
 
-    for (int i = 0; i < numRingBuffers; ++i)
+    int usable = 0;
+
+    for (auto& ring : ringBuffers)
+        if (ring->free && ring->getHalfCapacity() >= loadFrames)
+            ++usable;
+
+    const auto shortfall = numRingBuffers - usable;
+
+    if (shortfall <= 0)
+        return;
+
+    ringBuffers.reserve (ringBuffers.size() + (size_t) shortfall);
+
+    for (int i = 0; i < shortfall; ++i)
         ringBuffers.push_back (std::make_unique<DfdRingBuffer> (loadFrames));
 }
 
@@ -334,9 +357,19 @@ DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
 {
     for (auto& ring : ringBuffers)
     {
-        if (ring->free)
+        // A ring still waiting for a load of its previous note is skipped: that load must not
+        // write into frames the new note plays.
+        if (ring->free && ring->jobsInFlight.load (std::memory_order_acquire) == 0)
         {
             ring->free = false;
+            ring->generation.fetch_add (1, std::memory_order_acq_rel);
+
+            for (auto& s : ring->status)
+                s.store (0, std::memory_order_relaxed);
+
+            for (auto& b : ring->halfBlock)
+                b.store (-1, std::memory_order_relaxed);
+
             return ring.get();
         }
     }
@@ -349,5 +382,6 @@ void SampleBin::releaseRingBuffer (DfdRingBuffer& ring) noexcept
     for (auto& s : ring.status)
         s.store (0, std::memory_order_release);
 
+    ring.generation.fetch_add (1, std::memory_order_acq_rel);
     ring.free = true;
 }

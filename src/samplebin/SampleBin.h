@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +84,22 @@ public:
     int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
     int getPoolSize() const noexcept { return (int) ringBuffers.size(); }
 
+    /** Tells the voices that blocks are rendered faster than real time (an offline host render
+        or a tool): a streamed frame whose load is not done is then read from the mapping on the
+        spot, so the output is exact. In real time a voice never touches the file. */
+    void setOfflineRendering (bool offline) noexcept { offlineRendering.store (offline, std::memory_order_relaxed); }
+    bool isOfflineRendering() const noexcept { return offlineRendering.load (std::memory_order_relaxed); }
+
+    /** Ring blocks a voice needed before their load had completed (each counted once per layer);
+        it played silence for their frames. Read by tests and benchmarks. */
+    std::uint64_t getLateLoads() const noexcept { return lateLoads.load (std::memory_order_relaxed); }
+
+    /** Loads the voices have queued so far. */
+    std::uint64_t getLoadsQueued() const noexcept { return loadsQueued.load (std::memory_order_relaxed); }
+
+    /** Counters the voices update from the audio thread. */
+    std::atomic<std::uint64_t> lateLoads { 0 }, loadsQueued { 0 };
+
     /** Bounds applied by setStreamingSettings. */
     static constexpr int maxRingBuffersPerCall = 256;
     static constexpr int minPreloadFrames = 1024, maxPreloadFrames = 88200;
@@ -108,6 +126,7 @@ private:
     int loadFrames = 0;
     int numRingBuffers = 0;
     int loadAtFramesLeft = 0;
+    std::atomic<bool> offlineRendering { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBin)
 };

@@ -81,7 +81,7 @@ void EngineRig::build (int numVoices, double sampleRate)
 
     for (int i = 0; i < numVoices; ++i)
     {
-        auto* v = new XFadeSamplerVoice (&params, &bin, nullptr);
+        auto* v = new XFadeSamplerVoice (&params, &bin, threadPool);
         v->reserveLayerStates (8);
         sampler.addVoice (v);
     }

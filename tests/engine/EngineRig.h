@@ -48,5 +48,6 @@ struct EngineRig
     SampleBin bin;
     PatchConfig patch;
     Sampler sampler { &params };
+    juce::ThreadPool* threadPool = nullptr;  ///< the streaming pool the voices get, none by default
     std::string missingSamples;
 };

@@ -1,7 +1,7 @@
 // A host's audio thread keeps rendering notes while its user-interface thread switches programs,
 // restores state and reloads the patches. Meant to run clean under ThreadSanitizer too.
 
-#include "PlayingHarness.h"
+#include "LoadingTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -80,7 +80,7 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
     EXPECT_TRUE (processor.reports.errors.empty());
     EXPECT_GT (blocksRendered.load(), 300);
 
-    // Still playing the patch chosen last.
+    // Afterwards the instrument still plays.
     processor->setCurrentProgram (0);
-    EXPECT_GT (playing::peak (playing::playNote (*processor, 69)), 0.1f);
+    EXPECT_GT (loadingTest::peak (loadingTest::playNote (*processor, 69)), 0.1f);
 }

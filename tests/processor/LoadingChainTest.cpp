@@ -1,14 +1,14 @@
 // The loading chain as a host meets it: where the container and its loose override are looked
 // for, what the user is told and in which order, and the reload of the patches.
 
-#include "PlayingHarness.h"
+#include "LoadingTestSupport.h"
 
 #include "editor/PluginEditor.h"
 
 #include <functional>
 
 using namespace instrumentFixture;
-using playing::activePatchName;
+using loadingTest::activePatchName;
 
 namespace
 {
@@ -58,7 +58,7 @@ TEST (LoadingChain, MissingContainerIsReportedThenTheActivationAndThePluginStays
     EXPECT_EQ (processor.reports.errors, expected);
     EXPECT_EQ (processor->getNumPrograms(), 0);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (playing::peak (playing::playNote (*processor, 69)), 0.0f);
+    EXPECT_EQ (loadingTest::peak (loadingTest::playNote (*processor, 69)), 0.0f);
 
     processor.reports.errors.clear();
     processor->reloadPatches();
@@ -130,7 +130,7 @@ TEST (LoadingChain, ContainerAndLooseOverride)
         EXPECT_EQ (activePatchName (*processor), c.programs.empty() ? none : c.programs.front());
         EXPECT_EQ (processor->getCurrentProgram(), 0);
 
-        const auto played = playing::peak (playing::playNote (*processor, 69));
+        const auto played = loadingTest::peak (loadingTest::playNote (*processor, 69));
 
         if (c.programs.empty())
             EXPECT_EQ (played, 0.0f);
@@ -194,7 +194,7 @@ TEST (LoadingChain, ReloadKeepsTheActivePatchByNameOrLeavesNone)
         // The editor must never keep a pointer into the configuration that the reload freed.
         EXPECT_EQ (ourEditor.getCurrentPatch(), processor->getCurrentPatch());
 
-        const auto played = playing::peak (playing::playNote (*processor, 69));
+        const auto played = loadingTest::peak (loadingTest::playNote (*processor, 69));
 
         if (c.activeAfter == none)
             EXPECT_EQ (played, 0.0f);

@@ -1,7 +1,7 @@
 // Programs and the saved state: what a host lists, saves into its projects and hands back,
 // including blocks that are damaged or were never ours.
 
-#include "PlayingHarness.h"
+#include "LoadingTestSupport.h"
 
 #include <clocale>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <map>
 
 using namespace instrumentFixture;
-using playing::activePatchName;
-using playing::parameterById;
-using playing::parameterValues;
+using loadingTest::activePatchName;
+using loadingTest::parameterById;
+using loadingTest::parameterValues;
 
 namespace
 {
@@ -94,7 +94,7 @@ TEST (Programs, NamesIndicesAndTheSoundSetReset)
     p.setCurrentProgram (7);
     EXPECT_EQ (activePatchName (p), "<none>");
     EXPECT_EQ (p.getCurrentProgram(), 7);
-    EXPECT_EQ (playing::peak (playing::playNote (p, 69)), 0.0f);
+    EXPECT_EQ (loadingTest::peak (loadingTest::playNote (p, 69)), 0.0f);
     EXPECT_TRUE (instance.reports().empty());
 }
 
@@ -200,7 +200,7 @@ TEST (State, AChangedReleaseOnPatchAComesBackInAFreshInstanceOnPatchB)
 
     // Sound set 2 has no sounds in this instrument; back on set 0 the restored patch plays.
     *fresh->getPluginParameters().soundSet = 0;
-    EXPECT_GT (playing::peak (playing::playNote (*fresh, 69)), 0.1f);
+    EXPECT_GT (loadingTest::peak (loadingTest::playNote (*fresh, 69)), 0.1f);
 }
 
 TEST (State, RestoreEdgeCases)

@@ -65,8 +65,9 @@ TEST (RingPool, SettingsAndAcquireRelease)
     EXPECT_EQ (bin.getNumRingBuffers(), 4);
     EXPECT_EQ (bin.getPoolSize(), 4);
 
+    // Free rings large enough are reused: activating again does not grow the pool.
     bin.setStreamingSettings (true, 4, 100, 100, 100);
-    EXPECT_EQ (bin.getPoolSize(), 8);
+    EXPECT_EQ (bin.getPoolSize(), 4);
 
     std::vector<DfdRingBuffer*> held;
 
@@ -80,17 +81,36 @@ TEST (RingPool, SettingsAndAcquireRelease)
         held.push_back (ring);
     }
 
-    ASSERT_EQ (held.size(), 8u);
+    ASSERT_EQ (held.size(), 4u);
     EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
 
-    held[5]->status[DfdRingBuffer::secondHalfLoaded].store (1);
-    bin.releaseRingBuffer (*held[5]);
-    EXPECT_TRUE (held[5]->free);
+    held[2]->status[DfdRingBuffer::secondHalfLoaded].store (1);
+    bin.releaseRingBuffer (*held[2]);
+    EXPECT_TRUE (held[2]->free);
 
-    for (auto& s : held[5]->status)
+    for (auto& s : held[2]->status)
         EXPECT_EQ (s.load(), 0);
 
-    EXPECT_EQ (bin.acquireRingBuffer(), held[5]);   // first free in pool order
+    // A ring a load is still on its way to is not handed to a new note.
+    held[2]->jobsInFlight.store (1);
+    EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
+    held[2]->jobsInFlight.store (0);
+    EXPECT_EQ (bin.acquireRingBuffer(), held[2]);   // first free in pool order
+
+    // Only the shortfall is allocated: one ring free, three more wanted.
+    bin.releaseRingBuffer (*held[0]);
+    bin.setStreamingSettings (true, 4, 100, 100, 100);
+    EXPECT_EQ (bin.getPoolSize(), 7);
+
+    // Larger loads: free rings too small are dropped, held ones stay.
+    for (auto* ring : held)
+        if (! ring->free)
+            bin.releaseRingBuffer (*ring);
+
+    held[1]->free = false;
+    bin.setStreamingSettings (true, 2, 100, 4096, 100);
+    EXPECT_EQ (bin.getPoolSize(), 3);
+    bin.releaseRingBuffer (*held[1]);
 
     bin.setStreamingSettings (false, 4, 50000, 50000, 50000);
     EXPECT_FALSE (bin.isStreamingEnabled());
@@ -98,7 +118,7 @@ TEST (RingPool, SettingsAndAcquireRelease)
     EXPECT_EQ (bin.getLoadFrames(), 0);
     EXPECT_EQ (bin.getNumRingBuffers(), 0);
     EXPECT_EQ (bin.getLoadAtFramesLeft(), 0);
-    EXPECT_EQ (bin.getPoolSize(), 8);
+    EXPECT_EQ (bin.getPoolSize(), 3);
 }
 
 TEST (LooseFiles, ConfigurationTextAndBackground)

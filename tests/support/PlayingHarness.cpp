@@ -25,18 +25,6 @@ PlayingHarness::PlayingHarness (const SampleBinWriter& container, const std::str
         proc->setBusesLayout (mono);
     }
 
-    // TEMPORARY until the loading chain lands: open, read and activate by hand.
-    if (proc->getNumPrograms() == 0)
-    {
-        proc.reports.errors.clear();
-        auto& bin = proc->getSampleBin();
-        bin.open (temp.getChildFile ("Zantor_Perkal.bin").getFullPathName().toStdString());
-        bin.readDirectory();
-        proc->getInstrumentConfig().parse (bin.getConfigurationText());
-        proc->setCurrentProgram (proc->getNumPrograms());
-        proc->setCurrentProgram (0);
-    }
-
     proc->setRateAndBufferSizeDetails (rate, blockSize);
     proc->prepareToPlay (rate, blockSize);
 }

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-namespace playing
+namespace loadingTest
 {
 /** Renders numSamples in blocks with a note-on of the key (if any) at the start of the first. */
 inline juce::AudioBuffer<float> playNote (SimpleSamplerComponentAudioProcessor& processor, int key,
@@ -73,7 +73,7 @@ inline std::string activePatchName (SimpleSamplerComponentAudioProcessor& proces
     const auto* patch = processor.getCurrentPatch();
     return patch != nullptr ? patch->name : std::string ("<none>");
 }
-} // namespace playing
+} // namespace loadingTest
 
 inline std::ostream& operator<< (std::ostream& os, const LoadingError& e)
 {
