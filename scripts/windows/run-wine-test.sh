@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the Windows VST2 module in the Windows test host under Wine, on a private display, with
-# the module copied into a folder of its own as a host's plug-in folder would hold it.
+# Runs the Windows VST2 and VST3 modules in the Windows test host under Wine, on a private
+# display, with the modules copied into a folder of their own as a host's plug-in folder holds them.
 #
 # Usage: run-wine-test.sh [WINDOWS_BUILD_DIR [FIXTURE_DIR]]
 #   WINDOWS_BUILD_DIR  default build/windows, as scripts/build-windows.sh leaves it; the Wine prefix
@@ -51,6 +51,8 @@ inside_display='
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "run-wine-test: making the Wine prefix"
         "$ZP_WINE" wineboot --init > "$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log"; exit 1; }
+        # A crash prints its backtrace and ends the host instead of waiting on a dialog.
+        "$ZP_WINE" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f >> "$WINEPREFIX.boot.log" 2>&1
         wineserver -w
     fi
     cd "$ZP_WINE_TEST_DIR"
