@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 /** A loading failure on its way to the user: the title and text of the warning that reports it. */
 struct LoadingError
 {
@@ -23,7 +25,17 @@ public:
 class AlertLoadingReporter final : public LoadingReporter
 {
 public:
+    AlertLoadingReporter();
+    ~AlertLoadingReporter() override;
+
     void report (const LoadingError& error) override;
+
+private:
+    // The warnings this reporter has open. They close with it (that is, with the processor): when
+    // a host removes the last instance while a warning is still up, JUCE's shutdown would delete
+    // the window after the timer thread its shadow uses, and crash the host.
+    struct OpenAlerts;
+    std::unique_ptr<OpenAlerts> openAlerts;
 };
 
 /** Writes "title: message" lines to standard error. */

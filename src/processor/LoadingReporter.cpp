@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -18,12 +19,37 @@ bool canShowWindows()
 }
 } // namespace
 
+struct AlertLoadingReporter::OpenAlerts
+{
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;
+};
+
+AlertLoadingReporter::AlertLoadingReporter()
+    : openAlerts (std::make_unique<OpenAlerts>())
+{
+}
+
+AlertLoadingReporter::~AlertLoadingReporter()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    for (auto& window : openAlerts->windows)
+        delete window.getComponent();
+}
+
 void AlertLoadingReporter::report (const LoadingError& error)
 {
     if (canShowWindows())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                error.title, error.message, "OK");
+        // What showMessageBoxAsync does, keeping hold of the window.
+        auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            error.title, error.message, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+        alert->enterModalState (true, nullptr, true);
+
+        auto& windows = openAlerts->windows;
+        windows.erase (std::remove_if (windows.begin(), windows.end(), [] (auto& w) { return w == nullptr; }), windows.end());
+        windows.emplace_back (alert);
         return;
     }
 
