@@ -3,16 +3,15 @@
 # Windows host program under Wine: once with no container beside it (it must come up, answer as
 # the instrument and stay silent), and once beside a fixture container made by the native test
 # build given as $1 (programs, pitch of notes, state chunk into a second instance).
-# Runs when ZP_WITH_WINDOWS=1; ZP_SKIP_WINDOWS=1 leaves it out.
+# Set ZP_SKIP_WINDOWS=1 to leave the step out of a local run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 native_build="$(cd "${1:-$root/build/test}" && pwd)"
 out="${ZP_WINDOWS_BUILD_DIR:-$root/build/windows}"
 
-# Opt-in until the whole of .ci/run has been timed with it on the 2-core machine.
-if [ "${ZP_WITH_WINDOWS:-0}" != 1 ] || [ "${ZP_SKIP_WINDOWS:-0}" = 1 ]; then
-    echo "60-windows: skipped (set ZP_WITH_WINDOWS=1 to cross-build and run the Wine test)"
+if [ "${ZP_SKIP_WINDOWS:-0}" = 1 ]; then
+    echo "60-windows: skipped (ZP_SKIP_WINDOWS=1)"
     exit 0
 fi
 
