@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine needs to build and test the plug-in. Quick when all is
 # present: it only calls apt when a package is missing. Needs root (or sudo) for the install.
+# Further packages given as arguments are checked and installed the same way.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
     valgrind
+    "$@"
 )
 
 missing=()
