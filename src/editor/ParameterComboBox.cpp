@@ -1,18 +1,18 @@
-#include "ParameterIntComboBox.h"
+#include "ParameterComboBox.h"
 
 #include <utility>
 
-ParameterIntComboBox::ParameterIntComboBox (UIUpdateTimer& timerToUse, juce::AudioParameterInt& parameterToUse)
+ParameterComboBox::ParameterComboBox (UIUpdateTimer& timerToUse, juce::RangedAudioParameter& parameterToUse)
     : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
 {
 }
 
-ParameterIntComboBox::~ParameterIntComboBox()
+ParameterComboBox::~ParameterComboBox()
 {
     timer.remove (this);
 }
 
-void ParameterIntComboBox::setItems (const juce::StringArray& names)
+void ParameterComboBox::replaceItems (const juce::StringArray& names)
 {
     clear (juce::dontSendNotification);
 
@@ -21,7 +21,7 @@ void ParameterIntComboBox::setItems (const juce::StringArray& names)
             addItem (names[i], i + 1);
 }
 
-void ParameterIntComboBox::setVisible (bool shouldBeVisible)
+void ParameterComboBox::setVisible (bool shouldBeVisible)
 {
     if (shouldBeVisible)
         timer.add (this);
@@ -31,12 +31,12 @@ void ParameterIntComboBox::setVisible (bool shouldBeVisible)
     juce::ComboBox::setVisible (shouldBeVisible);
 }
 
-void ParameterIntComboBox::valueChanged (juce::Value& v)
+void ParameterComboBox::valueChanged (juce::Value& v)
 {
     juce::ComboBox::valueChanged (v);
 
     // Nothing selected (a fresh box, or the items just replaced) is no value: sending it would
-    // reset the parameter to its minimum behind the user's back.
+    // reset the parameter to its first entry behind the user's back.
     const auto id = getSelectedId();
 
     if (id <= 0)
@@ -47,12 +47,13 @@ void ParameterIntComboBox::valueChanged (juce::Value& v)
     if (std::exchange (idSetByRefresh, 0) == id)
         return;
 
+    // The normalised form that selects this value under the parameter's own mapping.
     parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) (id - 1)));
 }
 
-void ParameterIntComboBox::timerUpdate()
+void ParameterComboBox::timerUpdate()
 {
-    const auto value = parameter.get();
+    const auto value = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
 
     if (value != getSelectedId() - 1 && ! isPopupActive())
     {
