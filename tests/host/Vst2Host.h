@@ -1,16 +1,10 @@
 #pragma once
 
-// A minimal VST 2.4 host: loads a module with dlopen and speaks to it through the free
-// compatible declarations installed by the system. Only what the tests need.
+// A minimal VST 2.4 host for Linux: loads a module with dlopen. Only what the tests need.
 
-#include <pluginterfaces/vst2.x/aeffectx.h>
+#include "Vst2Effect.h"
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <vector>
-
-class Vst2Host
+class Vst2Host : public Vst2Effect
 {
 public:
     explicit Vst2Host (const std::string& modulePath);
@@ -19,28 +13,6 @@ public:
     Vst2Host (const Vst2Host&) = delete;
     Vst2Host& operator= (const Vst2Host&) = delete;
 
-    bool isLoaded() const noexcept { return effect != nullptr; }
-    const std::string& getError() const noexcept { return error; }
-    AEffect* getEffect() const noexcept { return effect; }
-
-    intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
-    std::string getString (int opcode, int index = 0);
-
-    /** effOpen, sample rate, block size, mains on. */
-    void start (double sampleRate, int blockSize);
-
-    /** Sends the MIDI events (status, data1, data2, frame offset) for the next block. */
-    void sendMidi (const std::vector<std::array<int, 4>>& events);
-
-    /** processReplacing into two channels of numFrames. */
-    void process (std::vector<float>& left, std::vector<float>& right, int numFrames);
-
-    std::vector<char> getChunk (bool isPreset = false);
-    void setChunk (const std::vector<char>& chunk, bool isPreset = false);
-
 private:
     void* library = nullptr;
-    AEffect* effect = nullptr;
-    std::string error;
-    bool started = false;
 };
