@@ -1,8 +1,9 @@
-// Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config
-// and <folder>/state_chunk: containers made by the container writer (every sample width, a
-// sample long enough to be streamed, pictures, damaged records), example configurations and
-// state blocks.
+// Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config,
+// <folder>/ui_config and <folder>/state_chunk: containers made by the container writer (every
+// sample width, a sample long enough to be streamed, pictures, damaged records), example
+// configurations (the demo instrument's among them), editor layouts and state blocks.
 
+#include "demo/DemoInstrument.h"
 #include "samplebin/SampleBinWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -58,6 +59,24 @@ const char* const instrument = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Patch name="Pad"><Sounds><Sound name="pad" oneShot="true" soundSet="1"/></Sounds></Patch>
   </Patches>
   <UI width="800" height="600"/>
+</Instrument>
+)";
+
+const char* const layout = R"(<Instrument>
+  <UI w="320" h="200" showBackground="false" showReloadPatchesButton="1" showReloadUIButton="yes">
+    <LookAndFeels>
+      <LookAndFeel name="Knob" rotarySliderWidth="16" rotarySliderHeight="16" sliderImage="knob"
+                   toggleButtonWidth="8" toggleImage="toggle" comboBoxBackgroundColour="#80ff0000"
+                   textBoxTextColour="0xff102030" textBoxOutlineColour="x1y2z3"/>
+      <LookAndFeel rotarySliderWidth="16" rotarySliderHeight="200" sliderImage="knob"/>
+    </LookAndFeels>
+    <Element name="SlGain" lookAndFeel="Knob" x="10" y="10" w="40" h="40" visible="true" showTextBox="1"/>
+    <Element name="LbGain" x="10" y="52" w="40" h="12" param="Gain" visible="1"/>
+    <Element name="CbSoundSet" x="60" y="10" w="80" h="20" sizeX="100" sizeY="24" visible="true"/>
+    <Element name="KbKeyboard" x="0" y="150" w="320" h="50" visible="1"/>
+    <Element name="SlGain" x="-1"/>
+  </UI>
+  <Infos><Licence><Line>Hello</Line><Line>World &amp; more</Line></Licence></Infos>
 </Instrument>
 )";
 
@@ -133,6 +152,13 @@ int main (int argc, char** argv)
         out.writeByte (0);
         ok &= write (states.getChildFile ("state" + juce::String (i) + ".bin"), out.getMemoryBlock());
     }
+
+    const auto demo = DemoInstrument::create().setupXml;
+    const auto layouts = root.getChildFile ("ui_config");
+    layouts.createDirectory();
+    ok &= layouts.getChildFile ("layout.xml").replaceWithText (layout, false, false, "\n");
+    ok &= layouts.getChildFile ("demo.xml").replaceWithText (demo, false, false, "\n");
+    ok &= configs.getChildFile ("demo.xml").replaceWithText (demo, false, false, "\n");
 
     ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument, false, false, "\n");
     ok &= configs.getChildFile ("minimal.xml").replaceWithText ("<instrument><Patches><Patch/></Patches></instrument>", false, false, "\n");

@@ -1,0 +1,76 @@
+// Any text as the editor's layout: the parser, the look-and-feels it builds from the container's
+// pictures, and every knob and toggle drawn once with each of them, so frame sizes and counts
+// taken from the text meet real drawing.
+
+#include "editor/UiConfigParser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace
+{
+juce::Image strip (int frameWidth, int frameHeight, int frames)
+{
+    juce::Image image (juce::Image::ARGB, frameWidth, frameHeight * frames, true);
+    juce::Graphics g (image);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        g.setColour (juce::Colour::fromHSV ((float) i / (float) frames, 0.8f, 0.9f, 1.0f));
+        g.fillEllipse (0.0f, (float) (i * frameHeight), (float) frameWidth, (float) frameHeight);
+    }
+
+    return image;
+}
+
+struct Rig
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::map<std::string, juce::Image> pictures { { "knob", strip (16, 16, 8) },
+                                                  { "toggle", strip (8, 8, 2) },
+                                                  { "background", strip (32, 24, 1) } };
+    PictureLookup lookup = [this] (const std::string& name) -> const juce::Image*
+    {
+        const auto it = pictures.find (name);
+        return it != pictures.end() ? &it->second : nullptr;
+    };
+
+    juce::Slider knob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    juce::ToggleButton toggle;
+    juce::Image canvas { juce::Image::ARGB, 48, 48, true };
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static Rig rig;
+
+    UiConfig config;
+
+    if (! parseUiConfig (std::string (reinterpret_cast<const char*> (data), size), rig.lookup, config))
+        return 0;
+
+    for (const auto& element : config.elements)
+        if (config.findElement (element.name) == nullptr)
+            __builtin_trap();
+
+    juce::Graphics g (rig.canvas);
+
+    for (const auto& [name, laf] : config.lookAndFeels)
+    {
+        for (const auto proportion : { 0.0f, 0.5f, 1.0f })
+            laf->drawRotarySlider (g, 0, 0, 40, 40, proportion, 0.0f, 5.0f, rig.knob);
+
+        for (const auto on : { false, true })
+        {
+            rig.toggle.setToggleState (on, juce::dontSendNotification);
+            laf->drawToggleButton (g, rig.toggle, false, false);
+        }
+    }
+
+    return 0;
+}
