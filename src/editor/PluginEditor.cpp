@@ -22,6 +22,10 @@ const char* const labelNames[] = {
     "LbSoundSet",
 };
 
+// The layout comes from the container: a side beyond any screen would only make the window
+// system and the framework's backing image allocate gigabytes.
+constexpr int maxWindowSide = 8192;
+
 bool hasDisplay()
 {
     // A window opened without a display crashes the framework.
@@ -34,7 +38,7 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
     : juce::AudioProcessorEditor (owner), processor (owner), uiConfig (config)
 {
     timer.startTimer (UIUpdateTimer::periodMs);
-    setSize (uiConfig->width, uiConfig->height);
+    setSize (juce::jlimit (1, maxWindowSide, uiConfig->width), juce::jlimit (1, maxWindowSide, uiConfig->height));
     buildUi();
 }
 

@@ -68,6 +68,26 @@ TEST_F (Editor, OnlyTheConfiguredControlsExist)
     EXPECT_EQ (editor->getUpdateTimer().size(), 1);           // the visible knob only
 }
 
+TEST_F (Editor, AWindowSizeBeyondAnyScreenIsLimited)
+{
+    struct Case { const char* w; const char* h; int width, height; };
+    const Case cases[] = {
+        { "2147483647", "300", 8192, 300 },
+        { "640", "99999999999", 640, 8192 },
+        { "-5", "0", 1, 1 },
+        { "8192", "8193", 8192, 8192 },
+    };
+
+    for (const auto& c : cases)
+    {
+        config.clear();
+        parse (doc (std::string ("<UI w='") + c.w + "' h='" + c.h + "'/>"));
+        auto editor = open();
+        EXPECT_EQ (editor->getWidth(), c.width) << c.w;
+        EXPECT_EQ (editor->getHeight(), c.height) << c.h;
+    }
+}
+
 TEST_F (Editor, BindingsPlacementAndStackingFollowTheTable)
 {
     parse (doc ("<UI showReloadPatchesButton='1' showReloadUIButton='yes'>"
