@@ -15,7 +15,8 @@ export CCACHE_BASEDIR="$root"
 build="${ZP_TEST_BUILD_DIR:-build/test}"
 jobs="${ZP_JOBS:-$(nproc)}"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON
+# The benchmarks are built (not run) so they keep compiling; their figures come from release builds.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON -DZP_BUILD_BENCH=ON
 cmake --build "$build" -j "$jobs"
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
