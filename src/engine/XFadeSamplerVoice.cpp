@@ -20,13 +20,13 @@ constexpr int maxSharedLayers = 4;
 constexpr int safeHorizon = 1 << 14;
 
 /** How many samples a layer can play from position before any interpolation could reach past
-    frame length - 1 or the layer could end, without testing each sample. Positions accumulate
-    in float, and each addition can round up by at most one part in 2^24, so the bound allows for
+    frame length - 1 or the layer could end, without testing each sample. Each addition to the
+    position can round up by at most one part in 2^53; the bound allows generously (2^-23) for
     that growth over the whole run. */
-int safeRun (float position, float increment, int length, int horizon) noexcept
+int safeRun (double position, float increment, int length, int horizon) noexcept
 {
     const auto growth = 1.0 + (double) horizon * 0x1p-23;
-    const auto room = ((double) length - 1.0) / growth - (double) position;
+    const auto room = ((double) length - 1.0) / growth - position;
 
     if (! (room > 0.0))
         return 0;
@@ -47,40 +47,44 @@ int safeSamplesOf (LayerState& s, int needed) noexcept
 
 /** Read positions of a run, split for interpolation: the integer frame and the two factors.
     Working them out in a pass of their own keeps the chain of position additions short and lets
-    the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
+    the splitting run several samples at a time; the arithmetic is the same as sample by sample.
+    Positions are doubles: in float, each addition rounds to the position's own precision, which
+    at a few seconds into a sample bends a non-integer step by tens of cents. */
 struct Positions
 {
-    alignas (16) float position[EngineConstants::renderChunk];
+    alignas (16) double position[EngineConstants::renderChunk];
     alignas (16) std::int32_t frame[EngineConstants::renderChunk];
     alignas (16) float fraction[EngineConstants::renderChunk];
     alignas (16) float complement[EngineConstants::renderChunk];
 };
 
-void advance (float& position, float increment, float* __restrict out, int numSamples) noexcept
+void advance (double& position, float increment, double* __restrict out, int numSamples) noexcept
 {
     auto p = position;
+    const auto step = (double) increment;
 
     for (int i = 0; i < numSamples; ++i)
     {
         out[i] = p;
-        p += increment;
+        p += step;
     }
 
     position = p;
 }
 
 /** Two chains of position additions side by side, so that neither waits on the adder. */
-void advancePair (float& positionA, float incrementA, float* __restrict outA,
-                  float& positionB, float incrementB, float* __restrict outB, int numSamples) noexcept
+void advancePair (double& positionA, float incrementA, double* __restrict outA,
+                  double& positionB, float incrementB, double* __restrict outB, int numSamples) noexcept
 {
     auto a = positionA, b = positionB;
+    const auto stepA = (double) incrementA, stepB = (double) incrementB;
 
     for (int i = 0; i < numSamples; ++i)
     {
         outA[i] = a;
         outB[i] = b;
-        a += incrementA;
-        b += incrementB;
+        a += stepA;
+        b += stepB;
     }
 
     positionA = a;
@@ -89,7 +93,7 @@ void advancePair (float& positionA, float incrementA, float* __restrict outA,
 
 void split (Positions& p, int numSamples) noexcept
 {
-    const float* __restrict position = p.position;
+    const double* __restrict position = p.position;
     std::int32_t* __restrict frame = p.frame;
     float* __restrict fraction = p.fraction;
     float* __restrict complement = p.complement;
@@ -97,7 +101,7 @@ void split (Positions& p, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const auto k = (std::int32_t) position[i];
-        const auto f = position[i] - (float) k;
+        const auto f = (float) (position[i] - (double) k);
         frame[i] = k;
         fraction[i] = f;
         complement[i] = 1.0f - f;
@@ -183,7 +187,7 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
 int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
 {
     auto position = s.position;
-    const auto increment = s.increment;
+    const auto increment = (double) s.increment;
     const auto length = s.length;
 
     for (int i = from; i < numSamples; ++i)
@@ -192,13 +196,13 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
 
         if (k + 1 < length)
         {
-            const auto f = position - (float) k;
+            const auto f = (float) (position - (double) k);
             mix[i] += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * weight;
         }
 
         position += increment;
 
-        if (position >= (float) length)
+        if (position >= (double) length)
         {
             s.position = position;
             s.playing = false;
@@ -401,7 +405,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
         // A start past the end plays nothing and ends the layer after one sample; keeping it
         // at the length keeps every index conversion in range.
         const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
-        state.position = start > 0.0f ? start : 0.0f;
+        state.position = start > 0.0f ? (double) start : 0.0;
 
         const auto inMemory = sample->buffer->getNumSamples();
         state.frames = sample->buffer->getReadPointer (0);
@@ -449,7 +453,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
             state.framesInMemory = state.length;
         }
 
-        state.position = std::min (state.position, (float) state.length);
+        state.position = std::min (state.position, (double) state.length);
 
         if (state.ringBuffer != nullptr)
         {
@@ -641,7 +645,7 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
     // The last frame this block reads (as a whole frame). A request fires whenever it comes
     // within A of the end of the block before, so a block that moves further than A cannot step
     // over a request and leave a half never loaded.
-    const auto last = (std::int64_t) ((double) s.position + (double) s.increment * (double) std::max (0, numSamples - 1));
+    const auto last = (std::int64_t) (s.position + (double) s.increment * (double) std::max (0, numSamples - 1));
 
     // Blocks already played past (a block that moved further than the ring holds) are not
     // loaded any more: their frames were played as late.

@@ -22,7 +22,7 @@ namespace juce { class ThreadPool; }
 /** The playing state of one velocity layer of a note. */
 struct LayerState
 {
-    float position = 0.0f;          ///< read position in frames (fractional)
+    double position = 0.0;          ///< read position in frames (fractional); double, so long notes keep their pitch
     int length = 0;                 ///< frames the layer can play
     float increment = 1.0f;         ///< frames advanced per output sample
     float layerGain = 1.0f;         ///< the layer's own gain (linear)

@@ -66,6 +66,36 @@ TEST (Playing, AHeldKeySoundsAtItsPitchAndStopsAfterTheRelease)
     EXPECT_EQ (levelAt (play, 0.65, 0.9), 0.0f) << "silent after the release";
 }
 
+TEST (Playing, ALongNoteKeepsItsPitchToTheEnd)
+{
+    // A sample recorded at 44.1 kHz played at other host rates and pitches steps through it by a
+    // non-integer number of frames; many seconds in, the step must still be the same.
+    struct Case { double hostRate; int key; bool streamed; };
+    const Case cases[] = {
+        { 48000.0, 60, false },
+        { 96000.0, 64, false },
+        { 44100.0, 55, false },
+        { 48000.0, 60, true },
+    };
+
+    SampleBinWriter container;
+    TestInstrument::addSine (container, "sine", a441, 15.0);
+    const std::string stream = "<Dfd dfd=\"true\" preloadFrames=\"44100\" loadFrames=\"22050\" loadAtFramesLeft=\"11025\" numRingBuffers=\"2\"/>";
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (container, onePatch (c.streamed ? stream : ""), c.hostRate, 512);
+        play.processor().setNonRealtime (true);   // the streamed note reads every frame it needs
+        play.press (c.key, 127).wait (10.5);
+
+        const auto expected = a441 * std::pow (2.0, (c.key - 60) / 12.0);
+
+        for (const double from : { 0.5, 5.0, 9.5 })
+            EXPECT_NEAR (1200.0 * std::log2 (pitchAt (play, from, from + 0.9) / expected), 0.0, 0.05)
+                << c.hostRate << " Hz, key " << c.key << (c.streamed ? " streamed" : "") << ", at " << from << " s";
+    }
+}
+
 TEST (Playing, TheWheelBendsHeldNotesByItsRange)
 {
     struct Case { const char* mode; int wheel; double expectedSemitones; };

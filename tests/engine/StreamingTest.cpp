@@ -227,11 +227,15 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
             // Loads keep up with the position: the block after the one the last render started
             // in arrived, however far that render moved.
             if (previousBlock >= 0 && previousBlock + 1 < block)
+            {
                 EXPECT_TRUE (holds (previousBlock + 1) || holds (block)) << key << " at " << f;
+            }
 
             // Where a render moves less than a ring, every render starts on loaded frames.
             if (blockSize == 512)
+            {
                 EXPECT_TRUE (holds (block)) << key << " at " << f;
+            }
 
             previousBlock = block;
             ++checked;

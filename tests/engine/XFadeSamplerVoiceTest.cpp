@@ -342,12 +342,12 @@ struct ReferenceVoice
             const int k = (int) s.position;
             if (k + 1 < s.length)
             {
-                const float f = s.position - (float) k;
+                const auto f = (float) (s.position - (double) k);
                 acc += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * s.weight;
             }
 
             s.position += s.increment;
-            if (s.position >= (float) s.length)
+            if (s.position >= (double) s.length)
             {
                 s.playing = false;
                 layersEnded = --playing == 0;
