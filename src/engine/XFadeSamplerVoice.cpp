@@ -20,9 +20,9 @@ constexpr int maxSharedLayers = 4;
 constexpr int safeHorizon = 1 << 14;
 
 /** How many samples a layer can play from position before any interpolation could reach past
-    frame length - 1 or the layer could end, without testing each sample. Each addition to the
-    position can round up by at most one part in 2^53; the bound allows generously (2^-23) for
-    that growth over the whole run. */
+    frame length - 1 or the layer could end, without testing each sample. The position and step
+    are exact in fixed point but are looked at here in double, so the bound keeps a generous
+    allowance (2^-23 a sample) for rounding. */
 int safeRun (double position, float increment, int length, int horizon) noexcept
 {
     const auto growth = 1.0 + (double) horizon * 0x1p-23;
@@ -40,28 +40,25 @@ int safeRun (double position, float increment, int length, int horizon) noexcept
 int safeSamplesOf (LayerState& s, int needed) noexcept
 {
     if (s.safeSamples < needed)
-        s.safeSamples = safeRun (s.position, s.increment, s.length, std::max (needed, safeHorizon));
+        s.safeSamples = safeRun (s.positionInFrames(), s.increment, s.length, std::max (needed, safeHorizon));
 
     return s.safeSamples;
 }
 
 /** Read positions of a run, split for interpolation: the integer frame and the two factors.
     Working them out in a pass of their own keeps the chain of position additions short and lets
-    the splitting run several samples at a time; the arithmetic is the same as sample by sample.
-    Positions are doubles: in float, each addition rounds to the position's own precision, which
-    at a few seconds into a sample bends a non-integer step by tens of cents. */
+    the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
 struct Positions
 {
-    alignas (16) double position[EngineConstants::renderChunk];
+    alignas (16) std::uint64_t position[EngineConstants::renderChunk];
     alignas (16) std::int32_t frame[EngineConstants::renderChunk];
     alignas (16) float fraction[EngineConstants::renderChunk];
     alignas (16) float complement[EngineConstants::renderChunk];
 };
 
-void advance (double& position, float increment, double* __restrict out, int numSamples) noexcept
+void advance (std::uint64_t& position, std::uint64_t step, std::uint64_t* __restrict out, int numSamples) noexcept
 {
     auto p = position;
-    const auto step = (double) increment;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -72,12 +69,12 @@ void advance (double& position, float increment, double* __restrict out, int num
     position = p;
 }
 
-/** Two chains of position additions side by side, so that neither waits on the adder. */
-void advancePair (double& positionA, float incrementA, double* __restrict outA,
-                  double& positionB, float incrementB, double* __restrict outB, int numSamples) noexcept
+/** Two chains of position additions side by side: each voice's positions as on its own, with
+    one loop's overhead for both. */
+void advancePair (std::uint64_t& positionA, std::uint64_t stepA, std::uint64_t* __restrict outA,
+                  std::uint64_t& positionB, std::uint64_t stepB, std::uint64_t* __restrict outB, int numSamples) noexcept
 {
     auto a = positionA, b = positionB;
-    const auto stepA = (double) incrementA, stepB = (double) incrementB;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -91,17 +88,23 @@ void advancePair (double& positionA, float incrementA, double* __restrict outA,
     positionB = b;
 }
 
+/** The fraction of a fixed-point position as a float: its top 24 bits, which a float holds exactly. */
+inline float fractionOf (std::uint64_t position) noexcept
+{
+    return (float) (std::int32_t) ((std::uint32_t) position >> 8) * 0x1p-24f;
+}
+
 void split (Positions& p, int numSamples) noexcept
 {
-    const double* __restrict position = p.position;
+    const std::uint64_t* __restrict position = p.position;
     std::int32_t* __restrict frame = p.frame;
     float* __restrict fraction = p.fraction;
     float* __restrict complement = p.complement;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto k = (std::int32_t) position[i];
-        const auto f = (float) (position[i] - (double) k);
+        const auto k = (std::int32_t) (position[i] >> 32);
+        const auto f = fractionOf (position[i]);
         frame[i] = k;
         fraction[i] = f;
         complement[i] = 1.0f - f;
@@ -141,7 +144,7 @@ void interpolateShared (LayerState* const* states, float* mix, int numSamples) n
 {
     Positions p;
     auto position = states[0]->position;
-    advance (position, states[0]->increment, p.position, numSamples);
+    advance (position, states[0]->fixedStep(), p.position, numSamples);
     split (p, numSamples);
 
     interpolate<accumulate, weighted> (p, states[0]->frames, states[0]->weight, mix, numSamples);
@@ -161,7 +164,7 @@ void interpolateShared (LayerState* const* states, float* mix, int numSamples) n
 void interpolatePair (LayerState& a, float* mixA, LayerState& b, float* mixB, int numSamples) noexcept
 {
     Positions pa, pb;
-    advancePair (a.position, a.increment, pa.position, b.position, b.increment, pb.position, numSamples);
+    advancePair (a.position, a.fixedStep(), pa.position, b.position, b.fixedStep(), pb.position, numSamples);
     split (pa, numSamples);
     split (pb, numSamples);
     interpolate<false, false> (pa, a.frames, 1.0f, mixA, numSamples);
@@ -187,22 +190,23 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
 int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
 {
     auto position = s.position;
-    const auto increment = (double) s.increment;
+    const auto step = s.fixedStep();
     const auto length = s.length;
+    const auto end = LayerState::fixedFrames (length);
 
     for (int i = from; i < numSamples; ++i)
     {
-        const auto k = (std::int64_t) position;
+        const auto k = (std::int64_t) (position >> 32);
 
         if (k + 1 < length)
         {
-            const auto f = (float) (position - (double) k);
+            const auto f = fractionOf (position);
             mix[i] += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * weight;
         }
 
-        position += increment;
+        position += step;
 
-        if (position >= (double) length)
+        if (position >= end)
         {
             s.position = position;
             s.playing = false;
@@ -405,7 +409,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
         // A start past the end plays nothing and ends the layer after one sample; keeping it
         // at the length keeps every index conversion in range.
         const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
-        state.position = start > 0.0f ? (double) start : 0.0;
+        const auto startFrame = start > 0.0f ? (double) start : 0.0;
 
         const auto inMemory = sample->buffer->getNumSamples();
         state.frames = sample->buffer->getReadPointer (0);
@@ -453,12 +457,12 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
             state.framesInMemory = state.length;
         }
 
-        state.position = std::min (state.position, (double) state.length);
+        state.position = LayerState::fixedFrames ((std::int64_t) std::min (startFrame, (double) state.length));
 
         if (state.ringBuffer != nullptr)
         {
             // A note that starts past the preloaded part wants the block it starts in at once.
-            const auto start = (std::int64_t) state.position;
+            const auto start = state.wholeFrame();
             state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
         }
 
@@ -640,12 +644,12 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 
     const auto preload = (std::int64_t) s.framesInMemory;
     const auto half = (std::int64_t) s.ringHalf;
-    const auto current = (std::int64_t) s.position;
+    const auto current = s.wholeFrame();
 
     // The last frame this block reads (as a whole frame). A request fires whenever it comes
     // within A of the end of the block before, so a block that moves further than A cannot step
     // over a request and leave a half never loaded.
-    const auto last = (std::int64_t) (s.position + (double) s.increment * (double) std::max (0, numSamples - 1));
+    const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
     // Blocks already played past (a block that moved further than the ring holds) are not
     // loaded any more: their frames were played as late.

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,11 @@ namespace juce { class ThreadPool; }
 /** The playing state of one velocity layer of a note. */
 struct LayerState
 {
-    double position = 0.0;          ///< read position in frames (fractional); double, so long notes keep their pitch
+    /** Read position in frames, in fixed point with 32 fraction bits. Adding a step is exact, so
+        a long note keeps its pitch (in float, every step rounds to the position's own precision,
+        which bends the pitch by tens of cents a few seconds in) and the output never depends on
+        how the host splits its blocks. */
+    std::uint64_t position = 0;
     int length = 0;                 ///< frames the layer can play
     float increment = 1.0f;         ///< frames advanced per output sample
     float layerGain = 1.0f;         ///< the layer's own gain (linear)
@@ -51,6 +56,25 @@ struct LayerState
     /** Samples the layer can play from here without reaching its last frame (a cached bound,
         0 when it must be worked out again). */
     int safeSamples = 0;
+
+    static constexpr double fixedOne = 4294967296.0;   ///< one frame in fixed point
+
+    /** Whole frames as a fixed-point position. */
+    static std::uint64_t fixedFrames (std::int64_t frames) noexcept { return (std::uint64_t) frames << 32; }
+
+    /** The position in frames (fractional). */
+    double positionInFrames() const noexcept { return (double) position / fixedOne; }
+
+    /** The frame the position is in. */
+    std::int64_t wholeFrame() const noexcept { return (std::int64_t) (position >> 32); }
+
+    /** The increment in fixed point, rounded to the nearest step. A step of more than 2^30
+        frames ends any layer at once, so larger ones are held there and a position (below 2^63)
+        plus a step never overflows. */
+    std::uint64_t fixedStep() const noexcept
+    {
+        return (std::uint64_t) (std::min ((double) increment, 1073741824.0) * fixedOne + 0.5);
+    }
 
     /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
         start from the ring, where the streaming job puts frame P + b*L + r of block b at

@@ -170,7 +170,7 @@ TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
         EXPECT_EQ (rig.sounding()[0]->getNote(), 64);
         ASSERT_EQ (rig.released().size(), 1u);
         EXPECT_EQ (rig.released()[0]->getNote(), 60);
-        EXPECT_EQ (rig.sounding()[0]->getLayerStates()[0].position, legato ? std::trunc (44100.0f * rig.params.legatoOffsetT->get()) : 0.0f) << legato;
+        EXPECT_EQ (rig.sounding()[0]->getLayerStates()[0].positionInFrames(), legato ? std::trunc (44100.0f * rig.params.legatoOffsetT->get()) : 0.0f) << legato;
         EXPECT_FLOAT_EQ (rig.sounding()[0]->getEnvelope().getSamplesLeft(), legato ? 4411.0f : 1.0f);
     }
 }
@@ -344,7 +344,7 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
     EXPECT_EQ (renewed->getNote(), 60) << "it keeps its played key, so its note-off finds it";
     EXPECT_EQ (renewed->pitchNote, 61);
     EXPECT_FLOAT_EQ (renewed->getLayerStates()[0].increment, std::pow (2.0f, 1.0f / 12.0f));
-    EXPECT_EQ (renewed->getLayerStates()[0].position, std::trunc (44100.0f * rig.params.pitchWheelRetriggerOffsetT->get()));
+    EXPECT_EQ (renewed->getLayerStates()[0].positionInFrames(), std::trunc (44100.0f * rig.params.pitchWheelRetriggerOffsetT->get()));
     EXPECT_FLOAT_EQ (renewed->getVelocity(), 0.75f);
     EXPECT_TRUE (old->isEnvelopeReleased());
     EXPECT_EQ (old->getEnvelope().getReleaseSamples(), (int) (44100.0f * rig.params.pitchWheelRetriggerReleaseT->get()));

@@ -123,7 +123,7 @@ TEST (Streaming, BlocksAreRequestedWithinLoadAheadOfTheirHalf)
     for (int i = 0; i < 80000; ++i)
     {
         const auto before = s.rig.bin.getLoadsQueued();
-        const auto position = (int) s.layer().position;
+        const auto position = (int) s.layer().wholeFrame();
         s.rig.render (1);
 
         if (s.rig.bin.getLoadsQueued() != before)
@@ -216,7 +216,7 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
                 return;
 
             const auto& l = s.layer();
-            const auto f = (int) l.position;
+            const auto f = (int) l.wholeFrame();
 
             if (f < l.framesInMemory || f >= l.length)
                 return;

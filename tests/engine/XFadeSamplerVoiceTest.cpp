@@ -113,7 +113,7 @@ TEST (XFadeSamplerVoice, WheelBendsByTheRangeAtItsEnds)
         auto& v = rig.play (60);
         rig.sampler.handlePitchWheel (1, c.wheel);
         EXPECT_FLOAT_EQ (v.getLayerStates()[0].increment, std::pow (2.0f, c.semitones / 12.0f)) << c.wheel;
-        EXPECT_EQ (v.getLayerStates()[0].position, 0.0f);
+        EXPECT_EQ (v.getLayerStates()[0].positionInFrames(), 0.0);
     }
 }
 
@@ -161,14 +161,16 @@ TEST (XFadeSamplerVoice, AOneChannelOutputGetsTheAverageOfLeftAndRight)
 TEST (XFadeSamplerVoice, TheStartOffsetCountsInTheSamplesOwnRate)
 {
     struct Case { int sampleRate; float offset; float position; };
-    const Case cases[] = { { 44100, 0.5f, 22050.0f }, { 48000, 0.5f, 24000.0f }, { 44100, 0.00001f, 0.0f } };
+    // The last: a start far past the end (a rate from a damaged file) is held at the length.
+    const Case cases[] = { { 44100, 0.5f, 22050.0f }, { 48000, 0.5f, 24000.0f }, { 44100, 0.00001f, 0.0f },
+                           { 2000000000, 5.0f, 50000.0f } };
 
     for (const auto& c : cases)
     {
         OneSoundRig rig (constant (50000), c.sampleRate);
         rig.ready();
         *rig.params.offsetT = c.offset;
-        EXPECT_EQ (rig.play (60).getLayerStates()[0].position, c.position) << c.offset;
+        EXPECT_EQ (rig.play (60).getLayerStates()[0].positionInFrames(), c.position) << c.offset;
     }
 }
 
@@ -339,15 +341,16 @@ struct ReferenceVoice
             if (! s.playing)
                 continue;
 
-            const int k = (int) s.position;
+            // Positions in frames times 2^32; the fraction's top 24 bits weigh the two frames.
+            const int k = (int) (s.position >> 32);
             if (k + 1 < s.length)
             {
-                const auto f = (float) (s.position - (double) k);
+                const auto f = (float) ((s.position & 0xffffffffu) >> 8) / 16777216.0f;
                 acc += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * s.weight;
             }
 
-            s.position += s.increment;
-            if (s.position >= (double) s.length)
+            s.position += (std::uint64_t) ((double) s.increment * 4294967296.0 + 0.5);
+            if (s.position >= (std::uint64_t) s.length << 32)
             {
                 s.playing = false;
                 layersEnded = --playing == 0;
