@@ -10,23 +10,24 @@ cd "$root"
 jobs="${ZP_JOBS:-$(nproc)}"
 
 configure_and_build() {
-    local dir="$1" sanitizers="$2"
+    local dir="$1" sanitizers="$2" tools="$3"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-          -DZP_SANITIZE="$sanitizers" -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=OFF > /dev/null
+          -DZP_SANITIZE="$sanitizers" -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS="$tools" > /dev/null
     cmake --build "$dir" -j "$jobs" --target zp_tests
 }
 
 start=$(date +%s)
-configure_and_build build/asan "address,undefined"
+# The tools and their suite too: the packer, the renderer and the demo generator run sanitized.
+configure_and_build build/asan "address,undefined" ON
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 echo "asan+ubsan: $(( $(date +%s) - start )) s"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 start=$(date +%s)
-configure_and_build build/tsan "thread"
+configure_and_build build/tsan "thread" OFF
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
 # Tests where threads meet carry "Concurrent" in their suite or test name.
 for t in build/tsan/tests/tests_*; do

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tools_test
@@ -91,6 +92,13 @@ inline juce::MemoryBlock binBytes (const ContainerScan& scan, const ContainerSca
     return block;
 }
 
+/** The same bytes. The framework's own comparison hands memcmp a null pointer for two empty
+    blocks, which the undefined-behaviour sanitizer rightly stops on. */
+inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 /** Two containers have the same directory (names, rates, depths, lengths, in order) and the
     same frames. */
 inline void expectEquivalent (const juce::File& a, const juce::File& b)
@@ -107,13 +115,13 @@ inline void expectEquivalent (const juce::File& a, const juce::File& b)
         EXPECT_EQ (x.sampleRate, y.sampleRate) << x.name;
         EXPECT_EQ (x.bitsPerSample, y.bitsPerSample) << x.name;
         EXPECT_EQ (x.lengthInFrames, y.lengthInFrames) << x.name;
-        EXPECT_TRUE (binBytes (sa, x) == binBytes (sb, y)) << "frames of " << x.name;
+        EXPECT_TRUE (sameBytes (binBytes (sa, x), binBytes (sb, y))) << "frames of " << x.name;
     }
 
     const auto* ca = sa.findLast (ContainerScan::Kind::configuration);
     const auto* cb = sb.findLast (ContainerScan::Kind::configuration);
     ASSERT_TRUE (ca != nullptr && cb != nullptr);
-    EXPECT_TRUE (sa.readPayload (*ca) == sb.readPayload (*cb));
+    EXPECT_TRUE (sameBytes (sa.readPayload (*ca), sb.readPayload (*cb)));
 }
 
 /** The frequency of a steady tone in [from, from + length) of a channel, from its zero
