@@ -4,22 +4,17 @@
 // the highest of all before it. Run without sanitizers: their shadow memory and quarantine
 // would swamp the figures.
 
+#include "ProcessMemory.h"
+
 #include "processor/PluginProcessor.h"
 #include "support/HostileContainers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 namespace
 {
-/** Loads the container in a forked child; the child's peak resident size in megabytes, or a
-    negative figure when the child did not end normally. */
+/** Loads the container and plays a note in a forked child; the child's peak resident size in
+    megabytes, or a negative figure when the child did not end normally. */
 double peakMegabytesOfLoading (const juce::MemoryBlock& bytes)
 {
     const auto folder = juce::File::createTempFile ("zp_rss");
@@ -31,42 +26,31 @@ double peakMegabytesOfLoading (const juce::MemoryBlock& bytes)
             out.write (bytes.getData(), bytes.getSize());
     }
 
-    const auto pid = fork();
-
-    if (pid == 0)
+    bool played = false;
+    const auto peak = processMemory::peakMegabytesInChild ([&folder]
     {
+        juce::ScopedJuceInitialiser_GUI juce;
+        RecordingLoadingReporter reports;
+        SimpleSamplerComponentAudioProcessor processor (folder, &reports);
+        processor.setRateAndBufferSizeDetails (44100.0, 256);
+        processor.prepareToPlay (44100.0, 256);
+
+        juce::AudioBuffer<float> block (2, 256);
+
+        for (int i = 0; i < 40; ++i)
         {
-            juce::ScopedJuceInitialiser_GUI juce;
-            RecordingLoadingReporter reports;
-            SimpleSamplerComponentAudioProcessor processor (folder, &reports);
-            processor.setRateAndBufferSizeDetails (44100.0, 256);
-            processor.prepareToPlay (44100.0, 256);
-
-            juce::AudioBuffer<float> block (2, 256);
-
-            for (int i = 0; i < 40; ++i)
-            {
-                juce::MidiBuffer midi;
-                if (i == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
-                processor.processBlock (block, midi);
-            }
-
-            processor.releaseResources();
+            juce::MidiBuffer midi;
+            if (i == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+            processor.processBlock (block, midi);
         }
 
-        std::_Exit (0);
-    }
+        processor.releaseResources();
+        return true;
+    }, played);
 
-    int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
     folder.deleteRecursively();
-
-    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return -1.0;
-
-    return (double) usage.ru_maxrss / 1024.0;   // kilobytes on Linux
+    return peak;
 }
 
 void BM_PeakRssOfLoading (benchmark::State& state, const hostileContainers::Case& c)

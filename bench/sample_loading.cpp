@@ -13,6 +13,8 @@
 //   LoadedMemory/0 and /1   resident memory added by loading everything whole / streamed
 // The summary at the end prints loading time over plain-read time.
 
+#include "ProcessMemory.h"
+
 #include "samplebin/BinAudioFormat.h"
 #include "samplebin/SampleBin.h"
 #include "samplebin/SampleBinWriter.h"
@@ -20,10 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,14 +45,6 @@ Container& container()
 {
     static Container c;
     return c;
-}
-
-double rssMegabytes()
-{
-    long pages = 0, resident = 0;
-    std::ifstream statm ("/proc/self/statm");
-    statm >> pages >> resident;
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
 void makeContainer()
@@ -185,12 +177,12 @@ double loadedMegabytes (bool streaming)
     auto bin = openContainer();
     bin->setStreamingSettings (streaming, 0, 44100, 22050, 11025);
 
-    const auto before = rssMegabytes();
+    const auto before = processMemory::residentMegabytes();
 
     for (auto& entry : bin->getSamples())
         bin->loadSample (entry);
 
-    return rssMegabytes() - before;
+    return processMemory::residentMegabytes() - before;
 }
 
 std::string selfPath;

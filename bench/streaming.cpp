@@ -5,6 +5,8 @@
 //   bench_streaming      counters: lateLoads (goal 0), loadsQueued, meanBlockUs, maxBlockUs,
 //                        poolBefore / poolAfter, rssGrowthKB
 
+#include "ProcessMemory.h"
+
 #include "config/InstrumentConfig.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
@@ -17,7 +19,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -41,22 +42,20 @@ juce::File writeContainer()
     return file;
 }
 
-long residentKB()
+/** Opens the container with the default streaming settings and 40 rings, its sample loaded. */
+void openStreamed (SampleBin& bin, const juce::File& file)
 {
-    std::ifstream statm ("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * 4;
+    bin.open (file.getFullPathName().toStdString());
+    bin.readDirectory();
+    bin.setStreamingSettings (true, 40, 44100, 22050, 11025);
+    bin.loadSample (*bin.findSample ("long"));
 }
 
 void pacedStress (benchmark::State& state)
 {
     const auto file = writeContainer();
     SampleBin bin;
-    bin.open (file.getFullPathName().toStdString());
-    bin.readDirectory();
-    bin.setStreamingSettings (true, 40, 44100, 22050, 11025);
-    bin.loadSample (*bin.findSample ("long"));
+    openStreamed (bin, file);
 
     PluginParameters params;
     auto owners = params.create();
@@ -138,12 +137,9 @@ void poolAcrossActivations (benchmark::State& state)
 {
     const auto file = writeContainer();
     SampleBin bin;
-    bin.open (file.getFullPathName().toStdString());
-    bin.readDirectory();
-    bin.setStreamingSettings (true, 40, 44100, 22050, 11025);
-    bin.loadSample (*bin.findSample ("long"));
+    openStreamed (bin, file);
     const auto poolBefore = bin.getPoolSize();
-    const auto rssBefore = residentKB();
+    const auto rssBefore = processMemory::residentMegabytes();
 
     for (auto _ : state)
     {
@@ -157,7 +153,7 @@ void poolAcrossActivations (benchmark::State& state)
 
     state.counters["poolBefore"] = poolBefore;
     state.counters["poolAfter"] = bin.getPoolSize();
-    state.counters["rssGrowthKB"] = (double) (residentKB() - rssBefore);
+    state.counters["rssGrowthKB"] = (processMemory::residentMegabytes() - rssBefore) * 1024.0;
     file.deleteFile();
 }
 } // namespace

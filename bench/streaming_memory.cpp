@@ -11,6 +11,8 @@
 // Needs about 3 GB of free memory (the whole-from-memory run holds 2 GiB of float frames) and
 // 1.1 GB in the temporary folder.
 
+#include "ProcessMemory.h"
+
 #include "processor/LoadingError.h"
 #include "processor/PluginProcessor.h"
 #include "samplebin/SampleBin.h"
@@ -18,14 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -39,48 +35,6 @@ struct Figures
 {
     double rssAfterActivationMB = 0, constructMs = 0, activationMs = 0, lateLoads = 0, audible = 0;
 };
-
-/** Runs a function in a child process; its peak resident size in megabytes (negative when the
-    child failed) and the figures the child sent back. */
-template <typename Function>
-double inChild (Function&& function, Figures& figures)
-{
-    int pipeEnds[2];
-
-    if (pipe (pipeEnds) != 0)
-        return -1.0;
-
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        close (pipeEnds[0]);
-        const Figures f = function();
-        const bool sent = write (pipeEnds[1], &f, sizeof (f)) == (ssize_t) sizeof (f);
-        std::_Exit (sent ? 0 : 1);
-    }
-
-    close (pipeEnds[1]);
-    const bool received = read (pipeEnds[0], &figures, sizeof (figures)) == (ssize_t) sizeof (figures);
-    close (pipeEnds[0]);
-
-    int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
-
-    if (! received || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return -1.0;
-
-    return (double) usage.ru_maxrss / 1024.0;
-}
-
-double residentMB()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
 
 std::string configuration (bool streamed)
 {
@@ -114,8 +68,8 @@ struct Instrument
         root.createDirectory();
         const auto container = root.getChildFile ("Zantor_Perkal.bin");
 
-        Figures unused;
-        ok = inChild ([&container]
+        bool written = false;
+        ok = processMemory::peakMegabytesInChild ([&container]
         {
             std::vector<float> frames ((size_t) framesPerSample);
             SampleBinWriter writer;
@@ -124,6 +78,7 @@ struct Instrument
             for (int s = 0; s < numSamples; ++s)
             {
                 const double step = 2.0 * juce::MathConstants<double>::pi * 440.0 * std::pow (2.0, (s - 69) / 12.0) / sampleRate;
+
                 // A sine from a rotating phasor: cheap enough for half a billion frames.
                 double re = 0.5, im = 0, c = std::cos (step), d = std::sin (step);
                 for (auto& f : frames)
@@ -137,10 +92,8 @@ struct Instrument
                 writer.addSample ("long" + std::to_string (s), sampleRate, 16, frames);
             }
 
-            Figures none;
-            none.audible = writer.writeTo (container) ? 1 : 0;
-            return none;
-        }, unused) >= 0 && unused.audible > 0;
+            return writer.writeTo (container);
+        }, written) >= 0 && written;
 
         for (const bool streamed : { false, true })
         {
@@ -177,7 +130,7 @@ Figures loadActivateAndPlay (const juce::File& folder)
 
     f.constructMs = std::chrono::duration<double, std::milli> (t1 - t0).count();
     f.activationMs = std::chrono::duration<double, std::milli> (t2 - t1).count();
-    f.rssAfterActivationMB = residentMB();
+    f.rssAfterActivationMB = processMemory::residentMegabytes();
 
     // A chord for a second, rendered at real-time pace so the loader keeps up as it would in a host.
     processor.setRateAndBufferSizeDetails (sampleRate, 512);
@@ -220,7 +173,7 @@ void BM_LargeInstrument (benchmark::State& state)
     double peak = 0;
 
     for (auto _ : state)
-        peak = inChild ([&] { return loadActivateAndPlay (instrument.folder (streamed)); }, f);
+        peak = processMemory::peakMegabytesInChild ([&] { return loadActivateAndPlay (instrument.folder (streamed)); }, f);
 
     if (peak < 0)
     {
