@@ -2,6 +2,7 @@
 // what a musician would hear.
 
 #include "support/AudioAnalysis.h"
+#include "support/LogCapture.h"
 #include "support/PlayingHarness.h"
 #include "support/TestInstrument.h"
 
@@ -44,14 +45,6 @@ float levelAt (const PlayingHarness& play, double from, double to, int channel =
 }
 
 double semitones (double frequency) { return AudioAnalysis::semitonesBetween (a441, frequency); }
-
-struct LogCapture : juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
 } // namespace
 
 TEST (Playing, AHeldKeySoundsAtItsPitchAndStopsAfterTheRelease)

@@ -1,5 +1,7 @@
 #include "EngineRig.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,15 +71,6 @@ KeyGroupConfig group (int from, int to, bool mono = false)
     g.mono = mono;
     return g;
 }
-
-/** Collects the lines written to the framework's logger while it lives. */
-struct LogCapture : juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
 } // namespace
 
 TEST (Sampler, SoundSetKeySwitchSoundsNothingAndLastsWhileHeldUnlessPermanent)

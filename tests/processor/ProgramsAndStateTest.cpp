@@ -15,19 +15,9 @@ using loadingTest::parameterValues;
 
 namespace
 {
-juce::MemoryBlock blockWithHeader (juce::uint32 magic, juce::uint32 length, const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) magic);
-    out.writeInt ((int) length);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::MemoryBlock stateBlock (const std::string& text)
 {
-    return blockWithHeader (0x21324356, (juce::uint32) text.size(), text);
+    return stateChunk (0x21324356, (juce::uint32) text.size(), text);
 }
 
 void restore (SimpleSamplerComponentAudioProcessor& processor, const juce::MemoryBlock& block)
@@ -282,10 +272,10 @@ TEST (State, BlocksThatAreNotOursAreIgnoredSilently)
     struct Case { std::string what; juce::MemoryBlock block; };
     std::vector<Case> cases {
         { "empty", {} },
-        { "header only", blockWithHeader (0x21324356, 0, {}) },
-        { "another magic", blockWithHeader (0x21324357, (juce::uint32) goodText.size(), goodText) },
-        { "zero length", blockWithHeader (0x21324356, 0, goodText) },
-        { "negative length", blockWithHeader (0x21324356, 0x80000000u, goodText) },
+        { "header only", stateChunk (0x21324356, 0, {}) },
+        { "another magic", stateChunk (0x21324357, (juce::uint32) goodText.size(), goodText) },
+        { "zero length", stateChunk (0x21324356, 0, goodText) },
+        { "negative length", stateChunk (0x21324356, 0x80000000u, goodText) },
         { "another element", stateBlock (R"(<OTHERSETTINGS patch="A" releaseT="0.9"/>)") },
         { "our tag in other letter case", stateBlock (R"(<myPluginSettings patch="A" releaseT="0.9"/>)") },
         { "not XML", stateBlock ("patch=A releaseT=0.9") },

@@ -29,16 +29,6 @@ juce::MemoryBlock xmlBlock (const juce::String& xml)
     return block;
 }
 
-/** Magic and length as our blocks carry them, then whatever text the caller wants. */
-juce::MemoryBlock rawBlock (juce::uint32 magic, juce::uint32 length, const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) magic);
-    out.writeInt ((int) length);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 struct StateRestore : ::testing::Test
 {
@@ -76,22 +66,22 @@ TEST_F (StateRestore, GarbageAndForeignChunksLeaveTheInstanceAsItWas)
     std::vector<std::pair<std::string, juce::MemoryBlock>> chunks;
     chunks.emplace_back ("nothing", juce::MemoryBlock());
     chunks.emplace_back ("one byte", juce::MemoryBlock (1, true));
-    chunks.emplace_back ("header only", rawBlock (0x21324356, 0, ""));
-    chunks.emplace_back ("length 2^31 - 1", rawBlock (0x21324356, 0x7fffffff, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
-    chunks.emplace_back ("length 2^32 - 1", rawBlock (0x21324356, 0xffffffff, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
-    chunks.emplace_back ("another magic", rawBlock (0x12345678, 30, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
+    chunks.emplace_back ("header only", stateChunk (0x21324356, 0, ""));
+    chunks.emplace_back ("length 2^31 - 1", stateChunk (0x21324356, 0x7fffffff, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
+    chunks.emplace_back ("length 2^32 - 1", stateChunk (0x21324356, 0xffffffff, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
+    chunks.emplace_back ("another magic", stateChunk (0x12345678, 30, "<MYPLUGINSETTINGS gain=\"0.1\"/>"));
     chunks.emplace_back ("another plug-in's root", xmlBlock ("<OTHERPLUGIN gain=\"0.1\" patch=\"Second\"/>"));
     chunks.emplace_back ("framework parameter tree", xmlBlock ("<PARAMETERS><PARAM id=\"gain\" value=\"0.1\"/></PARAMETERS>"));
     chunks.emplace_back ("a patch the instrument lacks", xmlBlock ("<MYPLUGINSETTINGS patch=\"Gone\" gain=\"0.1\"/>"));
-    chunks.emplace_back ("text that is not XML", rawBlock (0x21324356, 12, "not xml at 1"));
-    chunks.emplace_back ("unterminated text", rawBlock (0x21324356, 40, "<MYPLUGINSETTINGS gain=\"0.1\""));
-    chunks.emplace_back ("invalid UTF-8", rawBlock (0x21324356, 28, "<MYPLUGINSETTINGS patch=\"\xff\xfe\"/>"));
+    chunks.emplace_back ("text that is not XML", stateChunk (0x21324356, 12, "not xml at 1"));
+    chunks.emplace_back ("unterminated text", stateChunk (0x21324356, 40, "<MYPLUGINSETTINGS gain=\"0.1\""));
+    chunks.emplace_back ("invalid UTF-8", stateChunk (0x21324356, 28, "<MYPLUGINSETTINGS patch=\"\xff\xfe\"/>"));
     chunks.emplace_back ("bare text", juce::MemoryBlock ("MYPLUGINSETTINGS", 16));
 
     {
         std::string deep;
         for (int i = 0; i < 100000; ++i) deep += "<MYPLUGINSETTINGS>";
-        chunks.emplace_back ("deep nesting", rawBlock (0x21324356, (juce::uint32) deep.size(), deep));
+        chunks.emplace_back ("deep nesting", stateChunk (0x21324356, (juce::uint32) deep.size(), deep));
     }
 
     {

@@ -6,6 +6,7 @@
 #include "lib/OfflineRenderer.h"
 #include "lib/ToolError.h"
 
+#include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
 
 using namespace tools_test;
@@ -115,8 +116,8 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
     EXPECT_TRUE (reader->usesFloatingPointData);
 
     const auto audio = readWav (o.output);
-    EXPECT_NEAR (measureFrequency (audio.getReadPointer (0), 4410, 35280, 44100.0), 440.0, 0.01);
-    EXPECT_NEAR (measureFrequency (audio.getReadPointer (1), 48510, 35280, 44100.0), 880.0, 0.02);
+    EXPECT_NEAR (AudioAnalysis::estimateFrequency (audio.getReadPointer (0) + 4410, 35280, 44100.0), 440.0, 0.01);
+    EXPECT_NEAR (AudioAnalysis::estimateFrequency (audio.getReadPointer (1) + 48510, 35280, 44100.0), 880.0, 0.02);
     EXPECT_LT (audio.getMagnitude (0, 100000, 10250), 1.0e-4f);   // both notes released before the tail ends
 
     // At another output rate the tone keeps its pitch (within a cent: the voice's read position
@@ -125,7 +126,7 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
     EXPECT_EQ (OfflineRenderer::render (o).frames, 120000);
     const auto at48k = readWav (o.output);
     EXPECT_EQ (at48k.getNumSamples(), 120000);
-    EXPECT_NEAR (measureFrequency (at48k.getReadPointer (0), 4800, 38400, 48000.0), 440.0, 440.0 * 0.0006);
+    EXPECT_NEAR (AudioAnalysis::estimateFrequency (at48k.getReadPointer (0) + 4800, 38400, 48000.0), 440.0, 440.0 * 0.0006);
     o.sampleRate = 44100.0;
 
     // Depths: 16 and 24 bits integer.
@@ -186,7 +187,7 @@ TEST (Render, StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
             firstDifference = i;
 
     EXPECT_EQ (firstDifference, -1) << "the streamed render differs from frame " << firstDifference;
-    EXPECT_NEAR (measureFrequency (streamed.getReadPointer (0), 8192, 70000, 44100.0), 440.0, 0.2);
+    EXPECT_NEAR (AudioAnalysis::estimateFrequency (streamed.getReadPointer (0) + 8192, 70000, 44100.0), 440.0, 0.2);
     EXPECT_GT (streamed.getMagnitude (0, 80000, 4000), 0.1f);
 }
 

@@ -124,31 +124,6 @@ inline void expectEquivalent (const juce::File& a, const juce::File& b)
     EXPECT_TRUE (sameBytes (sa.readPayload (*ca), sb.readPayload (*cb)));
 }
 
-/** The frequency of a steady tone in [from, from + length) of a channel, from its zero
-    crossings (interpolated), accurate to well under a cent over a few hundred periods. */
-inline double measureFrequency (const float* x, int from, int length, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = from + 1; i < from + length; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const auto t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-
-            if (first < 0.0)
-                first = t;
-            else
-                ++crossings;
-
-            last = t;
-        }
-    }
-
-    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
-}
-
 /** A minimal instrument: one sound over the given samples (one layer each), in one patch. */
 inline std::string oneSoundConfig (const std::string& samplesXml, const std::string& patchExtras = {},
                                    int from = 0, int to = 127, int centre = 69)
