@@ -2,6 +2,7 @@
 // pictures, and every knob and toggle drawn once with each of them, so frame sizes and counts
 // taken from the text meet real drawing.
 
+#include "editor/EditorTestSupport.h"
 #include "editor/UiConfigParser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,26 +14,12 @@
 
 namespace
 {
-juce::Image strip (int frameWidth, int frameHeight, int frames)
-{
-    juce::Image image (juce::Image::ARGB, frameWidth, frameHeight * frames, true);
-    juce::Graphics g (image);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        g.setColour (juce::Colour::fromHSV ((float) i / (float) frames, 0.8f, 0.9f, 1.0f));
-        g.fillEllipse (0.0f, (float) (i * frameHeight), (float) frameWidth, (float) frameHeight);
-    }
-
-    return image;
-}
-
 struct Rig
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::map<std::string, juce::Image> pictures { { "knob", strip (16, 16, 8) },
-                                                  { "toggle", strip (8, 8, 2) },
-                                                  { "background", strip (32, 24, 1) } };
+    std::map<std::string, juce::Image> pictures { { "knob", editortest::makeStrip (16, 16, 8) },
+                                                  { "toggle", editortest::makeStrip (8, 8, 2) },
+                                                  { "background", editortest::makeStrip (32, 24, 1) } };
     PictureLookup lookup = [this] (const std::string& name) -> const juce::Image*
     {
         const auto it = pictures.find (name);
