@@ -327,7 +327,8 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
             }
         }
 
-        juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+        // A key-switch key started no voice. Its number is no played key: handed to the
+        // framework, it would release a held note whose shifted key happens to equal it.
         return;
     }
 
@@ -424,6 +425,8 @@ void Sampler::retrigger (int midiChannel)
         record.keyGroupTuneSt = voice->keyGroupTuneSt;
         record.keyGroupTune = voice->keyGroupTune;
         record.bevelFactor = voice->bevelFactor;
+        record.keyDown = voice->isKeyDown();
+        record.sostenutoDown = voice->isSostenutoPedalDown();
         retriggerRecords.push_back (record);
 
         voice->releaseOverride = p.pitchWheelRetriggerReleaseT->get();
@@ -465,6 +468,11 @@ void Sampler::retrigger (int midiChannel)
         voice->pitchNote = key;
 
         startVoice (voice, record.sound, midiChannel, record.key, record.velocity);
+
+        // A start marks the key as down and clears the sostenuto. A note that only a pedal held
+        // stays the pedal's, else lifting the pedal would leave it sounding with no key to end it.
+        voice->setKeyDown (record.keyDown);
+        voice->setSostenutoPedalDown (record.sostenutoDown);
         setWeightsAfterStart (*voice, record.velocity);
     }
 }

@@ -25,6 +25,8 @@ struct RetriggerRecord
     int keyGroupTuneSt = 0;
     float keyGroupTune = 0.0f;
     float bevelFactor = 1.0f;
+    bool keyDown = false;                 ///< the key was down (else a pedal held the note)
+    bool sostenutoDown = false;
 };
 
 /** The processor's synthesiser: key switches, a shifted playing range, key groups with gain, pan,

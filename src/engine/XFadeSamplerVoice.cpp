@@ -310,7 +310,7 @@ void XFadeSamplerVoice::resetBeforeStart() noexcept
     soundGain = 1.0f;
     velocity = 0.0f;
     note = -1;
-    pitchNote = -1;
+    pitchNote.reset();
     pickedUp = false;
     firstActiveLayer = 0;
     lastActiveLayer = 0;
@@ -336,7 +336,7 @@ float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float bend, fl
 {
     // Key numbers come from the configuration unchecked: the difference is taken in float so
     // that no integer can overflow.
-    const auto keys = (float) pitchNote - (float) sound->getConfig().centerNote;
+    const auto keys = (float) pitchKey - (float) sound->getConfig().centerNote;
     return std::pow (2.0f, (keys + bend + tuning) / 12.0f) * (float) sample.sampleRate / (float) getSampleRate();
 }
 
@@ -376,8 +376,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     velocity = noteVelocity;
     pickedUp = false;
 
-    if (pitchNote < 0)
-        pitchNote = midiNoteNumber;
+    pitchKey = pitchNote.value_or (midiNoteNumber);
 
     envelope.setAHDSR (p.offsetT->get(), p.attackT->get(), p.holdT->get(), p.decayT->get(), p.sustainDb->get(),
                        config.oneShot ? -1.0f : p.releaseT->get());

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct DfdRingBuffer;
@@ -148,7 +149,9 @@ public:
     //==============================================================================
     // Set by the sampler before a start.
 
-    int pitchNote = -1;                          ///< key whose pitch the note plays
+    /** Key whose pitch the note plays; unset, the note plays at its own key. Every value is a
+        pitch, negative ones included: a note bent or retriggered below key 0 goes on down. */
+    std::optional<int> pitchNote;
     const KeyGroupConfig* keyGroup = nullptr;    ///< key group of the note (compared by identity)
     float keyGroupGain = 1.0f;
     float keyGroupPan = 0.0f;
@@ -172,6 +175,9 @@ public:
     const std::vector<LayerState>& getLayerStates() const noexcept { return layerStates; }
     const SegmentEnvelope& getEnvelope() const noexcept { return envelope; }
     bool isEnvelopeReleased() const noexcept { return envelope.isReleased(); }
+
+    /** The key whose pitch the running note plays (pitchNote as set at the start, else its key). */
+    int getPitchKey() const noexcept { return pitchKey; }
 
     /** The streaming values this note uses: the parameters', limited to what the container's
         preloaded frames and the ring hold, with A below L. */
@@ -207,6 +213,7 @@ private:
 
     XFadeSamplerSound* sound = nullptr;
     int note = -1;
+    int pitchKey = 0;
     float velocity = 0.0f;
     int layerIndex = -1;
     std::vector<LayerState> layerStates;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -335,7 +336,7 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
     auto* renewed = rig.sounding()[0];
     EXPECT_NE (renewed, old);
     EXPECT_EQ (renewed->getNote(), 60) << "it keeps its played key, so its note-off finds it";
-    EXPECT_EQ (renewed->pitchNote, 61);
+    EXPECT_EQ (renewed->getPitchKey(), 61);
     EXPECT_FLOAT_EQ (renewed->getLayerStates()[0].increment, std::pow (2.0f, 1.0f / 12.0f));
     EXPECT_EQ (renewed->getLayerStates()[0].positionInFrames(), std::trunc (44100.0f * rig.params.pitchWheelRetriggerOffsetT->get()));
     EXPECT_FLOAT_EQ (renewed->getVelocity(), 0.75f);
@@ -344,7 +345,7 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
 
     // A new note while bent starts a semitone up; the note-off ends the restarted one.
     rig.sampler.noteOn (1, 64, 1.0f);
-    EXPECT_EQ (rig.soundingOn (64)->pitchNote, 65);
+    EXPECT_EQ (rig.soundingOn (64)->getPitchKey(), 65);
     rig.sampler.noteOff (1, 60, 0.0f, true);
     EXPECT_EQ (rig.soundingOn (60), nullptr);
 }
@@ -487,10 +488,18 @@ TEST (Sampler, AFreeVoiceComesFirstThenTheOldestReleasedOneIsStolen)
     EXPECT_EQ (rig.soundingOn (80), key60);
     EXPECT_NE (rig.soundingOn (50), nullptr);
 
-    // The oldest voice on the same key is the first choice.
+    // The oldest voice on the same key is the first choice: key 50 again takes its own voice,
+    // although that voice is the protected lowest note, and the unprotected key 80 keeps
+    // sounding.
     rig.sampler.noteOn (1, 90, 1.0f);
+    auto* key50 = rig.soundingOn (50);
+    auto* key80 = rig.soundingOn (80);
+    ASSERT_NE (key50, nullptr);
+    ASSERT_NE (key80, nullptr);
+
     rig.sampler.noteOn (1, 50, 1.0f);
-    EXPECT_NE (rig.soundingOn (50), nullptr);
+    EXPECT_EQ (rig.soundingOn (50), key50);
+    EXPECT_EQ (rig.soundingOn (80), key80);
     EXPECT_NE (rig.soundingOn (90), nullptr);
 }
 
@@ -503,4 +512,114 @@ TEST (Sampler, StopAllVoicesSilencesAtOnce)
     EXPECT_EQ (rig.sampler.stopAllVoices(), 8);
     EXPECT_TRUE (rig.activeVoices().empty());
     EXPECT_EQ (rig.render (64).getMagnitude (0, 64), 0.0f);
+}
+
+TEST (Sampler, PitchNotesBelowKeyZeroAreUsedAsGiven)
+{
+    // St Retrigger with the wheel 12 semitones down: key 5 plays at pitch -7, whether it is
+    // struck while bent or restarted by the wheel; a sound displaced below key 0 covers it.
+    struct Case { const char* path; int key; int soundFrom; int expectedPitch; };
+    const Case cases[] = {
+        { "struck while bent", 5, 0, -7 },
+        { "struck while bent", 12, 0, 0 },
+        { "restarted by the wheel", 5, -24, -7 },
+        { "restarted by the wheel", 0, -24, -12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.addSample ("a", constant (441000));
+        rig.addSound (c.soundFrom, 127, 60, { EngineRig::layer ({ "a" }) });
+        rig.build();
+        *rig.params.pitchWheelMode = 3;
+        *rig.params.pitchWheelRange = 12;
+
+        const auto whileBent = std::string (c.path) == "struck while bent";
+
+        if (whileBent)
+            rig.sampler.handlePitchWheel (1, 0);
+
+        rig.sampler.noteOn (1, c.key, 1.0f);
+
+        if (! whileBent)
+            rig.sampler.handlePitchWheel (1, 0);
+
+        XFadeSamplerVoice* voice = nullptr;
+        for (auto* v : rig.activeVoices())
+            if (! v->isEnvelopeReleased())
+                voice = v;
+
+        ASSERT_NE (voice, nullptr) << c.path << " " << c.key;
+        EXPECT_EQ (voice->getNote(), c.key) << c.path;
+        EXPECT_EQ (voice->getPitchKey(), c.expectedPitch) << c.path << " " << c.key;
+        EXPECT_FLOAT_EQ (voice->getLayerStates().at (0).increment, std::pow (2.0f, (float) (c.expectedPitch - 60) / 12.0f))
+            << c.path << " " << c.key;
+    }
+}
+
+TEST (Sampler, ARetriggerRestartsHeldAndPedalHeldNotesButNotReleasedOnes)
+{
+    // Sustain (64) and sostenuto (66): a note whose key is up but a pedal holds is restarted,
+    // and the restarted note still belongs to the pedal, so lifting it ends the note.
+    for (const auto pedal : { 64, 66 })
+    {
+        PatchRig rig;
+        rig.ready();
+        *rig.params.pitchWheelMode = 3;
+        *rig.params.pitchWheelRange = 12;
+
+        rig.sampler.noteOn (1, 60, 1.0f);
+        rig.sampler.noteOn (1, 64, 0.5f);
+        rig.sampler.noteOn (1, 67, 1.0f);
+        rig.sampler.noteOff (1, 67, 0.0f, true);        // released: left to fade
+        rig.sampler.noteOn (1, 70, 1.0f);
+        rig.sampler.handleController (1, pedal, 127);
+        rig.sampler.noteOff (1, 70, 0.0f, true);        // held by the pedal: restarted
+        rig.sampler.noteOn (2, 72, 1.0f);               // another channel: untouched
+        auto* otherChannel = rig.soundingOn (72);
+        ASSERT_EQ (rig.released().size(), 1u) << pedal;
+
+        rig.sampler.handlePitchWheel (1, 16383);        // +12
+
+        std::map<int, int> pitchOfKey;
+        for (auto* v : rig.sounding())
+            pitchOfKey[v->getNote()] = v->getPitchKey();
+
+        EXPECT_EQ (pitchOfKey, (std::map<int, int> { { 60, 72 }, { 64, 76 }, { 70, 82 }, { 72, 72 } })) << pedal;
+        EXPECT_EQ (rig.soundingOn (72), otherChannel);
+        EXPECT_FLOAT_EQ (rig.soundingOn (64)->getVelocity(), 0.5f);
+        EXPECT_EQ (rig.released().size(), 4u) << "the three restarted notes fade, the released one goes on fading";
+
+        // Pedal up: the restarted pedal note ends. Held keys keep sounding after the sustain
+        // pedal; the framework's sostenuto ends every note it caught, held or not.
+        rig.sampler.handleController (1, pedal, 0);
+        EXPECT_EQ (rig.soundingOn (70), nullptr) << pedal;
+        EXPECT_EQ (rig.soundingOn (60) != nullptr, pedal == 64) << pedal;
+        EXPECT_EQ (rig.soundingOn (64) != nullptr, pedal == 64) << pedal;
+    }
+}
+
+TEST (Sampler, ReleasingAKeySwitchReleasesNoPlayedNote)
+{
+    // With the playing range shifted by 12, key 38 plays as key 26, the number of a key switch.
+    for (const auto permanent : { false, true })
+    {
+        PatchRig rig;
+        rig.patch.keyswitchRangeFromKey = 24;
+        rig.patch.keyswitchRangeToKey = 35;
+        rig.patch.keyswitches = { keyswitch (2, 0, 1, permanent) };
+        rig.ready();
+        *rig.params.plRangeShift = 12;
+
+        rig.sampler.noteOn (1, 38, 1.0f);
+        ASSERT_NE (rig.soundingOn (26), nullptr);
+
+        rig.sampler.noteOn (1, 26, 1.0f);
+        rig.sampler.noteOff (1, 26, 0.0f, true);
+        EXPECT_NE (rig.soundingOn (26), nullptr) << permanent;
+
+        rig.sampler.noteOff (1, 38, 0.0f, true);
+        EXPECT_EQ (rig.soundingOn (26), nullptr) << "its own key still releases it";
+    }
 }
