@@ -1,10 +1,11 @@
 #include "XFadeSamplerSound.h"
 
+#include "RoundRobinRandom.h"
+
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
 #include <cmath>
-#include <cstdlib>
 
 SampleEntry* SoundLayer::pickSample() noexcept
 {
@@ -25,7 +26,7 @@ SampleEntry* SoundLayer::pickSample() noexcept
             return sampleEntries[(size_t) lastIndex];
 
         case random:
-            lastIndex = std::rand() % n;
+            lastIndex = RoundRobinRandom::nextBelow (n);
             return sampleEntries[(size_t) lastIndex];
 
         default:

@@ -1,8 +1,12 @@
 #include "EngineRig.h"
 
+#include "engine/RoundRobinRandom.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace
@@ -125,14 +129,40 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
                         EngineRig::layer ({}, 0, 1, 1, SoundLayer::cycle) };
     XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&config, rig.bin, rig.missingSamples));
 
-    std::srand (1);
-    std::set<std::string> seen;
-    for (int i = 0; i < 300; ++i)
-        seen.insert (sound->getLayer (0).pickSample()->name);
+    // The draws come from the engine's own lock-free generator: the C library's, whose rand()
+    // takes a lock, is left exactly where it was.
+    std::srand (7);
+    const auto untouched = std::rand();
+    std::srand (7);
+    RoundRobinRandom::seed (1);
 
-    EXPECT_EQ (seen.size(), 3u);
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 3000; ++i)
+        ++seen[sound->getLayer (0).pickSample()->name];
+
+    EXPECT_EQ (std::rand(), untouched);
+    ASSERT_EQ (seen.size(), 3u);
+
+    for (const auto& [name, count] : seen)
+        EXPECT_NEAR (count, 1000, 150) << name;
+
     EXPECT_EQ (sound->getLayer (1).pickSample(), nullptr);
     EXPECT_EQ (sound->getLayer (2).pickSample(), nullptr);
+}
+
+TEST (XFadeSamplerSound, RandomDrawsStayInRangeForAnyCount)
+{
+    RoundRobinRandom::seed (12345);
+
+    for (const auto n : { 1, 2, 3, 7, 1000, std::numeric_limits<int>::max() })
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto r = RoundRobinRandom::nextBelow (n);
+            ASSERT_TRUE (r >= 0 && r < n) << n << " gave " << r;
+        }
+
+    EXPECT_EQ (RoundRobinRandom::nextBelow (0), 0);
+    EXPECT_EQ (RoundRobinRandom::nextBelow (-5), 0);
 }
 
 TEST (XFadeSamplerSound, ThreeEvenLayersCrossFadeAtVelocity64)
@@ -223,5 +253,44 @@ TEST (XFadeSamplerSound, ASilencedLayerIsOutsideTheRangeExceptInPressureModes)
         EXPECT_EQ (v.getLayerStates()[1].weight, 0.0f);
         EXPECT_EQ (v.getFirstActiveLayer(), 0) << mode;
         EXPECT_EQ (v.getLastActiveLayer(), mode == 0 ? 0 : 1) << mode;
+    }
+}
+
+TEST (XFadeSamplerSound, WithoutCrossFadeInAPressureModeTheVelocityPicksTheLayer)
+{
+    // The controller moves the level through the velocity curve only; which layer sounds stays
+    // the one the note's velocity chose.
+    struct Case { float velocity; int controller; float lowWeight, highWeight; };
+    const Case cases[] = {
+        { 0.3f, 127, 1.0f, 0.0f },
+        { 0.3f, 32, 32.0f / 127.0f, 0.0f },
+        { 0.8f, 20, 0.0f, 20.0f / 127.0f },
+        { 0.8f, 127, 0.0f, 1.0f },
+    };
+
+    for (const auto mode : { 1, 2 })
+    {
+        for (const auto& c : cases)
+        {
+            EngineRig rig;
+            rig.addSample ("lo", constant (44100));
+            rig.addSample ("hi", constant (44100));
+            rig.addSound (0, 127, 60, { EngineRig::layer ({ "lo" }, 0.0f, 0.5f, 0.5f), EngineRig::layer ({ "hi" }, 0.5f, 1.0f, 1.0f) });
+            rig.build();
+            *rig.params.veloSens = 1.0f;
+            *rig.params.pressureMode = mode;
+            *rig.params.pressureController = 1;
+
+            rig.sampler.noteOn (1, 60, c.velocity);
+
+            // Relative pressure takes over once the controller has crossed the velocity.
+            if (mode == 2)
+                rig.sampler.handleController (1, 1, c.velocity < 0.5f ? 0 : 127);
+
+            rig.sampler.handleController (1, 1, c.controller);
+            const auto& layers = rig.activeVoices().at (0)->getLayerStates();
+            EXPECT_FLOAT_EQ (layers[0].weight, c.lowWeight) << mode << " " << c.velocity << " " << c.controller;
+            EXPECT_FLOAT_EQ (layers[1].weight, c.highWeight) << mode << " " << c.velocity << " " << c.controller;
+        }
     }
 }
