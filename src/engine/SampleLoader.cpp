@@ -34,6 +34,12 @@ juce::ThreadPoolJob::JobStatus SampleLoader::runJob()
     if (ringBuffer == nullptr || sample == nullptr || sample->reader == nullptr)
         return jobHasFinished;
 
+    // From the check to the last frame written, no other load touches the ring. A stale load
+    // that passes the check just before the ring changes hands thus finishes before the new
+    // holder's first load begins, and its tag names the old generation, which the new holder
+    // never reads.
+    const juce::ScopedLock sl (ringBuffer->loadLock);
+
     // The note that asked for this block has let the ring go.
     if (ringBuffer->generation.load (std::memory_order_acquire) != generation)
         return jobHasFinished;
@@ -42,7 +48,7 @@ juce::ThreadPoolJob::JobStatus SampleLoader::runJob()
     auto& loaded = ringBuffer->status[(size_t) (half == 0 ? DfdRingBuffer::firstHalfLoaded
                                                           : DfdRingBuffer::secondHalfLoaded)];
     loaded.store (0, std::memory_order_relaxed);
-    ringBuffer->halfBlock[(size_t) half].store (-1, std::memory_order_relaxed);
+    ringBuffer->halfContent[(size_t) half].store (DfdRingBuffer::noHalf, std::memory_order_relaxed);
 
     const auto capacity = ringBuffer->audio.getNumSamples();
     const auto count = juce::jmin (numFrames, capacity - destinationOffset);
@@ -55,6 +61,6 @@ juce::ThreadPoolJob::JobStatus SampleLoader::runJob()
 
     // The frames are written before either mark is released.
     loaded.store (1, std::memory_order_release);
-    ringBuffer->halfBlock[(size_t) half].store (block, std::memory_order_release);
+    ringBuffer->halfContent[(size_t) half].store (DfdRingBuffer::tagOf (generation, block), std::memory_order_release);
     return jobHasFinished;
 }

@@ -10,9 +10,11 @@ struct SampleEntry;
 /** Reads one block of a streamed sample from its memory mapping into one half of a voice's
     ring, on the streaming pool's thread. The pool owns and deletes the job once it has run.
 
-    The ring counts the job as in flight from construction to destruction, so the ring is not
-    handed to another note while the job may still write into it. A job queued for an earlier
-    holder of the ring (its generation no longer matches) reads nothing. */
+    The ring counts the job as in flight from construction to destruction, so the pool prefers
+    other rings for a new note while the job may still write. A job queued for an earlier holder
+    of the ring (its generation no longer matches) reads nothing, and the frames of one that was
+    already writing when the ring changed hands carry the old generation, which the new holder
+    never reads. */
 class SampleLoader final : public juce::ThreadPoolJob
 {
 public:

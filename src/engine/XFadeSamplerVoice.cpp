@@ -257,7 +257,8 @@ void addMono (const float* __restrict mix, const float* levels, bool steady, flo
 //==============================================================================
 bool LayerState::halfHolds (int half, int block) const noexcept
 {
-    return ringBuffer->halfBlock[(size_t) half].load (std::memory_order_acquire) == block;
+    return ringBuffer->halfContent[(size_t) half].load (std::memory_order_acquire)
+        == DfdRingBuffer::tagOf (ringGeneration, block);
 }
 
 float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept

@@ -80,7 +80,7 @@ struct LayerState
     /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
         start from the ring, where the streaming job puts frame P + b*L + r of block b at
         (b mod 2) * L + r. A half is read only once the loader has marked it as holding the
-        block wanted. */
+        block wanted for this note's generation of the ring. */
     float frame (std::int64_t j) const noexcept
     {
         if (j < framesInMemory)
@@ -96,7 +96,8 @@ struct LayerState
         return frameNotLoaded (j, block);
     }
 
-    /** Whether the ring's half holds this block (acquire: its frames are then complete). */
+    /** Whether the ring's half holds this block, loaded for this note (acquire: its frames are
+        then complete). */
     bool halfHolds (int half, int block) const noexcept;
 
     /** A frame whose block has not arrived: read from the mapping offline, else silence, counted

@@ -8,6 +8,6 @@ DfdRingBuffer::DfdRingBuffer (int loadFrames) : audio (1, 2 * juce::jmax (0, loa
     for (auto& s : status)
         s.store (0, std::memory_order_relaxed);
 
-    for (auto& b : halfBlock)
-        b.store (-1, std::memory_order_relaxed);
+    for (auto& h : halfContent)
+        h.store (noHalf, std::memory_order_relaxed);
 }

@@ -355,26 +355,40 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
 
 DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
 {
+    // A free ring with no load in flight is taken first. Failing that, a free ring whose earlier
+    // holder still has loads queued is taken all the same (as when a note steals a streaming
+    // voice): those loads are stale from here on, write nothing once they see the new
+    // generation, and one already writing finishes before the new holder's first load starts
+    // (the ring's load lock). The new holder reads only halves tagged with its own generation.
+    DfdRingBuffer* busy = nullptr;
+
     for (auto& ring : ringBuffers)
     {
-        // A ring still waiting for a load of its previous note is skipped: that load must not
-        // write into frames the new note plays.
-        if (ring->free && ring->jobsInFlight.load (std::memory_order_acquire) == 0)
-        {
-            ring->free = false;
-            ring->generation.fetch_add (1, std::memory_order_acq_rel);
+        if (! ring->free)
+            continue;
 
-            for (auto& s : ring->status)
-                s.store (0, std::memory_order_relaxed);
+        if (ring->jobsInFlight.load (std::memory_order_acquire) == 0)
+            return hold (*ring);
 
-            for (auto& b : ring->halfBlock)
-                b.store (-1, std::memory_order_relaxed);
-
-            return ring.get();
-        }
+        if (busy == nullptr)
+            busy = ring.get();
     }
 
-    return nullptr;
+    return busy != nullptr ? hold (*busy) : nullptr;
+}
+
+DfdRingBuffer* SampleBin::hold (DfdRingBuffer& ring) noexcept
+{
+    ring.free = false;
+    ring.generation.fetch_add (1, std::memory_order_acq_rel);
+
+    for (auto& s : ring.status)
+        s.store (0, std::memory_order_relaxed);
+
+    for (auto& h : ring.halfContent)
+        h.store (DfdRingBuffer::noHalf, std::memory_order_relaxed);
+
+    return &ring;
 }
 
 void SampleBin::releaseRingBuffer (DfdRingBuffer& ring) noexcept

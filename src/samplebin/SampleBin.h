@@ -68,8 +68,10 @@ public:
         patches again and again does not grow the pool. Call only while no load is queued. */
     void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
 
-    /** The first free ring in pool order with no load in flight, marked held (its generation
-        moves on, its marks are cleared); null when none is free. Audio thread. */
+    /** A free ring, marked held (its generation moves on, its marks are cleared); null when none
+        is free. The first free one in pool order with no load in flight, else the first free one
+        whose stale loads are still on their way (they no longer reach the new holder). Audio
+        thread. */
     DfdRingBuffer* acquireRingBuffer() noexcept;
 
     /** Returns a ring to the pool and clears its status bytes. Audio thread. */
@@ -115,6 +117,7 @@ public:
 
 private:
     void readSampleDirectory (juce::int64 totalLength);
+    static DfdRingBuffer* hold (DfdRingBuffer&) noexcept;
 
     std::string configurationText;
     juce::Image backgroundImage;

@@ -2,11 +2,15 @@
 
 #include "support/TempFolder.h"
 
+#include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleBinWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace
@@ -27,15 +31,30 @@ struct StreamingSettings
     int preload = 44100, load = 22050, loadAhead = 11025;
 };
 
+/** The same kind of signal, different throughout: a frame of one never passes for the other's. */
+std::vector<float> otherSignal (int numFrames)
+{
+    auto frames = signal (numFrames);
+
+    for (auto& f : frames)
+        f = -0.5f * f + 0.1f;
+
+    return frames;
+}
+
 /** One sound playing one long 16-bit sample from a real container, streamed or held whole,
-    with voices that queue their loads on a one-thread pool. */
+    with voices that queue their loads on a one-thread pool. With two sounds, keys from 64 up
+    play a second long sample, "other", at its recorded pitch on key 72. */
 struct StreamingRig
 {
-    StreamingRig (int numFrames, bool streaming, StreamingSettings s = {}, int numRings = 4, int numVoices = 4)
+    StreamingRig (int numFrames, bool streaming, StreamingSettings s = {}, int numRings = 4, int numVoices = 4,
+                  bool twoSounds = false, int loaderThreads = 1)
+        : pool (loaderThreads)
     {
         SampleBinWriter writer;
         writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
         writer.addSample ("long", 44100, 16, signal (numFrames));
+        writer.addSample ("other", 44100, 16, otherSignal (numFrames));
         const auto file = folder.getChildFile ("Streaming.bin");
         EXPECT_TRUE (writer.writeTo (file));
 
@@ -43,7 +62,14 @@ struct StreamingRig
         rig.bin.readDirectory();
         rig.bin.setStreamingSettings (streaming, numRings, s.preload, s.load, s.loadAhead);
         rig.bin.loadSample (*rig.bin.findSample ("long"));
-        rig.addSound (0, 127, 60, { EngineRig::layer ({ "long" }) });
+        rig.addSound (0, twoSounds ? 63 : 127, 60, { EngineRig::layer ({ "long" }) });
+
+        if (twoSounds)
+        {
+            rig.bin.loadSample (*rig.bin.findSample ("other"));
+            rig.addSound (64, 127, 72, { EngineRig::layer ({ "other" }) });
+        }
+
         rig.threadPool = &pool;
         rig.build (numVoices);
 
@@ -71,8 +97,15 @@ struct StreamingRig
     template <typename Check>
     std::vector<float> play (int key, int numSamples, int blockSize, bool betweenBlocks, Check&& check)
     {
-        std::vector<float> out;
         rig.sampler.noteOn (1, key, 1.0f);
+        return playOn (numSamples, blockSize, betweenBlocks, check);
+    }
+
+    /** Goes on rendering what plays, as play() does after its note-on. */
+    template <typename Check>
+    std::vector<float> playOn (int numSamples, int blockSize, bool betweenBlocks, Check&& check)
+    {
+        std::vector<float> out;
 
         for (int done = 0; done < numSamples; done += blockSize)
         {
@@ -106,9 +139,43 @@ struct StreamingRig
         return play (key, numSamples, blockSize, betweenBlocks, [] {});
     }
 
+    /** The container file, for readers made in a test. */
+    juce::File file() const { return folder.getChildFile ("Streaming.bin"); }
+
     TempFolder folder;
     EngineRig rig;
-    juce::ThreadPool pool { 1 };
+    juce::ThreadPool pool;
+};
+
+/** The container's mapped reader, except that its first read stops until it is let go: a loader
+    stalled in the middle of a block, past every check it makes before writing. */
+struct StallingReader final : MemoryMappedBinReader
+{
+    StallingReader (const juce::File& file, const SampleEntry& entry)
+        : MemoryMappedBinReader (file, *entry.reader, entry)
+    {
+    }
+
+    bool readSamples (int* const* dest, int numDest, int startOffset, juce::int64 start, int num) override
+    {
+        if (! stalled.exchange (true))
+        {
+            reading.signal();
+            proceed.wait();
+        }
+
+        return MemoryMappedBinReader::readSamples (dest, numDest, startOffset, start, num);
+    }
+
+    std::atomic<bool> stalled { false };
+    juce::WaitableEvent reading, proceed;
+};
+
+/** Signals an event when it goes, so a loader waiting on it is free before the rig waits for it. */
+struct LetGo
+{
+    juce::WaitableEvent& event;
+    ~LetGo() { event.signal(); }
 };
 } // namespace
 
@@ -145,7 +212,7 @@ TEST (Streaming, ANoteStartingLateAsksForItsBlockAtOnce)
         s.rig.sampler.noteOn (1, 60, 1.0f);
         EXPECT_EQ (s.rig.bin.getLoadsQueued(), 1u);
         s.waitForLoads();
-        EXPECT_EQ (s.layer().ringBuffer->halfBlock[(size_t) (block & 1)].load(), block);
+        EXPECT_TRUE (s.layer().halfHolds (block & 1, block));
     }
 }
 
@@ -222,7 +289,7 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
                 return;
 
             const auto block = (f - l.framesInMemory) / l.ringHalf;
-            const auto holds = [&] (int b) { return l.ringBuffer->halfBlock[(size_t) (b & 1)].load() == b; };
+            const auto holds = [&] (int b) { return l.halfHolds (b & 1, b); };
 
             // Loads keep up with the position: the block after the one the last render started
             // in arrived, however far that render moved.
@@ -244,6 +311,175 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
         EXPECT_GT (checked, 5) << key;
         EXPECT_GT (s.rig.bin.getLateLoads(), 0u) << key;
     }
+}
+
+TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
+{
+    // One voice, one ring, and a loader with a backlog: the first note's load is still queued
+    // when the second note steals the voice. The second note takes the ring at once, its
+    // preloaded start plays from memory straight away, and the stale load (of another sample)
+    // never reaches it.
+    constexpr int length = 150000;
+    StreamingRig whole (length, false, {}, 1, 1, true);
+    const auto expected = whole.play (72, 120000, 512, false);
+
+    StreamingRig s (length, true, {}, 1, 1, true);
+    ASSERT_TRUE (s.rig.bin.findSample ("other")->streamed);
+
+    juce::WaitableEvent backlogDone;
+    const LetGo letGo { backlogDone };
+
+    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
+        backlogDone.wait();
+        return juce::ThreadPoolJob::jobHasFinished;
+    }));
+
+    // Starting 0.8 s in, the first note asks for its first ring block at once.
+    *s.rig.params.offsetT = 0.8f;
+    s.rig.sampler.noteOn (1, 60, 1.0f);
+    ASSERT_EQ (s.rig.bin.getLoadsQueued(), 1u);
+    auto* ring = s.layer().ringBuffer;
+    ASSERT_NE (ring, nullptr);
+    ASSERT_EQ (ring->jobsInFlight.load(), 1);
+
+    *s.rig.params.offsetT = 0.0f;
+    s.rig.sampler.noteOn (1, 72, 1.0f);
+    ASSERT_EQ (s.rig.activeVoices().size(), 1u);
+    ASSERT_EQ (s.layer().sample->name, "other");
+    EXPECT_EQ (s.layer().ringBuffer, ring) << "the stolen voice's ring serves the new note";
+
+    // The loader is still stuck: the preloaded start plays anyway.
+    std::vector<float> out;
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto block = s.rig.render (512);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
+    }
+
+    backlogDone.signal();
+    const auto rest = s.playOn (120000 - 4096, 512, true, [] {});
+    out.insert (out.end(), rest.begin(), rest.end());
+
+    ASSERT_EQ (out.size(), expected.size());
+    EXPECT_EQ (out, expected);
+    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
+}
+
+TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
+{
+    // The first note's load is in the middle of reading when a second note steals the voice and
+    // takes the ring. That load then finishes, writing the first sample's frames into the half
+    // the second note needs at once. The second note does not take them for its own block: it
+    // plays silence (a late block) until its own load has arrived, then its own frames.
+    constexpr int length = 150000;
+    StreamingRig whole (length, false, {}, 1, 1, true);
+    *whole.rig.params.offsetT = 1.0f;
+    const auto expected = whole.play (72, 20480, 512, false);
+
+    StreamingRig s (length, true, {}, 1, 1, true);
+    auto& entry = *s.rig.bin.findSample ("long");
+    ASSERT_TRUE (entry.streamed);
+    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
+    ASSERT_TRUE (stalling->mapEntireFile());
+    auto& stall = *stalling;
+    entry.reader = std::move (stalling);
+    const LetGo letStallGo { stall.proceed };
+
+    *s.rig.params.offsetT = 0.8f;
+    s.rig.sampler.noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (stall.reading.wait (10000));
+    auto* ring = s.layer().ringBuffer;
+
+    // The second note's own load waits behind a backlog.
+    juce::WaitableEvent backlogDone;
+    const LetGo letGo { backlogDone };
+    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
+        backlogDone.wait();
+        return juce::ThreadPoolJob::jobHasFinished;
+    }));
+
+    // It starts at frame P, the first frame of ring block 0.
+    *s.rig.params.offsetT = 1.0f;
+    s.rig.sampler.noteOn (1, 72, 1.0f);
+    ASSERT_EQ (s.layer().ringBuffer, ring);
+    ASSERT_EQ (ring->jobsInFlight.load(), 2);
+
+    stall.proceed.signal();
+    for (int i = 0; i < 10000 && ring->jobsInFlight.load() > 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (ring->jobsInFlight.load(), 1) << "the stale load has finished";
+
+    EXPECT_FALSE (s.layer().halfHolds (0, 0));
+    auto out = s.playOn (512, 512, false, [] {});
+    EXPECT_EQ (out, std::vector<float> (512, 0.0f)) << "its block has not arrived";
+
+    backlogDone.signal();
+    s.waitForLoads();
+    const auto rest = s.playOn (20480 - 512, 512, true, [] {});
+    out.insert (out.end(), rest.begin(), rest.end());
+    ASSERT_EQ (out.size(), expected.size());
+    EXPECT_TRUE (std::equal (out.begin() + 512, out.end(), expected.begin() + 512)) << "its own frames from then on";
+    EXPECT_EQ (s.rig.bin.getLateLoads(), 1u);
+}
+
+TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
+{
+    // Notes of two samples steal one voice again and again while a free-running loader fills
+    // the one ring; loads of the stolen notes are in flight at every steal. Every sample a note
+    // plays is its own sample's frame, or silence where a block came late: never a frame of the
+    // other sample. The preloaded start plays in full every time.
+    constexpr int length = 60000;
+    constexpr int noteLength = 3072;
+    const StreamingSettings small { 1024, 1024, 512 };
+
+    std::map<int, std::vector<float>> expected;
+    for (const auto key : { 60, 72 })
+    {
+        StreamingRig whole (length, false, small, 1, 1, true);
+        expected[key] = whole.play (key, noteLength, 256, false);
+    }
+
+    // Two loader threads: a stale load and the new holder's first load may run at once.
+    StreamingRig s (length, true, small, 1, 1, true, 2);
+    ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
+    auto wrong = 0, silent = 0, handedOver = 0;
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto key = round % 2 == 0 ? 60 : 72;
+        const auto* before = s.rig.voice (0).getLayerStates().empty() ? nullptr : s.rig.voice (0).getLayerStates()[0].ringBuffer;
+        const auto busy = before != nullptr && before->jobsInFlight.load() > 0;
+        s.rig.sampler.noteOn (1, key, 1.0f);
+        ASSERT_EQ (s.rig.voice (0).getLayerStates().size(), 1u) << round;
+        handedOver += busy ? 1 : 0;
+
+        for (int done = 0; done < noteLength; done += 256)
+        {
+            const auto block = s.rig.render (256);
+
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto got = block.getSample (0, i);
+                const auto want = expected[key][(size_t) (done + i)];
+                const auto preloaded = done + i < small.preload;
+
+                if (got == want)
+                    continue;
+
+                if (got == 0.0f && ! preloaded)
+                    ++silent;
+                else
+                    ++wrong;
+            }
+        }
+    }
+
+    s.drain();
+    EXPECT_EQ (wrong, 0);
+    EXPECT_GT (handedOver, 0) << "no steal met a load in flight";
+    EXPECT_EQ (s.rig.bin.getPoolSize(), 1);
+    RecordProperty ("stealsWithALoadInFlight", handedOver);
+    RecordProperty ("lateSamples", silent);
 }
 
 TEST (StreamingConcurrent, StoppingNotesAndSwitchingPatchesWhileLoadsRun)

@@ -91,10 +91,17 @@ TEST (RingPool, SettingsAndAcquireRelease)
     for (auto& s : held[2]->status)
         EXPECT_EQ (s.load(), 0);
 
-    // A ring a load is still on its way to is not handed to a new note.
+    // A ring a load of its earlier holder is still on its way to comes after every idle ring,
+    // but a note gets it rather than none; its generation moves on, so that load is stale.
+    bin.releaseRingBuffer (*held[3]);
     held[2]->jobsInFlight.store (1);
+    EXPECT_EQ (bin.acquireRingBuffer(), held[3]);
+    const auto generation = held[2]->generation.load();
+    EXPECT_EQ (bin.acquireRingBuffer(), held[2]);
+    EXPECT_NE (held[2]->generation.load(), generation);
     EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
     held[2]->jobsInFlight.store (0);
+    bin.releaseRingBuffer (*held[2]);
     EXPECT_EQ (bin.acquireRingBuffer(), held[2]);   // first free in pool order
 
     // Only the shortfall is allocated: one ring free, three more wanted.
