@@ -184,7 +184,16 @@ TEST (Playing, MonoLegatoGlidesIntoTheNextNoteFromItsOffset)
                                             "numVoices=\"4\" veloSens=\"1\" monophonic=\"1\""));
     play.press (60).wait (0.2).press (72).wait (0.2);
 
-    EXPECT_NEAR (pitchAt (play, 0.25, 0.4), 2 * a441, 1.0) << "only the new note sounds";
+    // Measured as two tones over whole periods: by its zero crossings a mix of both reads as
+    // the upper one.
+    const auto level = 0.5f * 100.0f / 127.0f;   // veloSens 1 at velocity 100
+    const auto amplitude = [&] (double hz, double from) {
+        return AudioAnalysis::amplitudeAt (play.recording(), 0, hz, from, from + 4000.0 / 44100.0, play.getSampleRate());
+    };
+
+    EXPECT_NEAR (amplitude (a441, 0.05), level, 0.005f);
+    EXPECT_NEAR (amplitude (2 * a441, 0.25), level, 0.005f);
+    EXPECT_LT (amplitude (a441, 0.25), 0.001f) << "only the new note sounds";
     EXPECT_EQ (play.processor().getSampler().getNumVoices(), 4);
 }
 

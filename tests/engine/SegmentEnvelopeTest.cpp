@@ -243,3 +243,52 @@ TEST (SegmentEnvelope, BlockRenderingGivesExactlyThePerSampleLevels)
             ASSERT_EQ (blocks[i], perSample[i]) << "round " << round << " sample " << i;
     }
 }
+
+TEST (SegmentEnvelope, AReusedEnvelopeReplacesItsSegments)
+{
+    // A voice keeps its envelope from note to note: the second note's attack, hold and decay
+    // replace the first one's (an appended list would play the old segments first).
+    struct Definition { float attack, hold, decay, sustain, release, attackOverride; };
+    struct Case { Definition first, second; };
+    const Case cases[] = {
+        { { 0.01f, 0.02f, 0.03f, 0.5f, 0.01f, -1.0f }, { 0.002f, 0.0f, 0.01f, 0.25f, 0.005f, -1.0f } },
+        { { 0.0f, 0.0f, 0.0f, 1.0f, 0.01f, 0.05f }, { 0.001f, 0.003f, 0.002f, 0.1f, 0.02f, -1.0f } },
+        { { 0.05f, 0.01f, 0.01f, 0.1f, 0.02f, -1.0f }, { 0.0f, 0.001f, 0.0f, 0.7f, 0.001f, 0.004f } },
+    };
+
+    const auto load = [] (SegmentEnvelope& e, const Definition& d) {
+        e.setAHDSR (0.0f, d.attack, d.hold, d.decay, d.sustain, d.release);
+        e.applyAttackOverride (d.attackOverride);
+        e.startEnvelope (rate);
+    };
+
+    // Levels of a note held for a while, then released until the envelope finishes.
+    const auto play = [] (SegmentEnvelope& e) {
+        std::vector<float> levels;
+        float level = 0.0f;
+
+        for (int i = 0; i < 4000 && e.nextLevel (rate, level); ++i)
+            levels.push_back (level);
+
+        e.startRelease (rate, false, -1.0f);
+
+        while (levels.size() < 100000 && e.nextLevel (rate, level))
+            levels.push_back (level);
+
+        return levels;
+    };
+
+    for (const auto& c : cases)
+    {
+        SegmentEnvelope reused;
+        load (reused, c.first);
+        play (reused);
+        load (reused, c.second);
+
+        SegmentEnvelope fresh;
+        load (fresh, c.second);
+
+        EXPECT_EQ (reused.getNumSegments(), 3);
+        EXPECT_EQ (play (reused), play (fresh)) << c.second.attack << " " << c.second.decay;
+    }
+}

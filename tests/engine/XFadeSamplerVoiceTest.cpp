@@ -521,3 +521,24 @@ TEST (XFadeSamplerVoice, VoicesRenderedSideBySideSoundExactlyAsOneByOne)
         }
     }
 }
+
+TEST (XFadeSamplerVoice, TheKeyGroupBevelReachesTheOutput)
+{
+    // A group over keys 60 to 72: a positive bevel lowers the gain towards the top key, a
+    // negative one towards the bottom key.
+    struct Case { float bevel; int key; float factor; };
+    const Case cases[] = { { 0.5f, 66, 0.75f }, { 0.5f, 72, 0.5f }, { -0.5f, 60, 0.5f }, { -0.5f, 72, 1.0f }, { 0.0f, 66, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        OneSoundRig rig (constant (1000, 0.5f));
+        rig.patch.keyGroups = { EngineRig::keyGroup (60, 72) };
+        rig.ready();
+        *rig.params.kgBevel[0] = c.bevel;
+
+        rig.play (c.key);
+        const auto out = rig.render (100);
+        EXPECT_FLOAT_EQ (out.getSample (0, 50), 0.5f * c.factor) << c.bevel << " " << c.key;
+        EXPECT_FLOAT_EQ (out.getSample (1, 50), 0.5f * c.factor) << c.bevel << " " << c.key;
+    }
+}

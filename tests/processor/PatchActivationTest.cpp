@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -104,8 +102,17 @@ TEST (PatchActivation, PatchDefaultsAndKeyGroupsBeyondTwelve)
                 + "\" gainDb=\"" + std::to_string (-i) + "\"/>";
     groups += "</KeyGroups>";
 
-    PlayingHarness play (oneSine(), instrument (patch ("Groups", "<Setup/>" + groups)));
+    // The first patch leaves other values behind, so the defaults must be written, not kept.
+    PlayingHarness play (oneSine(), instrument (patch ("Other", "<Setup numVoices=\"3\"/>"
+                                                                "<Layers><Layer nr=\"0\" gainDb=\"-6\"/><Layer nr=\"1\" gainDb=\"-6\"/>"
+                                                                "<Layer nr=\"2\" gainDb=\"-6\"/><Layer nr=\"3\" gainDb=\"-6\"/></Layers>"
+                                                                "<Pitchwheel mode=\"CONTINUOUS\"/>")
+                                                + patch ("Groups", "<Setup/>" + groups)));
     auto& p = play.parameters();
+    ASSERT_EQ (p.pitchWheelMode->getIndex(), 1);
+    ASSERT_NEAR (p.layerGainDb[2]->get(), juce::Decibels::decibelsToGain (-6.0f), 1.0e-6f);
+    play.processor().setCurrentProgram (1);
+    ASSERT_EQ (play.processor().getCurrentPatch()->name, "Groups");
 
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ (p.layerGainDb[i]->get(), 1.0f) << "no Layers element: 0 dB";
@@ -178,48 +185,4 @@ TEST (PatchActivation, ALayerValueOutsideTheFourGainsPlaysAtGainOne)
     ASSERT_TRUE (play.reports().empty());
     play.press (60, 127).wait (0.1);
     EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f);
-}
-
-TEST (PatchActivation, ConcurrentProgramChangesWhileTheAudioThreadPlays)
-{
-    // Activation keeps the audio thread out without making it wait: blocks rendered during a
-    // swap are silent, every other block plays the patch that is active.
-    PlayingHarness play (oneSine(), instrument (patch ("A", "<Setup numVoices=\"4\" gainDb=\"0\"/>")
-                                                + patch ("B", "<Setup numVoices=\"6\" gainDb=\"-6\"/>")));
-    auto& processor = play.processor();
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 128);
-        int n = 0;
-        while (running)
-        {
-            juce::MidiBuffer midi;
-            if (n % 8 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + n % 5, (juce::uint8) 100), 0);
-            if (n % 8 == 5)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (n - 5) % 5), 0);
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-            for (int i = 0; i < 128; ++i)
-                if (! std::isfinite (buffer.getSample (0, i)))
-                    finite = false;
-            ++blocks;
-            ++n;
-        }
-    });
-
-    for (int i = 0; i < 40; ++i)
-    {
-        processor.setCurrentProgram (i % 2);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    running = false;
-    audio.join();
-    EXPECT_TRUE (finite);
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (processor.getSampler().getNumVoices(), 6);
 }

@@ -108,7 +108,7 @@ TEST (BinAudio, FramesBeyondTheEndReadAsZeros)
 {
     SampleBinWriter w;
     w.addSample ("s", 44100, 24, std::vector<float> (1000, 0.5f));
-    w.addEntry ("after", std::string (4000, 'x'));   // bytes after the data must not leak in
+    w.addSample ("next", 44100, 24, std::vector<float> (1000, -0.25f));   // its data follows: it must not leak in
     OpenContainer container (w);
     auto& entry = *container.bin.findSample ("s");
     BinAudioFormat format (&entry);

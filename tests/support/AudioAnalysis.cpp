@@ -71,6 +71,27 @@ float peak (const juce::AudioBuffer<float>& buffer, int channel, double fromSeco
     return r.isEmpty() ? 0.0f : buffer.getMagnitude (channel, r.getStart(), r.getLength());
 }
 
+float amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, double frequency, double fromSeconds,
+                   double toSeconds, double sampleRate)
+{
+    const auto r = span (buffer, fromSeconds, toSeconds, sampleRate);
+
+    if (r.isEmpty())
+        return 0.0f;
+
+    const auto* data = buffer.getReadPointer (channel);
+    const auto w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    double re = 0.0, im = 0.0;
+
+    for (int i = r.getStart(); i < r.getEnd(); ++i)
+    {
+        re += data[i] * std::cos (w * i);
+        im += data[i] * std::sin (w * i);
+    }
+
+    return (float) (2.0 * std::hypot (re, im) / r.getLength());
+}
+
 double semitonesBetween (double fromFrequency, double toFrequency)
 {
     return 12.0 * std::log2 (toFrequency / fromFrequency);

@@ -26,6 +26,12 @@ namespace AudioAnalysis
     float peak (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds,
                 double sampleRate);
 
+    /** Amplitude of the sine component at one frequency in one channel between two times in
+        seconds (a single-frequency Fourier sum over the span, which should hold whole periods of
+        every tone in the signal). */
+    float amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, double frequency, double fromSeconds,
+                       double toSeconds, double sampleRate);
+
     /** Semitones between two frequencies (positive when the second is higher). */
     double semitonesBetween (double fromFrequency, double toFrequency);
 
