@@ -115,7 +115,7 @@ TEST (PatchActivation, PatchDefaultsAndKeyGroupsBeyondTwelve)
     ASSERT_EQ (play.processor().getCurrentPatch()->name, "Groups");
 
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (p.layerGainDb[i]->get(), 1.0f) << "no Layers element: 0 dB";
+        EXPECT_FLOAT_EQ (p.layerGainDb[i]->get(), 1.0f) << "no Layers element: 0 dB";
 
     for (size_t i = 0; i < 12; ++i)
         EXPECT_NEAR (p.kgGainDb[i]->get(), juce::Decibels::decibelsToGain (-(float) i), 1.0e-6f) << i;
