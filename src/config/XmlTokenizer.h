@@ -61,9 +61,9 @@ public:
     struct Finding
     {
         Problem problem = Problem::malformedUtf8;
-        size_t offset = 0;                          ///< in bytes from the start of the text
-        size_t nameOffset = 0, nameLength = 0;      ///< the element, attribute or entity concerned
-        size_t otherOffset = 0, otherLength = 0;    ///< a mismatch: the tag of the element it closes
+        size_t offset = 0;                         ///< in bytes from the start of the text
+        size_t nameOffset = 0, nameLength = 0;     ///< the element, attribute or entity concerned
+        size_t otherOffset = 0, otherLength = 0;   ///< a mismatch: the tag of the element it closes
 
         bool isFatal() const noexcept { return problem < Problem::closingTagMismatch; }
     };

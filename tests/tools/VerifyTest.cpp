@@ -242,7 +242,7 @@ TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
             EXPECT_TRUE (std::any_of (problems.begin(), problems.end(), [&] (auto& p) { return p.message.contains (c.message); })) << first;
         }
 
-        if (accepted)
-            EXPECT_NE (XmlSafety::parse (c.text), nullptr);
+        // What the gate accepts, JUCE's reader reads.
+        EXPECT_EQ (XmlSafety::parse (c.text) != nullptr, accepted);
     }
 }
