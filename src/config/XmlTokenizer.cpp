@@ -1,5 +1,6 @@
 #include "XmlTokenizer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,11 +12,26 @@ using Finding = XmlTokenizer::Finding;
 // The reader's identifier characters in ASCII; bytes of multi-byte characters also count, which
 // can only make this walk see more names than the reader does (it then stops at them), never
 // fewer.
-bool isNameByte (unsigned char c) noexcept
+constexpr bool isNameByteSlow (unsigned char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
            || c == '_' || c == '-' || c == ':' || c == '.' || c >= 0x80;
 }
+
+struct NameBytes
+{
+    bool is[256] {};
+
+    constexpr NameBytes() noexcept
+    {
+        for (int c = 0; c < 256; ++c)
+            is[c] = isNameByteSlow ((unsigned char) c);
+    }
+};
+
+constexpr NameBytes nameBytes;
+
+inline bool isNameByte (unsigned char c) noexcept { return nameBytes.is[c]; }
 
 bool isSpaceByte (unsigned char c) noexcept
 {
@@ -37,6 +53,15 @@ size_t firstMalformedUtf8 (const unsigned char* p, size_t n) noexcept
 
     while (i < n)
     {
+        // Configurations are nearly all ASCII: eight bytes at a time.
+        std::uint64_t eight;
+
+        if (i + sizeof (eight) <= n && (std::memcpy (&eight, p + i, sizeof (eight)), (eight & 0x8080808080808080ull) == 0))
+        {
+            i += sizeof (eight);
+            continue;
+        }
+
         const auto c = p[i];
 
         if (c < 0x80)
@@ -100,31 +125,23 @@ public:
                 continue;
             }
 
-            if (isSpaceByte (c))
-            {
-                ++i;
-                continue;
-            }
-
-            if (stack.empty())
-            {
-                if (phase == Phase::beforeRoot)
-                    return fatal ({ Problem::textBeforeRoot, i });
-
-                if (! warnedTextAfterRoot)
-                {
-                    warnedTextAfterRoot = true;
-                    warn ({ Problem::textAfterRoot, i });
-                }
-            }
-
             if (c == '&')
             {
-                if (! entity (i, end))
+                if ((stack.empty() && ! textOutsideRoot (i)) || ! entity (i, end))
                     return false;
 
                 continue;
             }
+
+            if (! stack.empty())
+            {
+                // Text inside an element: nothing to look at up to the next markup or entity.
+                while (++i < end && p[i] != '<' && p[i] != '&') {}
+                continue;
+            }
+
+            if (! isSpaceByte (c) && ! textOutsideRoot (i))
+                return false;
 
             ++i;
         }
@@ -177,6 +194,21 @@ private:
             to->problemFound (f);
     }
 
+    /** Text before the root is fatal (the reader finds no element); after it, it is ignored. */
+    bool textOutsideRoot (size_t i)
+    {
+        if (phase == Phase::beforeRoot)
+            return fatal ({ Problem::textBeforeRoot, i });
+
+        if (! warnedTextAfterRoot)
+        {
+            warnedTextAfterRoot = true;
+            warn ({ Problem::textAfterRoot, i });
+        }
+
+        return true;
+    }
+
     /** The text ran out before a construct that began at offset was finished. When the walk
         was cut short by a malformed sequence, that is the real fault. */
     bool ranOut (Finding f)
@@ -198,9 +230,20 @@ private:
     {
         const auto len = std::strlen (terminator);
 
-        for (; k + len <= end; ++k)
-            if (std::memcmp (p + k, terminator, len) == 0)
+        while (k + len <= end)
+        {
+            const auto* first = static_cast<const unsigned char*> (std::memchr (p + k, terminator[0], end - k));
+
+            if (first == nullptr)
+                break;
+
+            k = (size_t) (first - p);
+
+            if (k + len <= end && std::memcmp (first, terminator, len) == 0)
                 return k;
+
+            ++k;
+        }
 
         return end;
     }
