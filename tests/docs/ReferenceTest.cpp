@@ -296,3 +296,41 @@ TEST (Reference, LayoutExamplesAreReadWholeByTheParser)
 
     EXPECT_GE (count, 3) << "each element of the layout has an example";
 }
+
+#if ZP_DOC_FIGURES
+#include "DocFigures.h"
+
+TEST (Reference, CommittedFiguresAreWhatTheCodeDrawsNow)
+{
+    // Regenerate them with scripts/docs-figures.sh after a change to the velocity rule or the
+    // container layout.
+    const std::pair<const char*, std::string> figures[] = {
+        { "velocity-layers.svg", DocFigures::velocityLayersSvg() },
+        { "container-layout.svg", DocFigures::containerLayoutSvg() },
+    };
+
+    for (const auto& [name, drawn] : figures)
+        EXPECT_TRUE (juce::File (docsFolder + "/images/" + name).loadFileAsString().toStdString() == drawn)
+            << "docs/images/" << name << " is out of date: run scripts/docs-figures.sh";
+}
+
+TEST (Reference, CrossFadedLayersAddUpAndSwitchedLayersDoNot)
+{
+    // The plotted rule, checked where it matters: between two layer centres the weights of a
+    // cross-faded sound sum to 1; without cross-fades exactly one layer sounds.
+    const auto faded = DocFigures::layerWeights (3, true, 300);
+    const auto switched = DocFigures::layerWeights (3, false, 300);
+
+    for (size_t i = 0; i < faded.velocities.size(); ++i)
+    {
+        const auto v = faded.velocities[i];
+        const auto sum = faded.layers[0][i] + faded.layers[1][i] + faded.layers[2][i];
+
+        if (v > 1.0f / 3.0f)
+            EXPECT_NEAR (sum, 1.0f, 1.0e-5f) << v;
+
+        const auto playing = (switched.layers[0][i] > 0) + (switched.layers[1][i] > 0) + (switched.layers[2][i] > 0);
+        EXPECT_EQ (playing, 1) << v;
+    }
+}
+#endif
