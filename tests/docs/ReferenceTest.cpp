@@ -334,3 +334,23 @@ TEST (Reference, CrossFadedLayersAddUpAndSwitchedLayersDoNot)
     }
 }
 #endif
+
+TEST (Reference, WholeConfigurationsAreReadWholeByBothParsers)
+{
+    // A whole setup.xml holds the instrument and the layout: each name must be read by one of them.
+    const auto both = [] (const std::string& text)
+    {
+        parseInstrument (text);
+        parseLayout (text);
+    };
+
+    const auto count = expectExamplesRead ("setup", instrumentVocabulary(), both, [] (const std::string& text)
+    {
+        InstrumentConfig config;
+        UiConfig layout;
+        return config.parse (text)
+            && parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), layout);
+    });
+
+    EXPECT_GE (count, 1);
+}
