@@ -71,9 +71,13 @@ namespace
         return e;
     }
 
+    /** Every element below and including e; text is not an element. */
     template <typename Fn>
     void forEachElement (juce::XmlElement& e, Fn&& fn)
     {
+        if (e.isTextElement())
+            return;
+
         fn (e);
 
         for (auto* child : e.getChildIterator())

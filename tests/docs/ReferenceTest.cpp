@@ -11,8 +11,13 @@
 #include "editor/UiConfigParser.h"
 #include "support/ProcessorFixture.h"
 
+#if ZP_DOC_FIGURES
+ #include "DocFigures.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace
@@ -298,8 +303,6 @@ TEST (Reference, LayoutExamplesAreReadWholeByTheParser)
 }
 
 #if ZP_DOC_FIGURES
-#include "DocFigures.h"
-
 TEST (Reference, CommittedFiguresAreWhatTheCodeDrawsNow)
 {
     // Regenerate them with scripts/docs-figures.sh after a change to the velocity rule or the

@@ -27,7 +27,7 @@ namespace
             {
                 const auto vy = py (i / 4.0);
                 svg.line (x, vy, x + w, vy, "#e0e0e0");
-                svg.label (x - 6, vy + 4, Svg::number (i / 4.0).substr (0, 4), "end");
+                svg.label (x - 6, vy + 4, i == 0 ? "0" : i == 4 ? "1" : "0." + std::to_string (25 * i), "end");
             }
 
             svg.rect (x, y, w, h, "none");
@@ -51,7 +51,7 @@ namespace
 std::string DocFigures::velocityLayersSvg()
 {
     constexpr int numLayers = 3, steps = 381;
-    Svg svg (960, 330);
+    Svg svg (960, 350);
 
     const Panel panels[] = { { 60, 40, 250, 220 }, { 380, 40, 250, 220 }, { 700, 40, 230, 220 } };
     const auto faded = layerWeights (numLayers, true, steps);
@@ -65,8 +65,8 @@ std::string DocFigures::velocityLayersSvg()
     {
         svg.polyline (panels[0].points (faded.velocities, faded.layers[(size_t) layer]), layerColours[layer], 2.0);
         svg.polyline (panels[1].points (switched.velocities, switched.layers[(size_t) layer]), layerColours[layer], 2.0);
-        svg.line (70 + 110 * layer, 310, 95 + 110 * layer, 310, layerColours[layer], 3.0);
-        svg.label (100 + 110 * layer, 314, "SoundElement " + std::to_string (layer));
+        svg.line (90 + 180 * layer, 316, 115 + 180 * layer, 316, layerColours[layer], 3.0);
+        svg.label (120 + 180 * layer, 320, "SoundElement " + std::to_string (layer));
     }
 
     const float sensitivities[] = { 0.0f, 0.5f, 1.0f, 2.0f };
@@ -75,8 +75,9 @@ std::string DocFigures::velocityLayersSvg()
     {
         const auto levels = velocityCurve (sensitivities[i], faded.velocities);
         svg.polyline (panels[2].points (faded.velocities, levels), layerColours[i % 4], 2.0, i % 2 == 0 ? "" : "6,3");
-        svg.line (420 + 120 * (double) i, 310, 445 + 120 * (double) i, 310, layerColours[i % 4], 3.0, i % 2 == 0 ? "" : "6,3");
-        svg.label (450 + 120 * (double) i, 314, "veloSens " + Svg::number (sensitivities[i]));
+        const auto lx = 690.0 + 125.0 * (double) (i % 2), ly = 316.0 + 20.0 * (double) (i / 2);
+        svg.line (lx, ly, lx + 25, ly, layerColours[i % 4], 3.0, i % 2 == 0 ? "" : "6,3");
+        svg.label (lx + 30, ly + 4, "veloSens " + Svg::number (sensitivities[i]));
     }
 
     return svg.finish();
