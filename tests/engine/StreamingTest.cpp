@@ -476,7 +476,8 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
 
     s.drain();
     EXPECT_EQ (wrong, 0);
-    EXPECT_GT (handedOver, 0) << "no steal met a load in flight";
+    // How many steals met a load in flight depends on the machine's timing (the hand-over itself
+    // is tested without timing above), so it is recorded, not asserted.
     EXPECT_EQ (s.rig.bin.getPoolSize(), 1);
     RecordProperty ("stealsWithALoadInFlight", handedOver);
     RecordProperty ("lateSamples", silent);
