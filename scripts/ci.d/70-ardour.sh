@@ -52,6 +52,11 @@ cat > "$config/config" <<XML
 </Ardour>
 XML
 
+# Headless, Ardour only reads its plug-in cache; its own scanners fill it (as its GUI would).
+scanners=/usr/lib/ardour7
+HOME="$home" LD_LIBRARY_PATH="$scanners" "$scanners/ardour-vst3-scanner" -f "$out/vst3/Zantor_Perkal.vst3" > "$out/scan.log" 2>&1
+HOME="$home" LD_LIBRARY_PATH="$scanners" "$scanners/ardour-vst-scanner" -f "$out/vst/libZantor_Perkal.so" >> "$out/scan.log" 2>&1
+
 # The fixture's first program releases in 0.05 s.
 release=0.05
 failed=0

@@ -49,6 +49,10 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
 SimpleSamplerComponentAudioProcessorEditor::~SimpleSamplerComponentAudioProcessorEditor()
 {
     processor.getPatchChanges().removeChangeListener (this);
+
+    // Hosts' wrappers tell the processor before they delete its editor; one that does not (or a
+    // test) must not leave it holding a deleted editor.
+    processor.editorBeingDeleted (this);
     clearUi();
     timer.stopTimer();
 }

@@ -211,6 +211,10 @@ constexpr double twoNotesSilentFrom = 0.35 + 0.05 + 0.05;
 class Conformance : public ::testing::TestWithParam<Format>
 {
 protected:
+    /** LV2 hosts learn the programs from the bundle's manifest, which is written when the module
+        is built, with no container beside it: LV2 has none of the container's programs. */
+    bool formatListsPrograms() const { return GetParam() != Format::lv2; }
+
     std::unique_ptr<HostedPlugin> load()
     {
         std::string error;
@@ -255,8 +259,13 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
     const auto first = load();
     ASSERT_NE (first, nullptr);
     first->prepare (48000.0, 512);
-    ASSERT_GE (first->getNumPrograms(), 3);
-    first->setProgram (2);
+
+    if (formatListsPrograms())
+    {
+        ASSERT_EQ (first->getNumPrograms(), 3);
+        EXPECT_EQ (first->getProgramName (2), "Sine long");
+        first->setProgram (2);
+    }
 
     // A release of its own on top of the program's settings.
     int releaseIndex = -1;
@@ -275,7 +284,8 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
     second->prepare (48000.0, 512);
     second->setState (state);
 
-    EXPECT_EQ (second->getProgram(), 2);
+    if (formatListsPrograms())
+        EXPECT_EQ (second->getProgram(), 2);
     ASSERT_EQ (second->getNumParameters(), first->getNumParameters());
 
     for (int i = 0; i < first->getNumParameters(); ++i)
@@ -290,6 +300,9 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
 
 TEST_P (Conformance, ProgramSwitchesWhileNotesSound)
 {
+    if (! formatListsPrograms())
+        GTEST_SKIP() << nameOf (GetParam()) << " lists no programs";
+
     const auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     plugin->prepare (44100.0, 256);
@@ -353,7 +366,9 @@ TEST_P (Conformance, InstancesMadeAndDestroyedInALoop)
         const auto plugin = load();
         ASSERT_NE (plugin, nullptr);
         plugin->prepare (44100.0, 512);
-        plugin->setProgram (i % 3);
+
+        if (formatListsPrograms())
+            plugin->setProgram (i % 3);
         const auto out = render (*plugin, 44100.0, BlockPlan (512), { { keyA4, 0.0, 0.05 } }, 0.1);
         EXPECT_GT (peak (out, 0.0, 0.05), 0.1f);
     }
@@ -439,9 +454,15 @@ TEST_P (Conformance, ConcurrentProgramChangesAndStateRestoresFromAHostThreadWith
     const auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     plugin->prepare (44100.0, 256);
-    plugin->setProgram (1);
+    const auto programs = formatListsPrograms();
+
+    if (programs)
+        plugin->setProgram (1);
+
     const auto state = plugin->getState();
-    plugin->setProgram (0);
+
+    if (programs)
+        plugin->setProgram (0);
 
     AudioThread audio (*plugin);
     std::atomic<bool> done { false };
@@ -449,7 +470,7 @@ TEST_P (Conformance, ConcurrentProgramChangesAndStateRestoresFromAHostThreadWith
     {
         for (int i = 0; i < 40; ++i)
         {
-            if (i % 2 == 0)
+            if (i % 2 == 0 && programs)
                 plugin->setProgram (i / 2 % 3);
             else
                 plugin->setState (state);
@@ -474,7 +495,9 @@ TEST_P (Conformance, ConcurrentProgramChangesAndStateRestoresFromAHostThreadWith
     hostThread.join();
     audio.stop();
     EXPECT_TRUE (audio.wasClean());
-    EXPECT_EQ (plugin->getProgram(), 1);
+
+    if (programs)
+        EXPECT_EQ (plugin->getProgram(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Conformance, ::testing::Values (Format::vst2, Format::vst3, Format::lv2),

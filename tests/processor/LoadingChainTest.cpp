@@ -179,7 +179,7 @@ TEST (LoadingChain, ReloadKeepsTheActivePatchByNameOrLeavesNone)
         TestProcessor processor (folder.getFolder());
         processor->setCurrentProgram (c.program);
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         auto& ourEditor = dynamic_cast<SimpleSamplerComponentAudioProcessorEditor&> (*editor);
         const auto shownName = [&ourEditor]
         {
