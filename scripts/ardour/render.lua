@@ -163,8 +163,8 @@ export:set_range (0, math.floor (seconds * rate))
 if not export:set_preset ("8d4e2b71-0c5a-4f39-b6e8-2a7c9d1f3e55") then fail ("no float WAV export preset (scripts/ardour/export)") end
 if not export:check_outputs () then fail ("the master bus has no outputs to export") end
 if not export:run_export () then fail ("the export failed") end
-
-Session:save_state ("", false, false, false, false, false)
-close_session ()
 print ("render.lua: exported")
+io.stdout:flush ()
+
+close_session ()
 quit ()

@@ -23,22 +23,23 @@ done
 uri="$(sed -n 's/^<\(https:[^>]*\)>$/\1/p' "$artefacts/LV2/Zantor_Perkal.lv2/manifest.ttl" | head -n 1)"
 [ -n "$uri" ] || { echo "30-pluginval: no plug-in URI in the LV2 manifest" >&2; exit 1; }
 
-# Installed as a user installs them, in a folder of the step's own; a home of its own keeps a
-# copy of the plug-in installed in the user's ~/.lv2 or ~/.vst3 (same URI, same id) out.
+# Installed as a user installs them, in a folder of the step's own. pluginval finds LV2 bundles in
+# the standard folders only (LV2_PATH is not read), so the step gives it a home of its own with
+# the bundle in ~/.lv2; that also keeps a copy installed in the user's own home (same URI) out.
 out="$build/pluginval"
 rm -rf "$out"
-mkdir -p "$out/home" "$out/vst" "$out/vst3" "$out/lv2"
+mkdir -p "$out/home/.lv2" "$out/vst" "$out/vst3"
 cp "$artefacts/VST/libZantor_Perkal.so" "$container" "$out/vst/"
 cp -r "$artefacts/VST3/Zantor_Perkal.vst3" "$out/vst3/"
 cp "$container" "$out/vst3/Zantor_Perkal.vst3/Contents/x86_64-linux/"
-cp -r "$artefacts/LV2/Zantor_Perkal.lv2" "$out/lv2/"
-cp "$container" "$out/lv2/Zantor_Perkal.lv2/"
+cp -r "$artefacts/LV2/Zantor_Perkal.lv2" "$out/home/.lv2/"
+cp "$container" "$out/home/.lv2/Zantor_Perkal.lv2/"
 
 validate() {
     local name="$1" target="$2" log="$out/$1.log" start status
     start=$(date +%s)
     set +e
-    HOME="$out/home" LV2_PATH="$out/lv2" "$root/scripts/xvfb-session.sh" \
+    HOME="$out/home" "$root/scripts/xvfb-session.sh" \
         "$pluginval" --strictness-level 10 --validate "$target" > "$log" 2>&1
     status=$?
     set -e

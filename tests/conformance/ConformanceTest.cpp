@@ -6,6 +6,8 @@
 
 #include "HostedPlugin.h"
 
+#include "support/AudioAnalysis.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,25 +172,11 @@ float peak (const Rendering& r, double from, double to)
     return level;
 }
 
-/** Frequency of the first channel between two times, from its rising zero crossings. */
+/** Frequency of the first channel between two times. */
 double frequency (const Rendering& r, double from, double to)
 {
-    const auto& x = r.channels[0];
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (auto i = (size_t) r.frameAt (from) + 1; i < (size_t) r.frameAt (to); ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const auto at = (double) (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-            crossings += first >= 0.0 ? 1 : 0;
-            first = first < 0.0 ? at : first;
-            last = at;
-        }
-    }
-
-    return crossings > 0 ? r.sampleRate * crossings / (last - first) : 0.0;
+    const auto first = r.frameAt (from);
+    return AudioAnalysis::estimateFrequency (r.channels[0].data() + first, r.frameAt (to) - first, r.sampleRate);
 }
 
 float largestDifference (const Rendering& a, const Rendering& b)
