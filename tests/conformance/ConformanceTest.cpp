@@ -244,6 +244,16 @@ TEST_P (Conformance, GarbageInTheHostsBuffersNeverReachesTheOutputAndEveryFormat
 
 TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
 {
+    // Hosts deliver program and parameter changes with the next block or from their message
+    // loop (JUCE's VST3 hosting through a timer, LV2 through control ports): both run between
+    // the edits, as they do between a user's clicks.
+    const auto settle = [] (HostedPlugin& plugin)
+    {
+        render (plugin, 48000.0, BlockPlan (512), {}, 0.02);
+        runMessageLoop (50);
+        render (plugin, 48000.0, BlockPlan (512), {}, 0.02);
+    };
+
     const auto first = load();
     ASSERT_NE (first, nullptr);
     first->prepare (48000.0, 512);
@@ -253,6 +263,7 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
         ASSERT_EQ (first->getNumPrograms(), 3);
         EXPECT_EQ (first->getProgramName (2), "Sine long");
         first->setProgram (2);
+        settle (*first);
     }
 
     // A release of its own on top of the program's settings.
@@ -264,6 +275,7 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
 
     ASSERT_GE (releaseIndex, 0);
     first->setParameter (releaseIndex, 0.0123f);
+    settle (*first);
     const auto state = first->getState();
     ASSERT_FALSE (state.empty());
 
@@ -271,19 +283,31 @@ TEST_P (Conformance, StateCarriesTheProgramAndEveryParameterIntoAFreshInstance)
     ASSERT_NE (second, nullptr);
     second->prepare (48000.0, 512);
     second->setState (state);
+    settle (*second);
 
+    // An LV2 host's parameter values are its own control ports, which a state restore inside
+    // the module does not move: there the audio tells.
     if (formatListsPrograms())
+    {
         EXPECT_EQ (second->getProgram(), 2);
-    ASSERT_EQ (second->getNumParameters(), first->getNumParameters());
+        ASSERT_EQ (second->getNumParameters(), first->getNumParameters());
 
-    for (int i = 0; i < first->getNumParameters(); ++i)
-        EXPECT_FLOAT_EQ (second->getParameter (i), first->getParameter (i)) << first->getParameterName (i);
+        for (int i = 0; i < first->getNumParameters(); ++i)
+            EXPECT_NEAR (second->getParameter (i), first->getParameter (i), 1.0e-6f) << first->getParameterName (i);
+    }
 
+    // The release is what tells the program and the edited release apart: 2 s, 0.05 s and the
+    // edited 0.25 s sound different for 0.4 s after the note.
     const std::vector<Note> note { { keyA4, 0.0, 0.1 } };
     const auto a = render (*first, 48000.0, BlockPlan (512), note, 0.5);
     const auto b = render (*second, 48000.0, BlockPlan (512), note, 0.5);
     EXPECT_GT (peak (a, 0.0, 0.1), 0.1f);
-    EXPECT_EQ (largestDifference (a, b), 0.0f);
+    EXPECT_GT (peak (a, 0.2, 0.3), 0.01f);
+    EXPECT_EQ (peak (a, 0.45, 0.5), 0.0f);
+
+    // The state holds normalised values: a value in real units may come back one step of a
+    // float away, so the audio matches to far below the 24-bit noise floor, not to the bit.
+    EXPECT_LT (largestDifference (a, b), 1.0e-6f);
 }
 
 TEST_P (Conformance, ProgramSwitchesWhileNotesSound)
@@ -485,7 +509,9 @@ TEST_P (Conformance, ConcurrentProgramChangesAndStateRestoresFromAHostThreadWith
     EXPECT_TRUE (audio.wasClean());
 
     if (programs)
+    {
         EXPECT_EQ (plugin->getProgram(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Conformance, ::testing::Values (Format::vst2, Format::vst3, Format::lv2),

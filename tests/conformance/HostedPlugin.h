@@ -60,3 +60,9 @@ void runMessageLoop (int milliseconds);
 
 /** True when a display is there to open windows on. */
 bool hasDisplay();
+
+/** Makes X errors non-fatal in this process. Host and modules share one X library, whose error
+    handler is global: a module's framework puts back whatever handler it found when it unloads,
+    which can leave the default one, which ends the process on any late request about a window
+    that has gone (hosts keep their own handler in place for that reason). */
+void tolerateXErrors();

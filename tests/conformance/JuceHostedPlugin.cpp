@@ -104,6 +104,7 @@ public:
         if (editor == nullptr)
             throw std::runtime_error ("no editor");
 
+        tolerateXErrors();
         editor->setVisible (true);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         runMessageLoop (milliseconds);

@@ -12,6 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
+void tolerateXErrors()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
+
 namespace
 {
 class Vst2HostedPlugin final : public HostedPlugin
@@ -82,6 +87,8 @@ public:
 
     void openAndCloseEditor (int milliseconds) override
     {
+        tolerateXErrors();
+
         // The host's own window, which the module's editor goes into.
         auto* display = XOpenDisplay (nullptr);
 
