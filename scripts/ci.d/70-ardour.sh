@@ -86,7 +86,7 @@ render() {
     done
 
     local wav
-    wav="$(find "$out/$name/export" -name '*.wav' 2>/dev/null | head -n 1)"
+    wav="$(find "$out/$name" -maxdepth 1 -name 'render*.wav' 2>/dev/null | head -n 1)"
     if [ -z "$wav" ]; then
         echo "70-ardour: $name FAILED: no export; the end of $log:" >&2
         grep -v "lilv\|manifest.ttl\|Ignored format" "$log" | tail -n 20 >&2
