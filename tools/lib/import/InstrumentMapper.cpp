@@ -2,6 +2,8 @@
 
 #include "ImportLayout.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <functional>
 #include <cmath>

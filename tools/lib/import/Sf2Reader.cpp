@@ -125,7 +125,9 @@ GenSet instrumentDefaults()
     GenSet d;
     d.value.fill (0);
 
-    for (auto g : { 21, 23, 25, 26, 27, 28, 30, delayVolEnv, attackVolEnv, holdVolEnv, decayVolEnv, releaseVolEnv })
+    // Envelope and LFO times: the modulation ones by number (21 to 30), then the volume envelope.
+    for (int g : { 21, 23, 25, 26, 27, 28, 30, (int) delayVolEnv, (int) attackVolEnv, (int) holdVolEnv, (int) decayVolEnv,
+                   (int) releaseVolEnv })
         d.value[(size_t) g] = -12000;
 
     d.value[initialFilterFc] = 13500;
