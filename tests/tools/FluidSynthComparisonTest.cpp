@@ -4,9 +4,17 @@
 // time (1 ms) and sound at the same pitch (2 cents); where the mapping is exact, its level over
 // the first second follows FluidSynth's within 3 dB.
 //
-// Level convention: FluidSynth pans with a constant-power law that leaves a centred voice at
-// -3 dB on each side; the import scales pans so the centre is at full level. Our output is
-// therefore FluidSynth's (at synth.gain 1, volume controller 127) plus 3.01 dB on every note.
+// FluidSynth's conventions, which the comparison allows for:
+// - level: it pans with a constant-power law and scales its output so that, at synth.gain 1 and
+//   volume controller 127, a voice sounds 1.92 dB below ours whatever its pan and attenuation
+//   (measured on a plain sine font; the import keeps the law's shape and puts the centre at full
+//   level);
+// - time: every voice waits for its volume envelope's shortest delay, which FluidSynth counts in
+//   whole blocks of 64 frames: it starts one block (1.33 ms at 48 kHz) after the note-on.
+//
+// Pitch is that of the fundamental (the strongest component within 40 cents of the key's
+// frequency), as the two players interpolate differently and the upper partials of a real
+// instrument move the zero crossings.
 //
 // Needs the packages fluidsynth, timgm6mb-soundfont and avldrums.lv2-soundfont (scripts/bootstrap.sh).
 
@@ -26,7 +34,8 @@ namespace
 {
 constexpr double rate = 48000.0;            // 750 FluidSynth blocks of 64 frames a second: notes on whole
 constexpr double spacing = 2.0;             // seconds start on block boundaries in both players
-constexpr double panLawDb = 3.0103;
+constexpr double fluidSynthLevelDb = 1.92;
+constexpr double fluidSynthDelay = 64.0 / rate;
 
 const juce::File fluidsynth ("/usr/bin/fluidsynth");
 const juce::File timGm ("/usr/share/sounds/sf2/TimGM6mb.sf2");
@@ -121,22 +130,80 @@ Renders renderBoth (const TempFolder& temp, const juce::File& font, const juce::
     return { readWav (o.output), readWav (theirs) };
 }
 
-/** The first moment both channels together pass a tenth of the note's peak, from its start. */
-double onset (const juce::AudioBuffer<float>& b, double from)
+/** When a note starts, roughly: the first moment its level, measured over the last millisecond
+    of both channels together, reaches a tenth of the highest such level in its first 100 ms. */
+double onset (const juce::AudioBuffer<float>& b, double noteStart)
 {
-    const auto start = (int) (from * rate) - 480, end = std::min (b.getNumSamples(), (int) ((from + 0.3) * rate));
-    float peak = 0.0f;
+    const auto window = (int) (0.001 * rate);
+    const auto from = (int) ((noteStart - 0.01) * rate), to = std::min (b.getNumSamples(), (int) ((noteStart + 0.1) * rate));
+    std::vector<double> level;
+    double sum = 0.0;
 
-    for (int i = start; i < end; ++i)
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            peak = std::max (peak, std::abs (b.getSample (c, i)));
+    for (int i = from - window; i < to; ++i)
+    {
+        auto square = [&] (int k) { const auto v = (double) b.getSample (0, k) + b.getSample (b.getNumChannels() - 1, k); return v * v; };
+        sum += square (i);
 
-    for (int i = start; i < end; ++i)
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            if (std::abs (b.getSample (c, i)) >= 0.1f * peak)
-                return i / rate;
+        if (i - window >= from - window)
+            sum -= square (i - window);
+
+        if (i >= from)
+            level.push_back (std::max (0.0, sum));
+    }
+
+    const auto highest = *std::max_element (level.begin(), level.end());
+
+    for (size_t i = 0; i < level.size(); ++i)
+        if (level[i] >= 0.01 * highest)   // a tenth in amplitude
+            return (from + (int) i) / rate;
 
     return -1.0;
+}
+
+/** How much later FluidSynth's note starts than ours, in seconds. The shift of its first 40 ms
+    (both channels) that matches ours best: exact for noisy sounds such as cymbals, whose level
+    rises too slowly for a threshold, and unaffected by FluidSynth's default velocity-to-filter
+    modulator, which softens the attacks of quieter notes. A periodic wave matches equally well
+    one period either way, so among the shifts that match almost as well as the best, the one
+    nearest the rough estimate from the levels is taken. */
+double startDelay (const juce::AudioBuffer<float>& ours, const juce::AudioBuffer<float>& theirs, double noteStart)
+{
+    const auto start = (int) ((noteStart - 0.002) * rate), length = (int) (0.04 * rate), range = (int) (0.005 * rate);
+    auto mono = [] (const juce::AudioBuffer<float>& b, int i)
+    {
+        return i >= 0 && i < b.getNumSamples() ? (double) b.getSample (0, i) + b.getSample (b.getNumChannels() - 1, i) : 0.0;
+    };
+
+    std::vector<double> score;
+
+    for (int lag = -range; lag <= range; ++lag)
+    {
+        double sum = 0.0;
+
+        for (int i = start; i < start + length; ++i)
+            sum += mono (ours, i) * mono (theirs, i + lag);
+
+        score.push_back (sum);
+    }
+
+    const auto best = *std::max_element (score.begin(), score.end());
+    const auto rough = (onset (theirs, noteStart) - onset (ours, noteStart)) * rate;
+    auto chosen = 0;
+    auto distance = 1.0e300;
+
+    for (int k = 1; k + 1 < (int) score.size(); ++k)
+    {
+        const auto lag = k - range;
+
+        if (score[(size_t) k] >= 0.9 * best && score[(size_t) k] >= score[(size_t) k - 1] && score[(size_t) k] >= score[(size_t) k + 1]
+            && std::abs (lag - rough) < distance)
+        {
+            distance = std::abs (lag - rough);
+            chosen = lag;
+        }
+    }
+
+    return chosen / rate;
 }
 
 /** Level of both channels together over a stretch, dB. */
@@ -151,6 +218,49 @@ double levelDb (const juce::AudioBuffer<float>& b, double from, double to)
     }
 
     return 10.0 * std::log10 (energy + 1.0e-20);
+}
+
+/** Where the strongest component within 40 cents of f0 lies, in cents from f0, over a stretch of
+    both channels together (Hann window; a 2-cent grid refined by a parabola). */
+double fundamentalCents (const juce::AudioBuffer<float>& b, double from, double to, double f0)
+{
+    const auto start = (int) (from * rate), n = (int) ((to - from) * rate);
+    std::vector<double> x ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1));
+        x[(size_t) i] = w * (b.getSample (0, start + i) + b.getSample (b.getNumChannels() - 1, start + i));
+    }
+
+    auto power = [&] (double cents)
+    {
+        const auto step = juce::MathConstants<double>::twoPi * f0 * std::pow (2.0, cents / 1200.0) / rate;
+        double re = 0.0, im = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            re += x[(size_t) i] * std::cos (step * i);
+            im += x[(size_t) i] * std::sin (step * i);
+        }
+
+        return re * re + im * im;
+    };
+
+    std::vector<double> grid;
+
+    for (int c = -40; c <= 40; c += 2)
+        grid.push_back (power (c));
+
+    size_t best = 1;
+
+    for (size_t i = 1; i + 1 < grid.size(); ++i)
+        if (grid[i] > grid[best])
+            best = i;
+
+    const auto a = grid[best - 1], m = grid[best], c = grid[best + 1];
+    const auto denominator = a - 2.0 * m + c;
+    return -40.0 + 2.0 * (double) best + (denominator != 0.0 ? (a - c) / denominator : 0.0);
 }
 
 bool available()
@@ -174,26 +284,31 @@ TEST (FluidSynthComparison, MelodicPresetNotesStartTogetherAtTheSamePitch)
 
     TempFolder temp;
     const auto r = renderBoth (temp, timGm, "0:0", notes, 1, 0);
+    double worstCents = 0.0, worstOnset = 0.0;
 
     for (const auto& n : notes)
     {
-        const auto ours = onset (r.ours, n.start()), theirs = onset (r.theirs, n.start());
-        EXPECT_NEAR (ours, theirs, 0.001) << "onset of key " << n.key;
+        const auto late = startDelay (r.ours, r.theirs, n.start()) - fluidSynthDelay;
+        EXPECT_NEAR (late, 0.0, 0.001) << "start of key " << n.key;
 
         // A stretch inside the first sample's own length (the preset loops; loops are not kept yet).
-        const auto f1 = AudioAnalysis::estimateFrequency (r.ours, 0, n.start() + 0.05, n.start() + 0.25, rate);
-        const auto f2 = AudioAnalysis::estimateFrequency (r.theirs, 0, n.start() + 0.05, n.start() + 0.25, rate);
-        ASSERT_GT (f1, 0.0);
-        ASSERT_GT (f2, 0.0);
-        EXPECT_NEAR (1200.0 * std::log2 (f1 / f2), 0.0, 2.0) << "pitch of key " << n.key << ": " << f1 << " Hz against " << f2;
+        const auto f0 = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
+        const auto c1 = fundamentalCents (r.ours, n.start() + 0.05, n.start() + 0.35, f0);
+        const auto c2 = fundamentalCents (r.theirs, n.start() + 0.05, n.start() + 0.35, f0);
+        EXPECT_NEAR (c1, c2, 2.0) << "pitch of key " << n.key << " (cents from equal temperament)";
+        worstCents = std::max (worstCents, std::abs (c1 - c2));
+        worstOnset = std::max (worstOnset, std::abs (late));
     }
+
+    std::cout << "[ figures  ] " << notes.size() << " piano notes; largest pitch difference " << juce::String (worstCents, 3)
+              << " cents, largest start difference " << juce::String (worstOnset * 1000.0, 3) << " ms" << std::endl;
 
     // Levels of the looped melodic preset: pending the loops (its notes end with their samples
     // here, FluidSynth loops them), so only reported.
     for (const auto& n : notes)
         std::cout << "[ level    ] key " << n.key << " velocity " << n.velocity << ": "
-                  << juce::String (levelDb (r.ours, n.start(), n.start() + 0.2) - levelDb (r.theirs, n.start(), n.start() + 0.2) - panLawDb, 2)
-                  << " dB against FluidSynth over the first 0.2 s (pan law removed)" << std::endl;
+                  << juce::String (levelDb (r.ours, n.start(), n.start() + 0.2) - levelDb (r.theirs, n.start(), n.start() + 0.2) - fluidSynthLevelDb, 2)
+                  << " dB against FluidSynth over the first 0.2 s (its level convention removed)" << std::endl;
 }
 
 TEST (FluidSynthComparison, DrumKitNotesMatchInTimeAndLevel)
@@ -226,17 +341,19 @@ TEST (FluidSynthComparison, DrumKitNotesMatchInTimeAndLevel)
     const auto r = renderBoth (temp, drumKits, juce::String (preset.bank) + ":" + juce::String (preset.program), notes,
                                channel, preset.program);
 
-    double worst = 0.0;
+    double worst = 0.0, worstOnset = 0.0;
 
     for (const auto& n : notes)
     {
-        const auto ours = onset (r.ours, n.start()), theirs = onset (r.theirs, n.start());
-        EXPECT_NEAR (ours, theirs, 0.001) << "onset of key " << n.key << " velocity " << n.velocity;
+        const auto late = startDelay (r.ours, r.theirs, n.start()) - fluidSynthDelay;
+        EXPECT_NEAR (late, 0.0, 0.001) << "start of key " << n.key << " velocity " << n.velocity;
+        worstOnset = std::max (worstOnset, std::abs (late));
 
-        const auto difference = levelDb (r.ours, n.start(), n.start() + 1.0) - levelDb (r.theirs, n.start(), n.start() + 1.0) - panLawDb;
+        const auto difference = levelDb (r.ours, n.start(), n.start() + 1.0) - levelDb (r.theirs, n.start(), n.start() + 1.0) - fluidSynthLevelDb;
         EXPECT_NEAR (difference, 0.0, 3.0) << "level of key " << n.key << " velocity " << n.velocity;
         worst = std::max (worst, std::abs (difference));
     }
 
-    std::cout << "[ figures  ] " << notes.size() << " drum notes; largest level difference " << juce::String (worst, 2) << " dB" << std::endl;
+    std::cout << "[ figures  ] " << notes.size() << " drum notes; largest level difference " << juce::String (worst, 2)
+              << " dB, largest start difference " << juce::String (worstOnset * 1000.0, 3) << " ms" << std::endl;
 }

@@ -100,7 +100,7 @@ void extract (const juce::ArgumentList& args)
     if (! result.skipped.isEmpty())
         juce::ConsoleApplication::fail ("zp-bin: " + juce::String (result.skipped.size()) + " samples could not be extracted");
 }
-void import (const juce::ArgumentList& args)
+void importInstrument (const juce::ArgumentList& args)
 {
     checkOptions (args, { "--preset", "--folder", "--report", "--quiet" });
     const auto files = need (args, 2, "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]");
@@ -170,7 +170,7 @@ int main (int argc, char* argv[])
                           "--folder also writes the instrument as a folder (setup.xml, pictures, WAV files and a\n"
                           "pack.xml) that zp-bin pack turns into the same container, for refining by hand.\n"
                           "What does not map is printed as warnings and, with --report, written to a file.",
-                          import });
+                          importInstrument });
 
         app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
         {

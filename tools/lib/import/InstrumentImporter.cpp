@@ -66,7 +66,8 @@ void writeFolder (const juce::File& folder, const import::Instrument& instrument
     if (! folder.createDirectory() || ! folder.getChildFile ("samples").createDirectory())
         throw ToolError (folder.getFullPathName() + ": cannot be created");
 
-    if (! folder.getChildFile ("setup.xml").replaceWithText (juce::String::fromUTF8 (mapped.setupXml.c_str()), false, false, "\n"))
+    // Byte for byte, so the folder packs into the same container.
+    if (! folder.getChildFile ("setup.xml").replaceWithData (mapped.setupXml.data(), mapped.setupXml.size()))
         throw ToolError (folder.getFullPathName() + ": setup.xml cannot be written");
 
     // A manifest keeps the container's order and the sample names exactly.
