@@ -8,14 +8,15 @@
 namespace import
 {
 /** Names for samples that are unique within an instrument and safe as file names on every
-    system (the instrument folder stores one file per sample, named after it). */
+    system (the instrument folder stores one file per sample, named after it). "@" and brackets
+    are kept for the mapper, which names trimmed and retuned copies "name [start-end] @rate". */
 class UniqueNames
 {
 public:
     std::string unique (const std::string& wanted)
     {
         auto base = juce::File::createLegalFileName (juce::String::fromUTF8 (wanted.c_str()))
-                        .removeCharacters ("\\/:*?\"<>|")
+                        .removeCharacters ("\\/:*?\"<>|@[]")
                         .trim()
                         .trimCharactersAtEnd (".")
                         .substring (0, 80);

@@ -198,9 +198,10 @@ private:
             }
         }
 
+        // Exact, so not a fault: said with the patch's summary.
         if (perKey > 0)
-            result.report.add ("patch \"" + juce::String::fromUTF8 (name.c_str()) + "\": note: "
-                               + plural (perKey, "zone whose pitch does not follow the keys in semitones is",
+            result.summary.add ("patch \"" + juce::String::fromUTF8 (name.c_str()) + "\": "
+                                + plural (perKey, "zone whose pitch does not follow the keys in semitones is",
                                          "zones whose pitch does not follow the keys in semitones are")
                                + " placed as one sound per key (exact)");
 

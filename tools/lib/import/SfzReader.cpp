@@ -54,7 +54,7 @@ const std::set<std::string> readOpcodes {
     "transpose", "pitch_keytrack", "volume", "gain", "pan", "amp_veltrack", "ampeg_delay", "ampeg_attack",
     "ampeg_hold", "ampeg_decay", "ampeg_sustain", "ampeg_release", "seq_length", "seq_position", "trigger",
     "loop_mode", "loopmode", "loop_start", "loopstart", "loop_end", "loopend", "loop_crossfade", "group",
-    "off_by", "sw_lokey", "sw_hikey", "sw_last", "sw_default", "offset", "end"
+    "off_by", "sw_lokey", "sw_hikey", "sw_last", "offset", "end"
 };
 
 const char* kindOf (const std::string& opcode)
