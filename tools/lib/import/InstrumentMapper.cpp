@@ -5,11 +5,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <functional>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -19,6 +20,8 @@ constexpr int maxLayerSlots = 4;    // the patch's four layer gains
 constexpr int maxKeyGroups = 12;    // key groups that get parameters
 constexpr float maxEnvelopeTime = 20.0f;
 constexpr int voicesPerPatch = 128;
+constexpr size_t maxSoundsPerPatch = 4096;      // far beyond real instruments; keeps hostile files quick
+constexpr size_t maxPlacedZones = 1000000;      // zones after per-key placement
 
 juce::String plural (int n, const char* one, const char* many)
 {
@@ -140,7 +143,7 @@ private:
                 switchKeys.push_back (r.switchKey);
 
         std::sort (switchKeys.begin(), switchKeys.end());
-        int perKey = 0, stereoPans = 0;
+        int perKey = 0, stereoPans = 0, overLimit = 0;
 
         for (const auto& source : preset.regions)
         {
@@ -167,6 +170,12 @@ private:
 
             for (const auto& r : expanded)
             {
+                if (placed.size() >= maxPlacedZones)
+                {
+                    ++overLimit;
+                    continue;
+                }
+
                 Placed p;
                 p.region = r;
 
@@ -204,6 +213,10 @@ private:
                                 + plural (perKey, "zone whose pitch does not follow the keys in semitones is",
                                          "zones whose pitch does not follow the keys in semitones are")
                                + " placed as one sound per key (exact)");
+
+        if (overLimit > 0)
+            warn ("more than " + std::to_string (maxPlacedZones) + " zones after placing them per key and sound set; "
+                  + std::to_string (overLimit) + " left out");
 
         if (stereoPans > 0)
             warn ("pan of stereo regions not kept (" + plural (stereoPans, "region", "regions").toStdString()
@@ -247,7 +260,7 @@ private:
         const auto end = r.end < 0 ? length : juce::jlimit<juce::int64> (start + 1, length, r.end);
         const auto rate = (double) s.sampleRate * std::pow (2.0, cents / 1200.0);
 
-        if (! (rate >= 1000.0 && rate <= 1.0e6))
+        if (! (rate >= 100.0 && rate <= 1.0e6))
             return -1;
 
         const auto stored = (int) std::lround (rate);
@@ -281,19 +294,20 @@ private:
 
     void buildSounds()
     {
+        // Sounds by what they are grouped by, so each zone finds its candidates at once.
+        std::map<std::tuple<int, int, int, bool, double, double>, std::vector<size_t>> byPlace;
+        int untunable = 0, beyondLimit = 0;
+
         for (const auto& p : placed)
         {
             const auto& r = p.region;
             const auto oneShot = r.loopMode == import::LoopMode::oneShot;
+            auto& candidates = byPlace[std::make_tuple (r.loKey, r.hiKey, p.soundSet, oneShot, p.pan, p.panGainDb)];
             bool added = false;
 
-            for (auto& s : sounds)
+            for (auto index : candidates)
             {
-                if (s.loKey != r.loKey || s.hiKey != r.hiKey || s.soundSet != p.soundSet || s.oneShot != oneShot
-                    || std::abs (s.pan - p.pan) > 1.0e-6 || std::abs (s.gainDb - p.panGainDb) > 1.0e-6)
-                    continue;
-
-                if (addToSound (s, r))
+                if (addToSound (sounds[index], r))
                 {
                     added = true;
                     break;
@@ -302,6 +316,12 @@ private:
 
             if (added)
                 continue;
+
+            if (sounds.size() >= maxSoundsPerPatch)
+            {
+                ++beyondLimit;
+                continue;
+            }
 
             Sound s;
             s.loKey = r.loKey;
@@ -315,11 +335,22 @@ private:
             s.tuneCt = r.tuneCents;
 
             if (addToSound (s, r))
+            {
+                candidates.push_back (sounds.size());
                 sounds.push_back (std::move (s));
+            }
             else
-                warn ("a zone on keys " + std::to_string (r.loKey) + "-" + std::to_string (r.hiKey)
-                      + " is tuned beyond what a sample rate can carry; left out");
+            {
+                ++untunable;
+            }
         }
+
+        if (untunable > 0)
+            warn (plural (untunable, "zone is", "zones are").toStdString() + " tuned beyond what a sample rate can carry; left out");
+
+        if (beyondLimit > 0)
+            warn ("more than " + std::to_string (maxSoundsPerPatch) + " sounds; " + plural (beyondLimit, "zone", "zones").toStdString()
+                  + " left out");
 
         for (size_t i = 0; i < sounds.size(); ++i)
             sounds[i].name = name + " #" + std::to_string (i + 1);
@@ -406,8 +437,23 @@ private:
         // Classes that cut each other: a region of class G with off_by H is stopped by notes of
         // class H. Key groups cut both ways, so linked classes become one group.
         std::map<int, int> parent;
-        std::function<int (int)> root = [&] (int c) { return parent.count (c) == 0 || parent[c] == c ? c : parent[c] = root (parent[c]); };
-        std::set<int> cutting;
+        auto root = [&] (int c)
+        {
+            auto r = c;
+
+            for (auto it = parent.find (r); it != parent.end() && it->second != r; it = parent.find (r))
+                r = it->second;
+
+            // Every class on the way now points at the root, so chains stay short.
+            while (c != r)
+            {
+                auto& next = parent[c];
+                c = std::exchange (next, r);
+            }
+
+            return r;
+        };
+
         int oneWay = 0;
 
         for (const auto& p : placed)
@@ -416,30 +462,39 @@ private:
 
             if (r.offBy != 0 && r.exclusiveClass != 0)
             {
-                if (r.offBy != r.exclusiveClass)
-                    ++oneWay;
+                oneWay += r.offBy != r.exclusiveClass ? 1 : 0;
 
-                const auto a = root (r.exclusiveClass), b = root (r.offBy);
-                parent[a] = b;
+                if (const auto a = root (r.exclusiveClass), b = root (r.offBy); a != b)
+                    parent[a] = b;
             }
         }
-
-        for (const auto& p : placed)
-            if (p.region.offBy != 0 && p.region.exclusiveClass != 0)
-                cutting.insert (root (p.region.exclusiveClass));
 
         if (oneWay > 0)
             warn ("off_by between different groups cuts both ways here (" + plural (oneWay, "region", "regions").toStdString() + ")");
 
+        // Per key: no zone (-2), zones of one cutting class (its root), or anything else (-1).
+        constexpr int none = -2, mixed = -1;
+        std::array<int, 128> owner;
+        owner.fill (none);
         std::map<int, std::pair<int, int>> span;   // class -> key range
 
         for (const auto& p : placed)
-            if (const auto c = p.region.exclusiveClass; c != 0 && cutting.count (root (c)) > 0)
+        {
+            const auto& r = p.region;
+            const auto cutting = r.exclusiveClass != 0 && r.offBy != 0;
+            const auto c = cutting ? root (r.exclusiveClass) : mixed;
+            const auto lo = juce::jlimit (0, 127, r.loKey), hi = juce::jlimit (0, 127, r.hiKey);
+
+            for (int k = lo; k <= hi; ++k)
+                owner[(size_t) k] = (owner[(size_t) k] == none || owner[(size_t) k] == c) ? c : mixed;
+
+            if (cutting)
             {
-                auto& s = span.try_emplace (root (c), std::make_pair (p.region.loKey, p.region.hiKey)).first->second;
-                s.first = std::min (s.first, p.region.loKey);
-                s.second = std::max (s.second, p.region.hiKey);
+                auto& range = span.try_emplace (c, std::make_pair (lo, hi)).first->second;
+                range.first = std::min (range.first, lo);
+                range.second = std::max (range.second, hi);
             }
+        }
 
         std::vector<KeyGroup> groups;
         int interleaved = 0, beyond = 0;
@@ -448,11 +503,10 @@ private:
         {
             // Key groups are key ranges: a class can only be kept when no other zone plays
             // inside its range.
-            const auto clean = std::none_of (placed.begin(), placed.end(), [&, c = c, range = range] (const Placed& p)
-            {
-                const auto& r = p.region;
-                return (r.exclusiveClass == 0 || root (r.exclusiveClass) != c) && r.loKey <= range.second && range.first <= r.hiKey;
-            });
+            bool clean = true;
+
+            for (int k = range.first; k <= range.second; ++k)
+                clean = clean && (owner[(size_t) k] == none || owner[(size_t) k] == c);
 
             if (! clean)
                 ++interleaved;
