@@ -1,11 +1,11 @@
 #include "InstrumentMapper.h"
 
+#include "ChokeGroups.h"
 #include "ImportLayout.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -66,11 +66,6 @@ struct Sound
     double tuneCt = 0.0, pan = 0.0, gainDb = 0.0;
     bool oneShot = false;
     std::vector<Element> elements;
-};
-
-struct KeyGroup
-{
-    int from = 0, to = 127;
 };
 
 class PresetMapper
@@ -432,98 +427,26 @@ private:
     }
 
     //==========================================================================
-    std::vector<KeyGroup> keyGroups()
+    std::vector<ChokeGroups::Range> keyGroups()
     {
-        // Classes that cut each other: a region of class G with off_by H is stopped by notes of
-        // class H. Key groups cut both ways, so linked classes become one group.
-        std::map<int, int> parent;
-        auto root = [&] (int c)
-        {
-            auto r = c;
-
-            for (auto it = parent.find (r); it != parent.end() && it->second != r; it = parent.find (r))
-                r = it->second;
-
-            // Every class on the way now points at the root, so chains stay short.
-            while (c != r)
-            {
-                auto& next = parent[c];
-                c = std::exchange (next, r);
-            }
-
-            return r;
-        };
-
-        int oneWay = 0;
+        std::vector<ChokeGroups::Zone> zones;
 
         for (const auto& p : placed)
-        {
-            const auto& r = p.region;
+            zones.push_back ({ p.region.loKey, p.region.hiKey, p.region.exclusiveClass, p.region.offBy });
 
-            if (r.offBy != 0 && r.exclusiveClass != 0)
-            {
-                oneWay += r.offBy != r.exclusiveClass ? 1 : 0;
+        const auto found = ChokeGroups::find (zones, maxKeyGroups);
 
-                if (const auto a = root (r.exclusiveClass), b = root (r.offBy); a != b)
-                    parent[a] = b;
-            }
-        }
+        if (found.oneWay > 0)
+            warn ("off_by between different groups cuts both ways here (" + plural (found.oneWay, "region", "regions").toStdString() + ")");
 
-        if (oneWay > 0)
-            warn ("off_by between different groups cuts both ways here (" + plural (oneWay, "region", "regions").toStdString() + ")");
-
-        // Per key: no zone (-2), zones of one cutting class (its root), or anything else (-1).
-        constexpr int none = -2, mixed = -1;
-        std::array<int, 128> owner;
-        owner.fill (none);
-        std::map<int, std::pair<int, int>> span;   // class -> key range
-
-        for (const auto& p : placed)
-        {
-            const auto& r = p.region;
-            const auto cutting = r.exclusiveClass != 0 && r.offBy != 0;
-            const auto c = cutting ? root (r.exclusiveClass) : mixed;
-            const auto lo = juce::jlimit (0, 127, r.loKey), hi = juce::jlimit (0, 127, r.hiKey);
-
-            for (int k = lo; k <= hi; ++k)
-                owner[(size_t) k] = (owner[(size_t) k] == none || owner[(size_t) k] == c) ? c : mixed;
-
-            if (cutting)
-            {
-                auto& range = span.try_emplace (c, std::make_pair (lo, hi)).first->second;
-                range.first = std::min (range.first, lo);
-                range.second = std::max (range.second, hi);
-            }
-        }
-
-        std::vector<KeyGroup> groups;
-        int interleaved = 0, beyond = 0;
-
-        for (const auto& [c, range] : span)
-        {
-            // Key groups are key ranges: a class can only be kept when no other zone plays
-            // inside its range.
-            bool clean = true;
-
-            for (int k = range.first; k <= range.second; ++k)
-                clean = clean && (owner[(size_t) k] == none || owner[(size_t) k] == c);
-
-            if (! clean)
-                ++interleaved;
-            else if ((int) groups.size() >= maxKeyGroups)
-                ++beyond;
-            else
-                groups.push_back ({ range.first, range.second });
-        }
-
-        if (interleaved > 0)
-            warn ("exclusive classes (choke groups) not kept: " + plural (interleaved, "class has", "classes have").toStdString()
+        if (found.interleaved > 0)
+            warn ("exclusive classes (choke groups) not kept: " + plural (found.interleaved, "class has", "classes have").toStdString()
                   + " other zones between its keys, and key groups are key ranges");
 
-        if (beyond > 0)
-            warn ("exclusive classes beyond the twelfth not kept (" + std::to_string (beyond) + ")");
+        if (found.beyond > 0)
+            warn ("exclusive classes beyond the twelfth not kept (" + std::to_string (found.beyond) + ")");
 
-        return groups;
+        return found.ranges;
     }
 
     //==========================================================================
