@@ -22,7 +22,7 @@ song=tools/demo/DemoPiece.mid
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-"$build/tools/zp-bin" import "$font" "$work/gm.bin" --preset="$preset" --quiet --report="$work/report.txt" 2>/dev/null
+"$build/tools/zp-bin" import "$font" "$work/gm.bin" --preset="$preset" --quiet --report="$work/report.txt" >/dev/null 2>&1
 echo "imported preset $preset of $(basename "$font"): $(grep -c '^- ' "$work/report.txt" || true) report lines"
 
 cpu_seconds() {   # user + system CPU seconds of one command
