@@ -46,7 +46,7 @@ namespace
     int readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
                   std::initializer_list<std::pair<const char*, int>> literals)
     {
-        const auto value = e.getStringAttribute (attribute, defaultLiteral);
+        const auto value = R::readString (e, attribute, defaultLiteral);
 
         for (const auto& [literal, code] : literals)
             if (value == literal)

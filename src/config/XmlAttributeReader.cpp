@@ -1,5 +1,7 @@
 #include "XmlAttributeReader.h"
 
+#include "XmlNameObserver.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 bool XmlAttributeReader::hasName (const juce::XmlElement& element, const char* name)
 {
+    XmlNameObserver::elementName (element, name);
     return element.getTagName().equalsIgnoreCase (name);
 }
 
@@ -136,6 +139,8 @@ float XmlAttributeReader::parseFloat (const juce::String& text) noexcept
 
 int XmlAttributeReader::readInt (const juce::XmlElement& element, const char* attribute, int defaultValue)
 {
+    XmlNameObserver::attribute (element, attribute);
+
     if (! element.hasAttribute (attribute))
         return defaultValue;
 
@@ -144,6 +149,8 @@ int XmlAttributeReader::readInt (const juce::XmlElement& element, const char* at
 
 float XmlAttributeReader::readFloat (const juce::XmlElement& element, const char* attribute, float defaultValue)
 {
+    XmlNameObserver::attribute (element, attribute);
+
     if (! element.hasAttribute (attribute))
         return defaultValue;
 
@@ -152,12 +159,16 @@ float XmlAttributeReader::readFloat (const juce::XmlElement& element, const char
 
 bool XmlAttributeReader::readBool (const juce::XmlElement& element, const char* attribute, bool defaultValue)
 {
+    XmlNameObserver::attribute (element, attribute);
+
     return element.getBoolAttribute (attribute, defaultValue);
 }
 
 std::string XmlAttributeReader::readString (const juce::XmlElement& element, const char* attribute,
                                             const std::string& defaultValue)
 {
+    XmlNameObserver::attribute (element, attribute);
+
     if (! element.hasAttribute (attribute))
         return defaultValue;
 

@@ -1,12 +1,16 @@
 #include "UiConfig.h"
 
+#include "config/XmlNameObserver.h"
+
 UiConfig::~UiConfig()
 {
     clear();
 }
 
-const UiElementConfig* UiConfig::findElement (const std::string& name) const noexcept
+const UiElementConfig* UiConfig::findElement (const std::string& name) const
 {
+    XmlNameObserver::layoutElement (name);
+
     for (const auto& e : elements)
         if (e.name == name)
             return &e;

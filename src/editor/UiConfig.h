@@ -29,7 +29,7 @@ struct UiConfig
     std::string licenceText;
 
     /** The first element with exactly this name, or null. */
-    const UiElementConfig* findElement (const std::string& name) const noexcept;
+    const UiElementConfig* findElement (const std::string& name) const;
 
     /** The look-and-feel registered under this name, or null. */
     MyLookAndFeel* findLookAndFeel (const std::string& name) const noexcept;

@@ -1,13 +1,39 @@
 #include "UiConfigParser.h"
 
+#include "config/XmlNameObserver.h"
 #include "config/XmlSafety.h"
 #include "samplebin/SampleBin.h"
 
 namespace
 {
+// The framework's accessors (exact letter case), each telling the name observer what it looks for.
+bool isNamed (const juce::XmlElement& e, const char* tag)
+{
+    XmlNameObserver::elementName (e, tag);
+    return e.hasTagName (tag);
+}
+
+juce::String stringAttribute (const juce::XmlElement& e, const char* name, const char* defaultText = "")
+{
+    XmlNameObserver::attribute (e, name);
+    return e.getStringAttribute (name, defaultText);
+}
+
+int intAttribute (const juce::XmlElement& e, const char* name, int defaultValue)
+{
+    XmlNameObserver::attribute (e, name);
+    return e.getIntAttribute (name, defaultValue);
+}
+
+bool boolAttribute (const juce::XmlElement& e, const char* name, bool defaultValue)
+{
+    XmlNameObserver::attribute (e, name);
+    return e.getBoolAttribute (name, defaultValue);
+}
+
 juce::Colour colourAttribute (const juce::XmlElement& e, const char* name, const char* defaultText)
 {
-    return juce::Colour (parseColourText (e.getStringAttribute (name, defaultText)));
+    return juce::Colour (parseColourText (stringAttribute (e, name, defaultText)));
 }
 
 /** Installs a strip when the picture exists, the frame size is positive and the picture has rows. */
@@ -20,10 +46,10 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
 {
     auto laf = std::make_unique<MyLookAndFeel>();
 
-    const auto name = e.getStringAttribute ("name", "default").toStdString();
-    const auto sliderWidth = e.getIntAttribute ("rotarySliderWidth", 0);
-    const auto sliderHeight = e.getIntAttribute ("rotarySliderHeight", 0);
-    const auto toggleWidth = e.getIntAttribute ("toggleButtonWidth", 0);
+    const auto name = stringAttribute (e, "name", "default").toStdString();
+    const auto sliderWidth = intAttribute (e, "rotarySliderWidth", 0);
+    const auto sliderHeight = intAttribute (e, "rotarySliderHeight", 0);
+    const auto toggleWidth = intAttribute (e, "toggleButtonWidth", 0);
 
     const auto comboBoxBackground = colourAttribute (e, "comboBoxBackgroundColour", "0xa0cbb78a");
     const auto popupMenuBackground = colourAttribute (e, "popupMenuBackgroundColour", "0xa0cbb78a");
@@ -37,8 +63,8 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
     const auto textBoxFocusedOutline = colourAttribute (e, "textBoxFocusedOutlineColour", "0x1000206");
     const auto textBoxShadow = colourAttribute (e, "textBoxShadowColour", "0x1000207");
 
-    const auto sliderImageName = e.getStringAttribute ("sliderImage").toStdString();
-    const auto toggleImageName = e.getStringAttribute ("toggleImage").toStdString();
+    const auto sliderImageName = stringAttribute (e, "sliderImage").toStdString();
+    const auto toggleImageName = stringAttribute (e, "toggleImage").toStdString();
 
     if (findPicture != nullptr)
     {
@@ -69,41 +95,42 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
 UiElementConfig parseElement (const juce::XmlElement& e)
 {
     UiElementConfig c;
-    c.name = e.getStringAttribute ("name").toStdString();
-    c.lookAndFeel = e.getStringAttribute ("lookAndFeel").toStdString();
-    c.x = e.getIntAttribute ("x", -1);
-    c.y = e.getIntAttribute ("y", -1);
-    c.w = e.getIntAttribute ("w", -1);
-    c.h = e.getIntAttribute ("h", -1);
-    c.sizeX = e.getIntAttribute ("sizeX", -1);
-    c.sizeY = e.getIntAttribute ("sizeY", -1);
-    c.param = e.getStringAttribute ("param").toStdString();
-    c.visible = e.getBoolAttribute ("visible", false);
-    c.showTextBox = e.getBoolAttribute ("showTextBox", false);
+    c.name = stringAttribute (e, "name").toStdString();
+    c.lookAndFeel = stringAttribute (e, "lookAndFeel").toStdString();
+    c.x = intAttribute (e, "x", -1);
+    c.y = intAttribute (e, "y", -1);
+    c.w = intAttribute (e, "w", -1);
+    c.h = intAttribute (e, "h", -1);
+    c.sizeX = intAttribute (e, "sizeX", -1);
+    c.sizeY = intAttribute (e, "sizeY", -1);
+    c.param = stringAttribute (e, "param").toStdString();
+    c.visible = boolAttribute (e, "visible", false);
+    c.showTextBox = boolAttribute (e, "showTextBox", false);
     return c;
 }
 
 void parseUi (const juce::XmlElement& ui, const PictureLookup& findPicture, UiConfig& config)
 {
-    config.width = ui.getIntAttribute ("w", 640);
-    config.height = ui.getIntAttribute ("h", 400);
-    config.showBackground = ui.getBoolAttribute ("showBackground", true);
-    config.showReloadPatchesButton = ui.getBoolAttribute ("showReloadPatchesButton", false);
-    config.showReloadUIButton = ui.getBoolAttribute ("showReloadUIButton", false);
+    config.width = intAttribute (ui, "w", 640);
+    config.height = intAttribute (ui, "h", 400);
+    config.showBackground = boolAttribute (ui, "showBackground", true);
+    config.showReloadPatchesButton = boolAttribute (ui, "showReloadPatchesButton", false);
+    config.showReloadUIButton = boolAttribute (ui, "showReloadUIButton", false);
 
     for (const auto* child : ui.getChildIterator())
     {
-        if (child->hasTagName ("Element"))
+        if (isNamed (*child, "Element"))
         {
             auto element = parseElement (*child);
 
             if (! element.name.empty())
                 config.elements.push_back (std::move (element));
         }
-        else if (child->hasTagName ("LookAndFeels"))
+        else if (isNamed (*child, "LookAndFeels"))
         {
-            for (const auto* laf : child->getChildWithTagNameIterator ("LookAndFeel"))
-                parseLookAndFeel (*laf, findPicture, config);
+            for (const auto* laf : child->getChildIterator())
+                if (isNamed (*laf, "LookAndFeel"))
+                    parseLookAndFeel (*laf, findPicture, config);
         }
     }
 }
@@ -113,15 +140,16 @@ void parseInfos (const juce::XmlElement& infos, UiConfig& config)
     // Only the first child counts; a Licence further down is not looked for.
     const auto* licence = infos.getFirstChildElement();
 
-    if (licence == nullptr || ! licence->hasTagName ("Licence"))
+    if (licence == nullptr || ! isNamed (*licence, "Licence"))
         return;
 
-    juce::String text;
+    juce::String licenceText;
 
-    for (const auto* line : licence->getChildWithTagNameIterator ("Line"))
-        text << line->getAllSubText() << "\n";
+    for (const auto* line : licence->getChildIterator())
+        if (isNamed (*line, "Line"))
+            licenceText << line->getAllSubText() << "\n";
 
-    config.licenceText = text.toStdString();
+    config.licenceText = licenceText.toStdString();
 }
 } // namespace
 
@@ -151,14 +179,14 @@ bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, U
     // reader recurses once per nesting level.
     const auto document = XmlSafety::parse (text);
 
-    if (document == nullptr || ! document->hasTagName ("Instrument"))
+    if (document == nullptr || ! isNamed (*document, "Instrument"))
         return false;
 
     for (const auto* child : document->getChildIterator())
     {
-        if (child->hasTagName ("UI"))
+        if (isNamed (*child, "UI"))
             parseUi (*child, findPicture, config);
-        else if (child->hasTagName ("Infos"))
+        else if (isNamed (*child, "Infos"))
             parseInfos (*child, config);
     }
 

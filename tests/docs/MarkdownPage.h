@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/** A documentation page read the way the consistency tests need it: its sections (a heading and
+    the lines up to the next heading) with the words they set in backticks, and its fenced code
+    blocks with their info strings. Headings inside code blocks are not headings. */
+struct MarkdownPage
+{
+    struct Section
+    {
+        std::string heading;
+        std::vector<std::string> codeWords;   ///< every `word` outside code blocks, heading included
+        std::vector<std::string> tableKeys;   ///< the backticked first cell of each table row
+    };
+
+    struct CodeBlock
+    {
+        std::string info;   ///< the text after the opening fence, e.g. "xml instrument"
+        std::string text;
+        int line = 0;       ///< line of the opening fence, from 1
+    };
+
+    std::string fileName;
+    std::vector<Section> sections;
+    std::vector<CodeBlock> blocks;
+
+    static MarkdownPage read (const std::string& path);
+
+    /** True when some section sets the word in backticks. */
+    bool mentions (const std::string& word) const;
+
+    /** The sections that set the word in backticks. */
+    std::vector<const Section*> sectionsMentioning (const std::string& word) const;
+
+    /** The blocks whose info string starts with these words. */
+    std::vector<const CodeBlock*> blocksOf (const std::string& info) const;
+};
+
+/** The word with each run of digits replaced by "{n}": "SlKg11Bevel" becomes "SlKg{n}Bevel", the
+    form in which the reference names a family of numbered names. */
+std::string numberedForm (const std::string& name);
