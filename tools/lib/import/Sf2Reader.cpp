@@ -41,14 +41,27 @@ struct Bytes
 
     bool is (size_t at, const char* fourCC) const noexcept { return at + 4 <= size && std::memcmp (data + at, fourCC, 4) == 0; }
 
-    /** A fixed-size text field: up to the first zero byte, control characters dropped. */
+    /** A fixed-size text field: up to the first zero byte, control characters dropped. The
+        format's texts are ASCII; other bytes are taken as Latin-1, so the result is always
+        valid UTF-8. */
     std::string text (size_t at, size_t length) const
     {
         std::string out;
 
         for (size_t i = at; i < at + length && i < size && data[i] != 0; ++i)
-            if (data[i] >= 32)
-                out += (char) data[i];
+        {
+            const auto c = data[i];
+
+            if (c >= 0x80)
+            {
+                out += (char) (0xc0 | (c >> 6));
+                out += (char) (0x80 | (c & 0x3f));
+            }
+            else if (c >= 32)
+            {
+                out += (char) c;
+            }
+        }
 
         return out;
     }

@@ -1,5 +1,7 @@
 #include "SfzParser.h"
 
+#include "ImportNames.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -38,9 +40,12 @@ public:
 private:
     enum class Level { none, control, global, master, group, region, other };
 
-    void readFile (const std::string& text, const std::string& fileName, int depth)
+    void readFile (const std::string& untrustedText, const std::string& untrustedName, int depth)
     {
-        totalText += text.size();
+        const auto text = import::validUtf8 (untrustedText);
+        const auto fileName = import::validUtf8 (untrustedName);
+
+        totalText += untrustedText.size();
 
         if (totalText > SfzParser::maxTotalText)
         {
@@ -161,7 +166,7 @@ private:
             return;
         }
 
-        if (std::find (stack.begin(), stack.end(), resolved) != stack.end())
+        if (std::find (stack.begin(), stack.end(), import::validUtf8 (resolved)) != stack.end())
         {
             result.warnings.add (juce::String (source) + ": #include \"" + juce::String (path)
                                  + "\" would include a file that is already being read (a cycle); skipped");
