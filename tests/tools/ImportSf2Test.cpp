@@ -264,6 +264,19 @@ TEST (ImportSf2, UnsupportedFeaturesAreReportedPerPatch)
     EXPECT_FALSE (m.reports ("patch \"Plain\"")) << m.reportText();
 }
 
+TEST (ImportSf2, NamesAreTakenAsLatin1)
+{
+    // A name that ends in the first byte of a four-byte UTF-8 sequence: read as it would be as
+    // UTF-8, the rest of the sequence lies past the text.
+    SoundFontBuilder font;
+    font.samples.push_back (tone ("S\xe9rie", 60));
+    font.addSimplePreset ("Bad\xf0", 0, 0, { { { SF::sampleID, 0 } } });
+
+    const auto m = mapAll (readFont (font));
+    EXPECT_EQ (m.patch().name, "Bad\xc3\xb0");
+    EXPECT_EQ (m.result.samples.at (0).name, "S\xc3\xa9rie");
+}
+
 TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
 {
     SoundFontBuilder font;

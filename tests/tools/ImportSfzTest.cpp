@@ -206,6 +206,11 @@ TEST (ImportSfz, ParserBoundsAndNoteNames)
     EXPECT_EQ (parsed.regions[0].opcodes.at ("sample"), "My Piano C4.wav");
     EXPECT_EQ (parsed.regions[1].opcodes.at ("key"), "d#5");
 
+    // Bytes that are not UTF-8 become '?', so nothing reads past a broken sequence.
+    const auto broken = SfzParser::parse ("<region> sample=a\xf0.wav key=60 x\xff=1\n", "t.sfz", nullptr);
+    ASSERT_EQ (broken.regions.size(), 1u);
+    EXPECT_EQ (broken.regions[0].opcodes.at ("sample"), "a?.wav");
+
     const std::pair<const char*, int> keys[] = { { "c4", 60 }, { "C#4", 61 }, { "db4", 61 }, { "a-1", 9 }, { "g9", 127 },
                                                  { "127", 127 }, { "128", -1 }, { "h3", -1 }, { "c", -1 }, { "", -1 } };
     for (const auto& [text, key] : keys)
