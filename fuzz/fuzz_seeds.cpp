@@ -1,7 +1,9 @@
 // Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config,
-// <folder>/ui_config, <folder>/state_chunk, <folder>/sf2 and <folder>/sfz: containers made by the container writer (every
-// sample width, a sample long enough to be streamed, pictures, damaged records), example
-// configurations (the demo instrument's among them), editor layouts and state blocks.
+// <folder>/ui_config, <folder>/state_chunk, <folder>/xml_policies, <folder>/sf2 and <folder>/sfz:
+// containers made by the container writer (every sample width, a sample long enough to be
+// streamed, pictures, damaged records), example configurations (the demo instrument's among
+// them), editor layouts, state blocks, XML texts with faults and warnings, sound fonts made by the
+// tests' sound-font writer and SFZ texts.
 
 #include "demo/DemoInstrument.h"
 #include "samplebin/SampleBinWriter.h"
@@ -164,6 +166,27 @@ int main (int argc, char** argv)
     ok &= configs.getChildFile ("instrument.xml").replaceWithText (instrument, false, false, "\n");
     ok &= configs.getChildFile ("minimal.xml").replaceWithText ("<instrument><Patches><Patch/></Patches></instrument>", false, false, "\n");
     ok &= configs.getChildFile ("entities.xml").replaceWithText ("<Instrument><Patches><Patch name=\"a&amp;b&#233;&#x20AC;\"><![CDATA[x]]></Patch></Patches></Instrument>", false, false, "\n");
+
+    // The XML gate and the error locator: the texts above, and a few that each stop at a
+    // different fault or carry warnings.
+    const auto xml = root.getChildFile ("xml_policies");
+    xml.createDirectory();
+    const char* const xmlTexts[] = {
+        instrument, layout, stateTexts[0], stateTexts[1],
+        "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- c --><a x='1' x=\"2\"><b/><![CDATA[<]]>&LT;&#x3C;</a>",
+        "<a><b></c></a>text<d/></e>",
+        "<a>&nbsp;<?pi?></a>",
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<a x=\"1 < 2\"/>",
+        "<a>caf\xc3\xa9 & \xc0\xbc</a>",
+    };
+
+    int index = 0;
+
+    for (auto* t : xmlTexts)
+        ok &= write (xml.getChildFile ("text" + juce::String (index++) + ".xml"), juce::MemoryBlock (t, std::strlen (t)));
+
+    ok &= xml.getChildFile ("demo.xml").replaceWithText (demo, false, false, "\n");
 
     // Sound fonts: global zones at both levels, stereo halves, 24-bit data, loops, classes.
     const auto fonts = root.getChildFile ("sf2");

@@ -11,22 +11,23 @@
     The framework's reader recurses once per nesting level with no limit (a deeply nested text
     overflows the stack), expands entities from an inline document type definition, re-parses
     unknown entity names as markup, misreads malformed UTF-8, and loops forever on a processing
-    instruction followed by text inside an element. So a text is accepted only when it is
-    well-formed UTF-8 no larger than maxBytes, nests elements no deeper than maxDepth, has no "<!"
-    declaration other than comments and CDATA, has processing instructions only before the root,
-    and uses only the five named entities and numeric character references. Real instrument and
-    editor configurations are far inside these limits.
+    instruction followed by text inside an element. So a text is accepted only when XmlTokenizer
+    finds no fatal problem in it under these limits: well-formed UTF-8 no larger than maxBytes,
+    elements nested no deeper than maxDepth, no "<!" declaration other than comments and CDATA,
+    processing instructions only outside the root, only the five named entities and numeric
+    character references, and the markup well-formed as far as the reader checks it. Real
+    instrument and editor configurations are far inside these limits. The tools' error locator
+    reports the same problems with line and column, so what they call fatal is what this refuses.
 
-    The scan is one pass without recursion, over the very text the reader will parse: check a
-    juce::String, then parse that same String (parse() does both). Parsing from a string also
-    means the reader never opens a file for an external entity. */
+    The check runs over the very text the reader will parse: check a juce::String, then parse that
+    same String (parse() does both). Parsing from a string also means the reader never opens a
+    file for an external entity. A leading byte order mark is skipped. */
 struct XmlSafety
 {
     static constexpr int defaultMaxDepth = 256;
     static constexpr size_t defaultMaxBytes = (size_t) 16 * 1024 * 1024;
 
-    /** True when the text may be handed to juce::XmlDocument (see the class description). A
-        text that passes may still be malformed; the reader then reports that. */
+    /** True when the text may be handed to juce::XmlDocument (see the class description). */
     static bool isAcceptable (const juce::String& text,
                               int maxDepth = defaultMaxDepth,
                               size_t maxBytes = defaultMaxBytes) noexcept;

@@ -22,6 +22,7 @@ TEST (XmlSafety, AcceptsOrdinaryMarkup)
         nested (XmlSafety::defaultMaxDepth),
         nested (XmlSafety::defaultMaxDepth - 1) + "<b/>",
         "<a>\xc3\xa9<b x=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/></a>",
+        "\xef\xbb\xbf<a/>",   // a byte order mark, as many editors write one
     };
 
     for (const auto& t : accepted)
@@ -65,6 +66,12 @@ TEST (XmlSafety, RefusesWhatTheReaderCannotTakeSafely)
         { "instruction followed by text in an element (the reader never returns)", "<a><?pi?>text</a>" },
         { "instruction in an element, found by the fuzzer", "<?" "?><t><?" "?>>" },
         { "close before open", "</a><a/>" },
+        // The reader refuses these itself; the gate says so first.
+        { "empty", "" },
+        { "only a comment", " <!-- --> " },
+        { "text before the root", "x<a/>" },
+        { "CDATA before the root", "<![CDATA[x]]><a/>" },
+        { "root never closed", "<a><b/>" },
     };
 
     for (const auto& [name, text] : refused)

@@ -211,6 +211,7 @@ TEST (ContainerTool, ManifestNamesSamplesAndRefusesClashes)
         { "<Setup file=\"setup.xml\"/><Sample file=\"setup.xml\"/>", "not a readable WAV" },
         { "<Setup file=\"setup.xml\"/><Sample file=\"a.wav\" channel=\"centre\"/>", "unknown channel choice" },
         { "<Setup file=\"setup.xml\"/><Sample", "m.xml:1:" },
+        { "<Setup file=\"setup.xml\" file=\"setup.xml\"/><Sample", "m.xml:1:49: tag <Sample> is not finished" },   // after a warning
     };
 
     for (const auto& f : faults)

@@ -6,6 +6,8 @@
 #include "lib/ContainerVerifier.h"
 #include "lib/XmlErrorLocator.h"
 
+#include "config/XmlSafety.h"
+
 #include "support/TempFolder.h"
 
 using namespace tools_test;
@@ -78,6 +80,7 @@ TEST (Verify, FindsEachKindOfFault)
         { "thirteen key groups", instrument (patchWith (keyGroups (13))), "has 13 key groups", 0, 2 },
         { "unknown sound", instrument (patchWith ("", "<Sound name=\"Nope\"/><Sound name=\"T\" noteRangeFrom=\"60\" noteRangeTo=\"72\" centerNote=\"69\"/>")),
           "refers to sounds no Sounds element defines before it (skipped): \"Nope\"", 0, 2 },
+        { "byte order mark", "\xef\xbb\xbf" + clean, "", 0, 0 },
         { "no voices", instrument ("<Patch name=\"P\"><Sounds><Sound name=\"T\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"60\"/></Sounds></Patch>"),
           "has no voices", 0, 2 },
     };
@@ -96,6 +99,17 @@ TEST (Verify, FindsEachKindOfFault)
         EXPECT_EQ (report.exitCode (false), c.exitCode) << c.what << ":\n" << text;
         EXPECT_EQ (report.exitCode (true), c.strictExitCode) << c.what << ":\n" << text;
     }
+}
+
+// A fault the plug-in's gate refuses is reported where it is, not as a wrong root element.
+TEST (Verify, NamesTheFaultThePluginStopsAt)
+{
+    TempFolder temp;
+    const auto configuration = juce::String (instrument (patchWith (""))).replace ("<Patches>", "<Patches>&nbsp;").toStdString();
+    const auto text = ContainerVerifier::verify (containerWith (temp, configuration), {}).toText();
+
+    EXPECT_TRUE (text.contains ("setup.xml:3:10: unknown entity &nbsp;")) << text;
+    EXPECT_FALSE (text.contains ("root element")) << text;
 }
 
 TEST (Verify, ActivationFailureIsAnErrorOfThatPatchOnly)
@@ -128,7 +142,7 @@ TEST (XmlErrorLocator, PointsAtTheFault)
         { "<a>\n<!-- never ends\n", 2, 1, "unterminated comment", true },
         { "<a>caf\xc3\xa9 & co</a>", 1, 9, "'&' without an entity", true },
         { "<a>&#xZZ;</a>", 1, 4, "illegal escape sequence", true },
-        { "<a>&nbsp;</a>", 1, 4, "unknown entity", false },
+        { "<a>&nbsp;</a>", 1, 4, "unknown entity", true },
         { "hello", 1, 1, "text before the root element", true },
         { "<a/><b/>", 1, 5, "a second root element", false },
         { "<a x=\"1\" x=\"2\"/>", 1, 10, "given twice", false },
@@ -163,4 +177,72 @@ TEST (XmlErrorLocator, PointsAtTheFault)
     const auto problems = XmlErrorLocator::check (deep);
     ASSERT_FALSE (problems.empty());
     EXPECT_TRUE (problems.front().message.contains ("nested deeper than"));
+}
+
+// Where the locator and the plug-in's gate used to judge a text differently, and how each case is
+// decided now: the locator calls fatal exactly what the gate refuses, and what the gate accepts
+// JUCE's reader reads.
+TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
+{
+    std::string deep;
+    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "<a>";
+    deep += "<b/>";
+    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "</a>";
+
+    std::string manyWarnings = "<a";
+    for (int i = 0; i < 20; ++i) manyWarnings += " x=\"1\"";
+    manyWarnings += ">&nbsp;</a>";
+
+    struct Case { const char* what; std::string text; const char* message; bool fatal; };
+    const Case cases[] = {
+        // The locator warned or found nothing; the gate refuses, as JUCE's reader cannot take these safely.
+        { "unknown entity", "<a>&nbsp;</a>", "unknown entity &nbsp;", true },
+        { "'<' in a value", "<a x=\"1 < 2\"/>", "'<' inside the value of attribute 'x'", true },
+        { "gap after '<'", "< a/>", "tag name missing", true },
+        { "instruction in an element", "<a><?pi?>text</a>", "processing instruction inside an element", true },
+        { "document type definition", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "declarations", true },
+        { "numeric reference too long", "<a>&#1234567890123;</a>", "illegal escape sequence &#1234567890123;", true },
+        { "self-closing element too deep", deep, "nested deeper than", true },
+        { "overlong UTF-8", "<a>\xc0\xbc</a>", "malformed UTF-8", true },
+        { "closing tag after the root", "<a/></b>", "closing tag </b> closes nothing", true },
+        { "fatal fault after many warnings", manyWarnings, "unknown entity &nbsp;", true },
+        // The gate accepted these, JUCE's reader refuses them: both policies call them fatal.
+        { "CDATA before the root", "<![CDATA[x]]><a/>", "CDATA section before the root element", true },
+        { "text before the root", "hello<a/>", "text before the root element", true },
+        { "root never closed", "<a><b></b>", "element <a> is never closed", true },
+        // The locator called these fatal; JUCE's reader and the gate take them.
+        { "closing tag with more than its name", "<a></a x=\"1\">", "holds more than its name", false },
+        { "second root never closed", "<a/><b>", "after the root element is never closed", false },
+        { "named entity in capitals", "<a>&LT;</a>", "&LT; is read, but XML knows it only as &lt;", false },
+        // The plug-in refused a configuration that starts with a byte order mark, which the locator
+        // skipped: the gate skips it now, as the loose override file already did.
+        { "byte order mark", "\xef\xbb\xbf<a/>", "", false },
+        // The reader stops at a zero byte; so do both.
+        { "zero byte", std::string ("<a/>\0<b>", 8), "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto problems = XmlErrorLocator::check (c.text);
+        const auto fatal = std::find_if (problems.begin(), problems.end(), [] (auto& p) { return p.fatal; });
+        const auto accepted = XmlSafety::isAcceptableUtf8 (c.text.data(), c.text.size());
+
+        EXPECT_EQ (fatal != problems.end(), c.fatal);
+        EXPECT_EQ (accepted, ! c.fatal);
+
+        const auto first = problems.empty() ? juce::String() : problems.front().message;
+
+        if (*c.message == 0)
+        {
+            EXPECT_TRUE (problems.empty()) << first;
+        }
+        else
+        {
+            EXPECT_TRUE (std::any_of (problems.begin(), problems.end(), [&] (auto& p) { return p.message.contains (c.message); })) << first;
+        }
+
+        // What the gate accepts, JUCE's reader reads.
+        EXPECT_EQ (XmlSafety::parse (c.text) != nullptr, accepted);
+    }
 }

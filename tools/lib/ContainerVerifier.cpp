@@ -7,6 +7,7 @@
 #include "XmlErrorLocator.h"
 
 #include "config/InstrumentConfig.h"
+#include "config/XmlSafety.h"
 #include "processor/PluginProcessor.h"
 
 #include <map>
@@ -261,10 +262,18 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     if (! parsable)
         return report;
 
-    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto xml = XmlSafety::parse (text);
     InstrumentConfig config;
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Instrument") || ! config.parse (text))
+    if (xml == nullptr)
+    {
+        // Only where the locator and JUCE's reader judge a name differently (a letter beyond
+        // ASCII in a tag or attribute name, which JUCE takes or refuses by the locale).
+        add (Level::error, source + ": JUCE's XML reader refuses this text (the plug-in reports \"Could not load patch configuration.\")");
+        return report;
+    }
+
+    if (! xml->getTagName().equalsIgnoreCase ("Instrument") || ! config.parse (text))
     {
         add (Level::error, source + ": the root element must be <Instrument> (the plug-in reports \"Could not load patch configuration.\")");
         return report;

@@ -2,6 +2,7 @@
 
 #include "ToolError.h"
 #include "XmlErrorLocator.h"
+#include "config/XmlSafety.h"
 
 #include <map>
 
@@ -94,11 +95,12 @@ PackPlan PackPlan::fromManifest (const juce::File& manifest, ChannelChoice defau
     const auto text = manifest.loadFileAsString();
     const auto problems = XmlErrorLocator::check (text.toStdString());
 
-    if (! problems.empty() && problems.front().fatal)
-        throw ToolError (path + ":" + juce::String (problems.front().line) + ":" + juce::String (problems.front().column)
-                         + ": " + problems.front().message);
+    // Warnings may come before it: the fatal problem is the last one.
+    if (! problems.empty() && problems.back().fatal)
+        throw ToolError (path + ":" + juce::String (problems.back().line) + ":" + juce::String (problems.back().column)
+                         + ": " + problems.back().message);
 
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = XmlSafety::parse (text);
 
     if (xml == nullptr || ! xml->hasTagName ("Pack"))
         throw ToolError (path + ": not a pack manifest (the root element must be <Pack>)");

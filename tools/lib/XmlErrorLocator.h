@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/XmlSafety.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -9,8 +11,9 @@
     but not where, and it tolerates some faults (a closing tag that names another element, text
     after the root) that are still worth a warning.
 
-    Problems marked fatal are those that make JUCE's parser reject the text, or that would make
-    parsing it unsafe (nesting deeper than maxDepth: JUCE recurses once per level). */
+    The problems are those XmlTokenizer finds under the plug-in's own limits: a text has a fatal
+    problem exactly when the plug-in's gate (XmlSafety) refuses it, either because JUCE's parser
+    would reject it or because it is unsafe to parse. */
 class XmlErrorLocator
 {
 public:
@@ -22,10 +25,14 @@ public:
         bool fatal = true;
     };
 
-    /** Deepest element nesting accepted. Real configurations nest half a dozen levels. */
-    static constexpr int maxDepth = 256;
+    /** Deepest element nesting accepted: the plug-in's. Real configurations nest half a dozen levels. */
+    static constexpr int maxDepth = XmlSafety::defaultMaxDepth;
 
-    /** The problems of a UTF-8 text in document order (empty when it is well-formed). Stops at
-        the first fatal problem, or after a handful of warnings. */
+    /** Warnings kept; a text can hold any number, and the first few say enough. */
+    static constexpr size_t maxWarnings = 8;
+
+    /** The problems of a UTF-8 text in document order (empty when it is well-formed): the first
+        warnings and, whatever number of warnings came before it, the fatal problem if there is
+        one. The text ends at a zero byte, as it does for the plug-in. */
     static std::vector<Problem> check (const std::string& text);
 };
