@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config,
-// <folder>/ui_config, <folder>/state_chunk and <folder>/xml_policies: containers made by the
-// container writer (every sample width, a sample long enough to be streamed, pictures, damaged
-// records), example configurations (the demo instrument's among them), editor layouts, state
-// blocks and XML texts with faults and warnings.
+// <folder>/ui_config, <folder>/state_chunk, <folder>/xml_policies, <folder>/sf2 and <folder>/sfz:
+// containers made by the container writer (every sample width, a sample long enough to be
+// streamed, pictures, damaged records), example configurations (the demo instrument's among
+// them), editor layouts, state blocks, XML texts with faults and warnings, sound fonts made by the
+// tests' sound-font writer and SFZ texts.
 
 #include "demo/DemoInstrument.h"
 #include "samplebin/SampleBinWriter.h"
+#include "support/SoundFontBuilder.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -185,6 +187,40 @@ int main (int argc, char** argv)
         ok &= write (xml.getChildFile ("text" + juce::String (index++) + ".xml"), juce::MemoryBlock (t, std::strlen (t)));
 
     ok &= xml.getChildFile ("demo.xml").replaceWithText (demo, false, false, "\n");
+
+    // Sound fonts: global zones at both levels, stereo halves, 24-bit data, loops, classes.
+    const auto fonts = root.getChildFile ("sf2");
+    fonts.createDirectory();
+    {
+        using SF = SoundFontBuilder;
+        SoundFontBuilder font;
+        SF::Sample left { "L", SF::sine (440.0, 0.01, 22050), 22050, 60, 5, 10, 200, 4, 1 };
+        SF::Sample right { "R", SF::sine (440.0, 0.01, 22050), 22050, 60, -5, 10, 200, 2, 0 };
+        font.samples = { left, right };
+        font.addSimplePreset ("Pair", 0, 0,
+                              { { { SF::initialAttenuation, 60 }, { SF::releaseVolEnv, -2400 } },
+                                { { SF::keyRange, SF::range (0, 60) }, { SF::pan, -500 }, { SF::sampleModes, 1 }, { SF::sampleID, 0 } },
+                                { { SF::keyRange, SF::range (0, 60) }, { SF::pan, 500 }, { SF::scaleTuning, 50 }, { SF::sampleID, 1 } } },
+                              { { SF::velRange, SF::range (10, 100) }, { SF::coarseTune, -12 } });
+        font.addSimplePreset ("Kit", 128, 0,
+                              { { { SF::keyRange, SF::range (42, 42) }, { SF::exclusiveClass, 1 }, { SF::startAddrsOffset, 20 }, { SF::sampleID, 0 } },
+                                { { SF::keyRange, SF::range (46, 46) }, { SF::exclusiveClass, 1 }, { SF::sampleID, 1 } } });
+        ok &= write (fonts.getChildFile ("pair.sf2"), font.build());
+        font.twentyFourBit = true;
+        ok &= write (fonts.getChildFile ("pair24.sf2"), font.build());
+    }
+
+    const auto sfz = root.getChildFile ("sfz");
+    sfz.createDirectory();
+    ok &= sfz.getChildFile ("full.sfz").replaceWithText (
+        "// comment\n#define $KEY 60\n<control> default_path=samples/\n<global> volume=-3 amp_veltrack=80\n"
+        "<master> ampeg_release=0.4\n<group> lokey=c3 hikey=$KEY seq_length=2 group=1 off_by=1\n"
+        "<region> sample=a b.wav seq_position=1 pitch_keycenter=c#3 tune=-20 pan=-40\n"
+        "<region> sample=st.wav seq_position=2 loop_mode=loop_continuous loop_start=10 loop_end=80 offset=5 end=90\n"
+        "<group> sw_lokey=24 sw_hikey=26 sw_last=25 /* block */ key=70 <region> sample=missing.wav\n"
+        "<region> sample=x.wav pitch_keytrack=0 lokey=80 hikey=90 loop_mode=one_shot\n"
+        "#include \"other.sfzh\"\n<curve> v000=1\n", false, false, "\n");
+    ok &= sfz.getChildFile ("small.sfz").replaceWithText ("<region> sample=s.wav key=60\n", false, false, "\n");
 
     return ok ? 0 : 1;
 }

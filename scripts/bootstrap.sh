@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine needs to build and test the plug-in. Quick when all is
 # present: it only calls apt when a package is missing. Needs root (or sudo) for the install.
-# Further packages given as arguments are checked and installed the same way.
+# Further packages given as arguments are checked and installed the same way. FluidSynth and two
+# small sound fonts (6 MB General MIDI, 45 MB of drum kits) are the reference of the importer's
+# comparison test; the 141 MB FluidR3 font is only for its benchmark (bench/import_vs_fluidsynth.sh
+# installs it).
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
     valgrind
+    fluidsynth timgm6mb-soundfont avldrums.lv2-soundfont
     locales
     "$@"
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite, and ThreadSanitizer over
 # the tests where threads meet (activation and reload while rendering, streaming jobs, the
-# editor's timer against host writes). Each configuration compiles JUCE's modules once and reuses
+# editor's timer against host writes, program changes and state restores on host threads, the
+# built modules' editors opened while audio runs). Each configuration compiles JUCE's modules once and reuses
 # them for all its targets.
 set -euo pipefail
 
@@ -32,8 +33,13 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 # Tests where threads meet carry "Concurrent" in their suite or test name.
 for t in build/tsan/tests/tests_*; do
     [ -x "$t" ] || continue
-    case "$t" in *tests_vst2) continue ;; esac
+    run=("$t")
+    case "$t" in
+        *tests_vst2) continue ;;
+        # The modules loaded as hosts load them, with the editor on the virtual display.
+        *tests_conformance) run=("$root/scripts/xvfb-session.sh" "$t") ;;
+    esac
     echo "-- $t"
-    "$t" --gtest_brief=1 --gtest_filter='*Concurrent*'
+    "${run[@]}" --gtest_brief=1 --gtest_filter='*Concurrent*'
 done
 echo "tsan: $(( $(date +%s) - start )) s"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # libFuzzer over the container reader, the instrument configuration parser, the editor's layout
-# parser, the state chunk and the plug-in's XML gate against the tools' error locator: a clang
-# build in its own folder with address and undefined-behaviour sanitizers everywhere, seeds
-# written by the container writer and the demo generator, then a short bounded run of each
-# target. A crash, a sanitizer report, a timeout or running out of memory fails the step and
-# leaves the input in build/fuzz/artifacts.
+# parser, the state chunk, the plug-in's XML gate against the tools' error locator and the
+# importer's SoundFont 2 and SFZ readers: a clang build in its own folder with address and
+# undefined-behaviour sanitizers everywhere, seeds written by the container writer and the demo
+# generator, then a short bounded run of each target. A crash, a sanitizer report, a timeout or
+# running out of memory fails the step and leaves the input in build/fuzz/artifacts.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,7 +16,8 @@ dir="${ZP_FUZZ_BUILD_DIR:-build/fuzz}"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_PLUGIN=OFF > /dev/null
-cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_ui_config fuzz_state_chunk fuzz_xml_policies fuzz_seeds
+cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_ui_config fuzz_state_chunk fuzz_xml_policies \
+    fuzz_sf2 fuzz_sfz fuzz_seeds
 
 corpus="$dir/corpus"
 artifacts="$dir/artifacts"
@@ -41,4 +42,6 @@ run instrument_config -max_len=16384 -dict=fuzz/instrument_config.dict
 run ui_config -max_len=16384 -dict=fuzz/ui_config.dict
 run state_chunk -max_len=16384
 run xml_policies -max_len=16384 -dict=fuzz/xml.dict
+run sf2 -max_len=16384
+run sfz -max_len=8192 -dict=fuzz/sfz.dict
 echo "fuzz: $(( $(date +%s) - start )) s"

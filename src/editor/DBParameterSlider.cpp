@@ -21,11 +21,10 @@ DBParameterSlider::DBParameterSlider (UIUpdateTimer& timerToUse, juce::AudioPara
 
 void DBParameterSlider::valueChanged()
 {
-    // Only a drag with the mouse tells the host; wheel and typed changes set the value quietly.
-    if (isMouseButtonDown())
-        gain.setValueNotifyingHost ((float) getValue());
-    else
-        parameter.setValue ((float) getValue());
+    // Drags, wheel turns and typed values alike: automation, undo and the host's "modified"
+    // flag depend on hearing every edit.
+    if (! isRefreshing())
+        sendToHost ((float) getValue());
 }
 
 double DBParameterSlider::getValueFromText (const juce::String& text)
@@ -47,5 +46,5 @@ void DBParameterSlider::timerUpdate()
     const auto v = parameter.getValue();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        refreshTo (v);
 }

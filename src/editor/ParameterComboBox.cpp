@@ -47,8 +47,11 @@ void ParameterComboBox::valueChanged (juce::Value& v)
     if (std::exchange (idSetByRefresh, 0) == id)
         return;
 
-    // The normalised form that selects this value under the parameter's own mapping.
+    // The normalised form that selects this value under the parameter's own mapping, inside a
+    // gesture so that hosts record it as one edit.
+    parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) (id - 1)));
+    parameter.endChangeGesture();
 }
 
 void ParameterComboBox::timerUpdate()

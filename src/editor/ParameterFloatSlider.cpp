@@ -11,14 +11,15 @@ ParameterFloatSlider::ParameterFloatSlider (UIUpdateTimer& timerToUse, juce::Aud
 
 void ParameterFloatSlider::valueChanged()
 {
+    if (isRefreshing())
+        return;
+
     const auto v = (float) getValue();
 
     if (param.get() != v)
-        param.setValueNotifyingHost (param.convertTo0to1 (v));
-
-    // While dragging, the host hears the value on every move, changed or not.
-    if (isMouseButtonDown())
-        param.setValueNotifyingHost (parameter.getValue());
+        sendToHost (param.convertTo0to1 (v));
+    else if (isMouseButtonDown())
+        sendToHost (parameter.getValue());   // while dragging the host hears every move
 }
 
 double ParameterFloatSlider::getValueFromText (const juce::String& text)
@@ -36,5 +37,5 @@ void ParameterFloatSlider::timerUpdate()
     const auto v = param.get();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        refreshTo (v);
 }

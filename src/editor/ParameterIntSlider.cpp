@@ -11,12 +11,16 @@ ParameterIntSlider::ParameterIntSlider (UIUpdateTimer& timerToUse, juce::AudioPa
 
 void ParameterIntSlider::valueChanged()
 {
-    // The assignment tells the host only when the integer changes.
-    param = (int) getValue();
+    if (isRefreshing())
+        return;
 
-    // While dragging, the host hears the value on every move, changed or not.
-    if (isMouseButtonDown())
-        param.setValueNotifyingHost (parameter.getValue());
+    // The host hears of a new integer, and while dragging of every move, changed or not.
+    const auto v = (int) getValue();
+
+    if (v != param.get())
+        sendToHost (param.convertTo0to1 ((float) v));
+    else if (isMouseButtonDown())
+        sendToHost (parameter.getValue());
 }
 
 double ParameterIntSlider::getValueFromText (const juce::String& text)
@@ -34,5 +38,5 @@ void ParameterIntSlider::timerUpdate()
     const auto v = param.get();
 
     if (v != (int) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        refreshTo (v);
 }

@@ -89,11 +89,32 @@ void ParameterSlider::setVisible (bool shouldBeVisible)
 
 void ParameterSlider::startedDragging()
 {
+    gestureOpen = true;
     parameter.beginChangeGesture();
 }
 
 void ParameterSlider::stoppedDragging()
 {
+    gestureOpen = false;
+    parameter.endChangeGesture();
+}
+
+void ParameterSlider::refreshTo (double newValue)
+{
+    const juce::ScopedValueSetter<bool> whileRefreshing (refreshing, true);
+    setValue (newValue, juce::sendNotificationAsync);
+}
+
+void ParameterSlider::sendToHost (float normalisedValue)
+{
+    if (gestureOpen)
+    {
+        parameter.setValueNotifyingHost (normalisedValue);
+        return;
+    }
+
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
     parameter.endChangeGesture();
 }
 

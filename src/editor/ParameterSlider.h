@@ -12,8 +12,11 @@
     registered with the update timer while visible, sending the host's change gestures while it
     is dragged, and showing its value in a bubble while hovered when it has no value box.
 
-    The timer's refresh sets the knob with an asynchronous notification; the framework still calls
-    valueChanged at once (only its listeners wait), so the echo re-applies the value just read. */
+    Every edit reaches the host as a notified value inside a change gesture: the framework frames
+    drags, wheel turns, typed values and double clicks with startedDragging/stoppedDragging, and an
+    edit outside such a frame gets a gesture of its own. The timer's refresh sets the knob with an
+    asynchronous notification; the framework still calls valueChanged at once (only its listeners
+    wait), and that echo of the parameter's own value is never sent back. */
 class ParameterSlider : public juce::Slider,
                         public TimerUpdateableComponent
 {
@@ -48,6 +51,18 @@ protected:
         a number. */
     juce::String cleanText (const juce::String& text) const;
 
+    /** Sets the knob to the parameter's value without telling the host (the timer's refresh). */
+    void refreshTo (double newValue);
+
+    /** True while refreshTo runs: valueChanged then has nothing to send. */
+    bool isRefreshing() const noexcept { return refreshing; }
+
+    /** Sends a normalised value to the host inside the open gesture, or inside one of its own. */
+    void sendToHost (float normalisedValue);
+
+    /** True between startedDragging and stoppedDragging. */
+    bool isInGesture() const noexcept { return gestureOpen; }
+
     UIUpdateTimer& timer;
     juce::RangedAudioParameter& parameter;
 
@@ -55,6 +70,8 @@ private:
     juce::String suffix;
     std::unique_ptr<juce::BubbleMessageComponent> bubble;
     bool showTextBox = false;
+    bool gestureOpen = false;
+    bool refreshing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterSlider)
 };

@@ -21,10 +21,13 @@ void ParameterToggleButton::setVisible (bool shouldBeVisible)
     juce::ToggleButton::setVisible (shouldBeVisible);
 }
 
-void ParameterToggleButton::buttonStateChanged()
+void ParameterToggleButton::clicked()
 {
-    juce::ToggleButton::buttonStateChanged();
+    // The framework has flipped the toggle state before it calls this.
+    juce::ToggleButton::clicked();
+    parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (getToggleState() ? 1.0f : 0.0f);
+    parameter.endChangeGesture();
 }
 
 void ParameterToggleButton::timerUpdate()

@@ -5,8 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** A toggle bound to a bool parameter. It tells the host its state whenever the button's state
-    changes (hover, press, release, toggle), not only when the value changes. */
+/** A toggle bound to a bool parameter. A click (or the keyboard's press) tells the host the new
+    value inside a change gesture; hovering and the timer's refresh tell it nothing, so no stray
+    automation points are recorded. */
 class ParameterToggleButton : public juce::ToggleButton,
                               public TimerUpdateableComponent
 {
@@ -18,7 +19,7 @@ public:
     void timerUpdate() override;
 
 protected:
-    void buttonStateChanged() override;
+    void clicked() override;
 
 private:
     UIUpdateTimer& timer;

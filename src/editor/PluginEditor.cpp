@@ -7,6 +7,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <new>
+
 namespace
 {
 // Decibel and time knobs get more travel at the low end.
@@ -40,10 +42,16 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
     timer.startTimer (UIUpdateTimer::periodMs);
     setSize (juce::jlimit (1, maxWindowSide, uiConfig->width), juce::jlimit (1, maxWindowSide, uiConfig->height));
     buildUi();
+    pullCurrentPatch();
+    processor.getPatchChanges().addChangeListener (this);
 }
 
 SimpleSamplerComponentAudioProcessorEditor::~SimpleSamplerComponentAudioProcessorEditor()
 {
+    processor.getPatchChanges().removeChangeListener (this);
+
+    // Hosts' wrappers tell the processor before they delete its editor; one that does not (or a
+    // test) must not leave it holding a deleted editor.
     processor.editorBeingDeleted (this);
     clearUi();
     timer.stopTimer();
@@ -216,10 +224,28 @@ juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const 
 //==============================================================================
 void SimpleSamplerComponentAudioProcessorEditor::setCurrentPatch (const PatchConfig* patch)
 {
-    currentPatch = patch;
+    currentPatch = patch != nullptr ? std::make_unique<PatchConfig> (*patch) : nullptr;
+    updateFromPatch();
+}
 
-    if (currentPatch != nullptr)
-        updateFromPatch();
+void SimpleSamplerComponentAudioProcessorEditor::pullCurrentPatch()
+{
+    currentPatch = processor.copyCurrentPatch();
+    updateFromPatch();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Runs from the message loop: an exception here would go into the host's event handling.
+    try
+    {
+        pullCurrentPatch();
+    }
+    catch (const std::bad_alloc&)
+    {
+        currentPatch.reset();
+        processor.reportOutOfMemory();
+    }
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()

@@ -8,6 +8,8 @@
 #include "UIUpdateTimer.h"
 #include "UiConfig.h"
 
+#include "config/InstrumentConfig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -15,16 +17,17 @@
 #include <vector>
 
 class SimpleSamplerComponentAudioProcessor;
-struct PatchConfig;
 
 /** The plug-in's window. It has no layout of its own: for every element name it knows that the
     user-interface configuration defines, it creates one control bound to a fixed parameter and
     places, colours, labels and shows it as the element says. Message thread only. */
 class SimpleSamplerComponentAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                                   public juce::Button::Listener
+                                                   public juce::Button::Listener,
+                                                   private juce::ChangeListener
 {
 public:
-    /** Sizes the window from the configuration (once, here) and builds the controls. */
+    /** Sizes the window from the configuration (once, here), builds the controls and shows the
+        processor's current patch; from then on it follows the processor's patch changes. */
     SimpleSamplerComponentAudioProcessorEditor (SimpleSamplerComponentAudioProcessor& owner, UiConfig* config);
     ~SimpleSamplerComponentAudioProcessorEditor() override;
 
@@ -40,8 +43,11 @@ public:
         is cleared: the controls use its look-and-feels. */
     void clearUi();
 
-    /** Remembers the patch and, when there is one, shows its ranges and sound sets. */
+    /** Keeps a copy of the patch and, when there is one, shows its ranges and sound sets. */
     void setCurrentPatch (const PatchConfig* patch);
+
+    /** Takes the processor's current patch (a copy) as setCurrentPatch does. */
+    void pullCurrentPatch();
 
     /** Shows the current patch's key ranges on the keyboard and its sound sets in the sound-set box. */
     void updateFromPatch();
@@ -60,7 +66,8 @@ public:
     ParameterKeyRangeMidiKeyboardComponent* getKeyboard() const noexcept { return keyboard; }
     ParameterIntComboBox* getSoundSetBox() const noexcept { return soundSetBox; }
     UIUpdateTimer& getUpdateTimer() noexcept { return timer; }
-    const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
+    /** The editor's own copy of the patch it shows, or null. */
+    const PatchConfig* getCurrentPatch() const noexcept { return currentPatch.get(); }
 
     /** The picture painted behind the controls (the container's background), or null. */
     const juce::Image* background = nullptr;
@@ -80,11 +87,14 @@ private:
     void createLabel (const std::string& name);
     void place (const UiElementConfig& e, juce::Component& c, Kind kind);
     void showAboutBox();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     SimpleSamplerComponentAudioProcessor& processor;
     UIUpdateTimer timer;   // declared before the controls: they leave it as they are destroyed
     UiConfig* uiConfig;
-    const PatchConfig* currentPatch = nullptr;
+    // A copy, not a pointer into the processor's configuration: a reload on another thread may
+    // free that at any time.
+    std::unique_ptr<PatchConfig> currentPatch;
 
     std::unique_ptr<juce::TextButton> reloadPatchesButton;
     std::unique_ptr<juce::TextButton> reloadUiButton;

@@ -11,11 +11,10 @@ PrcParameterSlider::PrcParameterSlider (UIUpdateTimer& timerToUse, juce::AudioPa
 
 void PrcParameterSlider::valueChanged()
 {
-    // Only a drag with the mouse tells the host; wheel and typed changes set the value quietly.
-    if (isMouseButtonDown())
-        param.setValueNotifyingHost ((float) getValue());
-    else
-        parameter.setValue ((float) getValue());
+    // Drags, wheel turns and typed values alike: automation, undo and the host's "modified"
+    // flag depend on hearing every edit.
+    if (! isRefreshing())
+        sendToHost ((float) getValue());
 }
 
 double PrcParameterSlider::getValueFromText (const juce::String& text)
@@ -35,5 +34,5 @@ void PrcParameterSlider::timerUpdate()
     const auto v = parameter.getValue();
 
     if (v != (float) getValue() && ! isMouseButtonDown())
-        setValue (v, juce::sendNotificationAsync);
+        refreshTo (v);
 }

@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-
 #include <new>
 
 namespace
@@ -92,14 +90,11 @@ void SimpleSamplerComponentAudioProcessor::reloadPatches()
         const bool hadPatch = currentPatch != nullptr;
         const std::string name = hadPatch ? currentPatch->name : std::string();
 
-        // Nothing may keep pointing into the configuration about to be cleared: the editor shows
-        // the patch (and reads it on "Rel.UI"), the sampler plays it.
-        if (editor != nullptr)
-            editor->setCurrentPatch (nullptr);
-
+        // Nothing may keep pointing into the configuration about to be cleared: the sampler plays
+        // the patch, and the editor copies it under the lock that publishing takes.
         detachSamplerFromConfiguration();
 
-        currentPatch = nullptr;
+        publishCurrentPatch (nullptr);
         currentProgram = -1;
         instrumentConfig.clear();
         loadPatchConfiguration();
@@ -119,6 +114,6 @@ void SimpleSamplerComponentAudioProcessor::reloadPatches()
     }
     catch (const std::bad_alloc&)
     {
-        report ({ "Out of memory", "Try to free memory and reload" });
+        reportOutOfMemory();
     }
 }

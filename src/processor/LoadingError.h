@@ -21,11 +21,15 @@ public:
     virtual void report (const LoadingError& error) = 0;
 };
 
-/** Asynchronous warning alert ("OK") when a display is available, otherwise standard error. */
+/** Asynchronous warning alert ("OK") when a display is available, otherwise the fallback
+    (standard error unless another is given). Hosts load, switch programs and restore states on
+    threads of their own: a report from any thread but the message thread is posted to it, since
+    a window may only be made there. */
 class AlertLoadingReporter final : public LoadingReporter
 {
 public:
-    AlertLoadingReporter();
+    /** A null fallback writes to standard error. */
+    explicit AlertLoadingReporter (LoadingReporter* headlessFallback = nullptr);
     ~AlertLoadingReporter() override;
 
     void report (const LoadingError& error) override;
@@ -34,8 +38,10 @@ private:
     // The warnings this reporter has open. They close with it (that is, with the processor): when
     // a host removes the last instance while a warning is still up, JUCE's shutdown would delete
     // the window after the timer thread its shadow uses, and crash the host.
+    // Shared with the reports still on their way to the message thread, which drop themselves
+    // once the reporter is gone.
     struct OpenAlerts;
-    std::unique_ptr<OpenAlerts> openAlerts;
+    std::shared_ptr<OpenAlerts> openAlerts;
 };
 
 /** Writes "title: message" lines to standard error. */
@@ -43,6 +49,14 @@ class StderrLoadingReporter final : public LoadingReporter
 {
 public:
     void report (const LoadingError& error) override;
+};
+
+/** Drops every report: for a process that lists the plug-in while it is built, where a missing
+    container is no user's problem. */
+class SilentLoadingReporter final : public LoadingReporter
+{
+public:
+    void report (const LoadingError&) override {}
 };
 
 /** Keeps every report, in order. */

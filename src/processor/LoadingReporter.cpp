@@ -9,11 +9,6 @@ namespace
 {
 bool canShowWindows()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr)
-        return false;
-
     // Opening a window without a display crashes, so only ask for displays once one is there.
     return juce::Desktop::getInstance().getDisplays().displays.size() > 0;
 }
@@ -21,12 +16,36 @@ bool canShowWindows()
 
 struct AlertLoadingReporter::OpenAlerts
 {
+    explicit OpenAlerts (LoadingReporter* fallbackToUse) : fallback (fallbackToUse) {}
+
+    /** Message thread only. */
+    void show (const LoadingError& error)
+    {
+        if (! canShowWindows())
+        {
+            fallback->report (error);
+            return;
+        }
+
+        // What showMessageBoxAsync does, keeping hold of the window.
+        auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            error.title, error.message, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
+        alert->enterModalState (true, nullptr, true);
+
+        windows.erase (std::remove_if (windows.begin(), windows.end(), [] (auto& w) { return w == nullptr; }), windows.end());
+        windows.emplace_back (alert);
+    }
+
+    StderrLoadingReporter stderrReporter;
+    LoadingReporter* fallback;
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
 };
 
-AlertLoadingReporter::AlertLoadingReporter()
-    : openAlerts (std::make_unique<OpenAlerts>())
+AlertLoadingReporter::AlertLoadingReporter (LoadingReporter* headlessFallback)
+    : openAlerts (std::make_shared<OpenAlerts> (headlessFallback))
 {
+    if (headlessFallback == nullptr)
+        openAlerts->fallback = &openAlerts->stderrReporter;
 }
 
 AlertLoadingReporter::~AlertLoadingReporter()
@@ -40,20 +59,25 @@ AlertLoadingReporter::~AlertLoadingReporter()
 
 void AlertLoadingReporter::report (const LoadingError& error)
 {
-    if (canShowWindows())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        // What showMessageBoxAsync does, keeping hold of the window.
-        auto* alert = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-            error.title, error.message, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr);
-        alert->enterModalState (true, nullptr, true);
-
-        auto& windows = openAlerts->windows;
-        windows.erase (std::remove_if (windows.begin(), windows.end(), [] (auto& w) { return w == nullptr; }), windows.end());
-        windows.emplace_back (alert);
+        openAlerts->show (error);
         return;
     }
 
-    StderrLoadingReporter().report (error);
+    // No message thread to post to (a bare command-line process): nothing but text is possible.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        openAlerts->fallback->report (error);
+        return;
+    }
+
+    std::weak_ptr<OpenAlerts> alerts = openAlerts;
+    juce::MessageManager::callAsync ([alerts, error]
+    {
+        if (const auto target = alerts.lock())
+            target->show (error);
+    });
 }
 
 void StderrLoadingReporter::report (const LoadingError& error)

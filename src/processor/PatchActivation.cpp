@@ -112,7 +112,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
         sampler.setPatch (nullptr);
     }
 
-    currentPatch = nullptr;
+    publishCurrentPatch (nullptr);
     std::string missingSamples = "Samples not loaded:\n\n";
 
     if (! sampleBin.isReady())
@@ -202,7 +202,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
                 voice.release();
             }
 
-            currentPatch = patch;
+            publishCurrentPatch (patch);
         }
     }
     catch (const LoadingError& error)

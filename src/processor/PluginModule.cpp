@@ -8,6 +8,16 @@ namespace
 const juce::File moduleFileAtLoad = juce::File::getSpecialLocation (juce::File::currentApplicationFile);
 } // namespace
 
+LoadingReporter* SimpleSamplerComponentAudioProcessor::getReporterForHost()
+{
+    // The LV2 build lists the module's ports and programs by loading it in JUCE's helper program,
+    // with no container beside it: a missing container there is part of the build, not a failure
+    // to show in its log.
+    static SilentLoadingReporter silent;
+    const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
+    return host == "juce_lv2_helper" ? &silent : nullptr;
+}
+
 juce::File SimpleSamplerComponentAudioProcessor::getModuleFolder()
 {
     return moduleFileAtLoad.getParentDirectory();

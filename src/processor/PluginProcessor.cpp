@@ -7,7 +7,7 @@
 
 //==============================================================================
 SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
-    : SimpleSamplerComponentAudioProcessor (getModuleFolder(), nullptr)
+    : SimpleSamplerComponentAudioProcessor (getModuleFolder(), getReporterForHost())
 {
 }
 
@@ -42,6 +42,10 @@ SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
         const juce::ScopedLock sl (sampler.getLock());
         sampler.clearVoices();
         sampler.clearSounds();
+    }
+
+    {
+        const juce::ScopedLock sl (currentPatchLock);
         currentPatch = nullptr;
     }
 
@@ -72,6 +76,12 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
+
+    // The voices add into the buffer. VST3 and LV2 hosts hand over their own buffers as they
+    // are, holding whatever was there before (earlier blocks, even NaNs): every channel starts
+    // silent, also on the path below that renders nothing.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::clear (buffer.getWritePointer (channel), numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
@@ -105,17 +115,27 @@ bool SimpleSamplerComponentAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
 {
+    // The editor takes the current patch itself and follows patch changes through
+    // getPatchChanges, on the message thread.
     auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, &uiConfig);
-    editor = e;
     e->background = &sampleBin.getBackgroundImage();
-    e->setCurrentPatch (currentPatch);
     return e;
 }
 
-void SimpleSamplerComponentAudioProcessor::editorBeingDeleted (SimpleSamplerComponentAudioProcessorEditor* e) noexcept
+std::unique_ptr<PatchConfig> SimpleSamplerComponentAudioProcessor::copyCurrentPatch() const
 {
-    if (editor == e)
-        editor = nullptr;
+    const juce::ScopedLock sl (currentPatchLock);
+    return currentPatch != nullptr ? std::make_unique<PatchConfig> (*currentPatch) : nullptr;
+}
+
+void SimpleSamplerComponentAudioProcessor::publishCurrentPatch (PatchConfig* patch)
+{
+    {
+        const juce::ScopedLock sl (currentPatchLock);
+        currentPatch = patch;
+    }
+
+    patchChanges.sendChangeMessage();
 }
 
 bool SimpleSamplerComponentAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -128,5 +148,10 @@ bool SimpleSamplerComponentAudioProcessor::isBusesLayoutSupported (const BusesLa
 void SimpleSamplerComponentAudioProcessor::report (const LoadingError& error)
 {
     reporter->report (error);
+}
+
+void SimpleSamplerComponentAudioProcessor::reportOutOfMemory()
+{
+    report ({ "Out of memory", "Try to free memory and reload" });
 }
 

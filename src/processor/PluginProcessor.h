@@ -60,6 +60,18 @@ public:
     InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
     UiConfig& getUiConfig() noexcept { return uiConfig; }
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
+
+    /** A copy of the active patch, or null when none is active. Safe on any thread: the editor
+        pulls it on the message thread while a host may change programs on another. */
+    std::unique_ptr<PatchConfig> copyCurrentPatch() const;
+
+    /** Tells its listeners, on the message thread, that the active patch may have changed. Hosts
+        switch programs and restore states on threads of their own, so the processor never calls
+        the editor itself: the editor listens and pulls the patch with copyCurrentPatch. */
+    juce::ChangeBroadcaster& getPatchChanges() noexcept { return patchChanges; }
+
+    /** Shows the out-of-memory warning of a program change (the editor's patch update is one). */
+    void reportOutOfMemory();
     const juce::File& getPluginFolder() const noexcept { return pluginFolder; }
 
     /** Re-reads the patch configuration and re-activates the active patch by name (button
@@ -70,11 +82,11 @@ public:
         Failures are reported. */
     void reloadUi();
 
-    /** Called by the editor as it goes, so the processor never uses a deleted editor. */
-    void editorBeingDeleted (SimpleSamplerComponentAudioProcessorEditor* e) noexcept;
-
     /** The folder of the module this code was loaded from, resolved once when it was loaded. */
     static juce::File getModuleFolder();
+
+    /** The reporter the hosting process calls for, or null for the default one. */
+    static LoadingReporter* getReporterForHost();
 
 private:
     void report (const LoadingError& error);
@@ -84,6 +96,9 @@ private:
     void loadPatchConfiguration();
     void loadUiConfiguration();
     void activatePatch (PatchConfig* patch);
+
+    /** Sets currentPatch under its lock and tells the listeners. */
+    void publishCurrentPatch (PatchConfig* patch);
 
     /** Stops the voices and takes the sounds and the patch out of the sampler, under its lock. */
     void detachSamplerFromConfiguration();
@@ -97,12 +112,13 @@ private:
     //==============================================================================
     juce::MidiKeyboardState keyboardState;
     juce::File pluginFolder;
-    SimpleSamplerComponentAudioProcessorEditor* editor = nullptr;
     Sampler sampler;
     SampleBin sampleBin;
     InstrumentConfig instrumentConfig;
     UiConfig uiConfig;
     PatchConfig* currentPatch = nullptr;
+    juce::CriticalSection currentPatchLock;   // held by writers of currentPatch and by copiers
+    juce::ChangeBroadcaster patchChanges;
     int currentProgram = -1;
     PluginParameters parameters;
     std::unique_ptr<juce::ThreadPool> threadPool;

@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 
 #include "config/XmlSafety.h"
-#include "editor/PluginEditor.h"
 
 #include <charconv>
 #include <cmath>
@@ -112,14 +111,11 @@ void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
     }
     catch (const std::bad_alloc&)
     {
-        report ({ "Out of memory", "Try to free memory and reload" });
+        reportOutOfMemory();
     }
 
-    // The index is recorded whether or not the activation succeeded, and the editor follows
-    // whatever is active now, so neither is left pointing at a patch that is gone.
-    if (editor != nullptr)
-        editor->setCurrentPatch (currentPatch);
-
+    // The index is recorded whether or not the activation succeeded. An open editor hears of
+    // the change through the patch broadcast and follows on the message thread.
     currentProgram = index;
     *parameters.soundSet = 0;
 }

@@ -3,6 +3,8 @@
 #include "editor/PluginEditor.h"
 #include "editor/UiConfigParser.h"
 
+#include <new>
+
 namespace
 {
 /** A loose file next to the container counts only when it is a regular file, not a folder. */
@@ -45,6 +47,10 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
         if (! sampleBin.isReady())
             throw LoadingError { "SampleBin", "SampleBin is not ready." };
 
+        // Pressed in the editor, so on the message thread, where the host's editor lives.
+        JUCE_ASSERT_MESSAGE_THREAD
+        auto* editor = dynamic_cast<SimpleSamplerComponentAudioProcessorEditor*> (getActiveEditor());
+
         if (editor == nullptr)
             return;
 
@@ -56,7 +62,7 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
         {
             loadUiConfiguration();
         }
-        catch (const LoadingError&)
+        catch (...)
         {
             // Rebuild what the cleared configuration still allows (the reload buttons), so that
             // the user can fix the file and reload again without reopening the window.
@@ -73,5 +79,10 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
     catch (const LoadingError& error)
     {
         report (error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Runs inside the host's mouse callback, which must not see an exception.
+        reportOutOfMemory();
     }
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 
@@ -122,70 +125,109 @@ TEST_F (Controls, KnobsFollowTheirParameterOnlyWhileVisible)
     EXPECT_EQ (timer.size(), 0);   // a destroyed control leaves the timer
 }
 
-TEST_F (Controls, WhatTheHostIsTold)
+TEST_F (Controls, EveryEditReachesTheHostAsANotifiedValueInsideAGesture)
 {
     auto& p = params();
     const auto indexOf = [] (juce::AudioProcessorParameter& param) { return param.getParameterIndex(); };
 
-    // Typed or wheeled changes of decibel and percent knobs reach the parameter quietly.
+    // The framework frames wheel turns, typed values and drags with startedDragging and
+    // stoppedDragging; each kind of knob must send its value inside that frame.
+    struct Case
     {
-        DBParameterSlider gain (timer, *p.gain, 0.25);
-        PrcParameterSlider pan (timer, *p.pan, 1.0);
-        host.clear();
-        gain.setValue (0.3, juce::sendNotificationSync);
-        pan.setValue (0.75, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (p.gain)->getValue(), 0.3f);
-        EXPECT_FLOAT_EQ (p.pan->get(), 0.5f);
-        EXPECT_TRUE (host.changes.empty());
+        const char* what;
+        std::function<std::unique_ptr<ParameterSlider>()> make;
+        double newValue;
+        juce::AudioProcessorParameter& parameter;
+    };
+    const Case cases[] = {
+        { "decibel", [&] { return std::make_unique<DBParameterSlider> (timer, *p.gain, 0.25); }, 0.3, *p.gain },
+        { "percent", [&] { return std::make_unique<PrcParameterSlider> (timer, *p.pan, 1.0); }, 0.75, *p.pan },
+        { "float", [&] { return std::make_unique<ParameterFloatSlider> (timer, *p.attackT, " s", 0.25); }, 10.0, *p.attackT },
+        { "int", [&] { return std::make_unique<ParameterIntSlider> (timer, *p.tuneSt, " st", 1.0); }, 4.2, *p.tuneSt },
+    };
 
-        // A drag is framed by the parameter's gestures.
-        gain.startedDragging();
-        gain.stoppedDragging();
-        EXPECT_EQ (host.gestureBegins, std::vector<int> { indexOf (*p.gain) });
-        EXPECT_EQ (host.gestureEnds, std::vector<int> { indexOf (*p.gain) });
-    }
-
-    // Float and int knobs tell the host when the value changes, and only then.
+    for (const auto& c : cases)
     {
-        ParameterFloatSlider attack (timer, *p.attackT, " s", 0.25);
-        ParameterIntSlider tuneSt (timer, *p.tuneSt, " st", 1.0);
-        host.clear();
-        attack.setValue (10.0, juce::sendNotificationSync);
-        tuneSt.setValue (4.2, juce::sendNotificationSync);
-        tuneSt.setValue (4.6, juce::sendNotificationSync);   // still 4
-        ASSERT_EQ (host.changes.size(), 2u);
-        EXPECT_EQ (host.changes[0].index, indexOf (*p.attackT));
-        EXPECT_FLOAT_EQ (host.changes[0].value, 0.5f);
-        EXPECT_EQ (host.changes[1].index, indexOf (*p.tuneSt));
-        EXPECT_FLOAT_EQ (host.changes[1].value, p.tuneSt->convertTo0to1 (4.0f));
-    }
+        SCOPED_TRACE (c.what);
+        const auto knob = c.make();
+        const auto index = indexOf (c.parameter);
 
-    // A toggle tells its state on every state change, also when the timer sets it.
-    {
-        ParameterToggleButton mono (timer, *p.monoMode);
-        mono.setVisible (true);
+        // A wheel turn or a typed value, as the framework delivers it.
         host.clear();
-        mono.setToggleState (true, juce::sendNotificationSync);
-        ASSERT_FALSE (host.changes.empty());
-        EXPECT_EQ (host.changes.back().index, indexOf (*p.monoMode));
-        EXPECT_EQ (host.changes.back().value, 1.0f);
-        EXPECT_TRUE (p.monoMode->get());
+        {
+            const juce::Slider::ScopedDragNotification edit (*knob);
+            knob->setValue (c.newValue, juce::sendNotificationSync);
+            ASSERT_EQ (host.changes.size(), 1u);
+            EXPECT_EQ (host.changes[0].index, index);
+            EXPECT_EQ (host.gestureBegins, std::vector<int> { index });
+            EXPECT_TRUE (host.gestureEnds.empty());
+        }
+        EXPECT_EQ (host.gestureEnds, std::vector<int> { index });
+        EXPECT_FLOAT_EQ (host.changes[0].value, c.parameter.getValue());
 
-        // Hover, press and leave: each tells the current value once.
+        // A change outside any frame gets a gesture of its own.
         host.clear();
-        for (const auto state : { juce::Button::buttonOver, juce::Button::buttonDown, juce::Button::buttonNormal })
-            mono.setState (state);
-        ASSERT_EQ (host.changes.size(), 3u);
-        for (const auto& c : host.changes)
-            EXPECT_EQ (c.value, 1.0f);
+        knob->setValue (knob->getMinimum(), juce::sendNotificationSync);
+        ASSERT_EQ (host.changes.size(), 1u);
+        EXPECT_EQ (host.gestureBegins, std::vector<int> { index });
+        EXPECT_EQ (host.gestureEnds, std::vector<int> { index });
 
-        *p.monoMode = false;
+        // The timer's refresh sends nothing back, whatever the host set.
+        knob->setVisible (true);
+        c.parameter.setValueNotifyingHost (0.6f);
         host.clear();
         timer.timerCallback();
-        EXPECT_FALSE (mono.getToggleState());
-        ASSERT_EQ (host.changes.size(), 1u);
-        EXPECT_EQ (host.changes[0].value, 0.0f);
+        runPendingMessages();
+        EXPECT_TRUE (host.changes.empty());
+        EXPECT_TRUE (host.gestureBegins.empty());
+        EXPECT_NEAR (c.parameter.getValue(), 0.6f, 0.05f);
     }
+}
+
+TEST_F (Controls, AToggleTellsTheHostOnlyWhenClicked)
+{
+    auto& p = params();
+    const auto index = static_cast<juce::AudioProcessorParameter*> (p.monoMode)->getParameterIndex();
+    ParameterToggleButton mono (timer, *p.monoMode);
+    mono.setVisible (true);
+    *p.monoMode = false;
+    timer.timerCallback();
+
+    // Hovering, pressing and leaving record no automation points.
+    host.clear();
+    for (const auto state : { juce::Button::buttonOver, juce::Button::buttonDown, juce::Button::buttonNormal })
+        mono.setState (state);
+    EXPECT_TRUE (host.changes.empty());
+
+    // A click sends the new value inside a gesture.
+    mono.triggerClick();
+    runPendingMessages();
+    EXPECT_TRUE (p.monoMode->get());
+    ASSERT_EQ (host.changes.size(), 1u);
+    EXPECT_EQ (host.changes[0].index, index);
+    EXPECT_EQ (host.changes[0].value, 1.0f);
+    EXPECT_EQ (host.gestureBegins, std::vector<int> { index });
+    EXPECT_EQ (host.gestureEnds, std::vector<int> { index });
+
+    // The timer follows the host without telling it anything.
+    *p.monoMode = false;
+    host.clear();
+    timer.timerCallback();
+    EXPECT_FALSE (mono.getToggleState());
+    EXPECT_TRUE (host.changes.empty());
+}
+
+TEST_F (Controls, AComboBoxSelectionIsSentInsideAGesture)
+{
+    auto& p = params();
+    const auto index = static_cast<juce::AudioProcessorParameter*> (p.legatoMode)->getParameterIndex();
+    ParameterChoiceComboBox box (timer, *p.legatoMode);
+    host.clear();
+    box.setSelectedId (2, juce::sendNotificationSync);
+    runPendingMessages();
+    ASSERT_EQ (host.changes.size(), 1u);
+    EXPECT_EQ (host.gestureBegins, std::vector<int> { index });
+    EXPECT_EQ (host.gestureEnds, std::vector<int> { index });
 }
 
 TEST_F (Controls, ChoiceComboBoxSendsTheNormalisedFormThatSelectsTheChoice)

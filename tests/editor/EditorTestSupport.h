@@ -1,23 +1,14 @@
 #pragma once
 
+#include "support/PendingMessages.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
 
-namespace juce
-{
-// The framework's own message-queue step (Linux): lets a test run pending asynchronous updates
-// without a dispatch loop, which a plug-in build cannot run modally.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace editortest
 {
-/** Delivers every message already posted (asynchronous slider and value notifications). */
-inline void runPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+using ::runPendingMessages;
 
 /** The colour that frame i of a test strip is filled with: each frame is told apart by its red. */
 inline juce::Colour frameColour (int frame)

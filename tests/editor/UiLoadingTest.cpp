@@ -47,7 +47,7 @@ protected:
 
     SimpleSamplerComponentAudioProcessorEditor* openEditor()
     {
-        editor.reset (processor->processor->createEditor());
+        editor.reset (processor->processor->createEditorIfNeeded());
         return dynamic_cast<SimpleSamplerComponentAudioProcessorEditor*> (editor.get());
     }
 

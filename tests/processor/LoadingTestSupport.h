@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/InstrumentFixture.h"
+#include "support/PendingMessages.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>

@@ -107,33 +107,6 @@ juce::XmlElement* addPatch (juce::XmlElement& patches, const char* name, int fro
     return patch;
 }
 
-void addLookAndFeel (juce::XmlElement& lnfs, const char* name, int knobSize, const char* knobImage)
-{
-    auto* l = lnfs.createNewChildElement ("LookAndFeel");
-    l->setAttribute ("name", name);
-
-    if (knobImage != nullptr)
-    {
-        l->setAttribute ("rotarySliderWidth", knobSize);
-        l->setAttribute ("rotarySliderHeight", knobSize);
-        l->setAttribute ("sliderImage", knobImage);
-        l->setAttribute ("toggleButtonWidth", 24);
-        l->setAttribute ("toggleImage", "toggle");
-    }
-
-    l->setAttribute ("comboBoxBackgroundColour", "0xfff7f2e6");
-    l->setAttribute ("popupMenuBackgroundColour", "0xfff7f2e6");
-    l->setAttribute ("textButtonColour", "0xffd9c39a");
-    l->setAttribute ("textBoxBackgroundColour", "0xfffbf8f0");
-    l->setAttribute ("textBoxTextColour", "0xff2e241c");
-    l->setAttribute ("textBoxTextEditColour", "0xff000000");
-    l->setAttribute ("textBoxHighlightColour", "0xffe8a33d");
-    l->setAttribute ("textBoxHighlightedTextColour", "0xff000000");
-    l->setAttribute ("textBoxOutlineColour", "0xffb8ab90");
-    l->setAttribute ("textBoxFocusedOutlineColour", "0xffe8a33d");
-    l->setAttribute ("textBoxShadowColour", "0x00000000");
-}
-
 std::string createConfiguration (const DemoLayout& layout)
 {
     juce::XmlElement root ("Instrument");
@@ -235,42 +208,7 @@ std::string createConfiguration (const DemoLayout& layout)
     }
 
     //== Editor
-    auto* ui = root.createNewChildElement ("UI");
-    ui->setAttribute ("w", layout.width);
-    ui->setAttribute ("h", layout.height);
-    ui->setAttribute ("showBackground", 1);
-    ui->setAttribute ("showReloadPatchesButton", 1);
-    ui->setAttribute ("showReloadUIButton", 1);
-
-    auto* lnfs = ui->createNewChildElement ("LookAndFeels");
-    addLookAndFeel (*lnfs, "Knob", 48, "knob");
-    addLookAndFeel (*lnfs, "SmallKnob", 28, "knobsmall");
-    addLookAndFeel (*lnfs, "Panel", 0, nullptr);
-
-    for (const auto& e : layout.elements)
-    {
-        auto* element = ui->createNewChildElement ("Element");
-        element->setAttribute ("name", e.name);
-        element->setAttribute ("lookAndFeel", e.lookAndFeel);
-        element->setAttribute ("x", e.bounds.getX());
-        element->setAttribute ("y", e.bounds.getY());
-        element->setAttribute ("w", e.bounds.getWidth());
-        element->setAttribute ("h", e.bounds.getHeight());
-
-        if (e.secondSize)
-        {
-            element->setAttribute ("sizeX", e.bounds.getWidth());
-            element->setAttribute ("sizeY", e.bounds.getHeight());
-        }
-
-        if (! e.param.empty())
-            element->setAttribute ("param", e.param);
-
-        element->setAttribute ("visible", 1);
-
-        if (e.showTextBox)
-            element->setAttribute ("showTextBox", 1);
-    }
+    layout.writeUiSection (root);
 
     auto* licence = root.createNewChildElement ("Infos")->createNewChildElement ("Licence");
     const char* lines[] = {

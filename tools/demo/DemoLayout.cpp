@@ -2,6 +2,33 @@
 
 namespace
 {
+void addLookAndFeel (juce::XmlElement& lnfs, const char* name, int knobSize, const char* knobImage)
+{
+    auto* l = lnfs.createNewChildElement ("LookAndFeel");
+    l->setAttribute ("name", name);
+
+    if (knobImage != nullptr)
+    {
+        l->setAttribute ("rotarySliderWidth", knobSize);
+        l->setAttribute ("rotarySliderHeight", knobSize);
+        l->setAttribute ("sliderImage", knobImage);
+        l->setAttribute ("toggleButtonWidth", 24);
+        l->setAttribute ("toggleImage", "toggle");
+    }
+
+    l->setAttribute ("comboBoxBackgroundColour", "0xfff7f2e6");
+    l->setAttribute ("popupMenuBackgroundColour", "0xfff7f2e6");
+    l->setAttribute ("textButtonColour", "0xffd9c39a");
+    l->setAttribute ("textBoxBackgroundColour", "0xfffbf8f0");
+    l->setAttribute ("textBoxTextColour", "0xff2e241c");
+    l->setAttribute ("textBoxTextEditColour", "0xff000000");
+    l->setAttribute ("textBoxHighlightColour", "0xffe8a33d");
+    l->setAttribute ("textBoxHighlightedTextColour", "0xff000000");
+    l->setAttribute ("textBoxOutlineColour", "0xffb8ab90");
+    l->setAttribute ("textBoxFocusedOutlineColour", "0xffe8a33d");
+    l->setAttribute ("textBoxShadowColour", "0x00000000");
+}
+
 constexpr int knobCell = 60;    // a labelled knob with its value box
 constexpr int smallKnob = 34;   // the key-group knobs
 
@@ -136,4 +163,44 @@ DemoLayout DemoLayout::create()
     b.layout.keyboardArea = { 16, 584, 968, 100 };
     b.add ("CoMidiKeyboard", "Panel", b.layout.keyboardArea, {}, true);
     return b.layout;
+}
+
+void DemoLayout::writeUiSection (juce::XmlElement& root) const
+{
+    auto* ui = root.createNewChildElement ("UI");
+    ui->setAttribute ("w", width);
+    ui->setAttribute ("h", height);
+    ui->setAttribute ("showBackground", 1);
+    ui->setAttribute ("showReloadPatchesButton", 1);
+    ui->setAttribute ("showReloadUIButton", 1);
+
+    auto* lnfs = ui->createNewChildElement ("LookAndFeels");
+    addLookAndFeel (*lnfs, "Knob", 48, "knob");
+    addLookAndFeel (*lnfs, "SmallKnob", 28, "knobsmall");
+    addLookAndFeel (*lnfs, "Panel", 0, nullptr);
+
+    for (const auto& e : elements)
+    {
+        auto* element = ui->createNewChildElement ("Element");
+        element->setAttribute ("name", e.name);
+        element->setAttribute ("lookAndFeel", e.lookAndFeel);
+        element->setAttribute ("x", e.bounds.getX());
+        element->setAttribute ("y", e.bounds.getY());
+        element->setAttribute ("w", e.bounds.getWidth());
+        element->setAttribute ("h", e.bounds.getHeight());
+
+        if (e.secondSize)
+        {
+            element->setAttribute ("sizeX", e.bounds.getWidth());
+            element->setAttribute ("sizeY", e.bounds.getHeight());
+        }
+
+        if (! e.param.empty())
+            element->setAttribute ("param", e.param);
+
+        element->setAttribute ("visible", 1);
+
+        if (e.showTextBox)
+            element->setAttribute ("showTextBox", 1);
+    }
 }

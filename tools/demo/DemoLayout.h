@@ -28,10 +28,16 @@ struct DemoLayout
     };
 
     int width = 1000, height = 700;
+    juce::String subtitle = juce::String::fromUTF8 ("demo instrument  \xc2\xb7  Lirmesound");   ///< beside the title
     std::vector<Element> elements;
     std::vector<juce::Rectangle<int>> panels;
     std::vector<Caption> captions;
     juce::Rectangle<int> keyboardArea;
 
     static DemoLayout create();
+
+    /** Appends the configuration's UI section for this layout to an Instrument element: the
+        editor's size, the look-and-feels (pictures "knob", "knobsmall", "toggle") and every
+        element. */
+    void writeUiSection (juce::XmlElement& root) const;
 };

@@ -125,7 +125,7 @@ juce::Image DemoPictures::background (const DemoLayout& layout)
     g.drawText ("ZANTOR_PERKAL", 160, 8, 400, 32, juce::Justification::centredLeft);
     g.setColour (brass);
     g.setFont (font (14.0f, false));
-    g.drawText (juce::String::fromUTF8 ("demo instrument  \xc2\xb7  Lirmesound"), 400, 14, 300, 22, juce::Justification::centredLeft);
+    g.drawText (layout.subtitle, 400, 14, 300, 22, juce::Justification::centredLeft);
     g.setColour (brass.withAlpha (0.6f));
     g.fillRect (16.0f, 46.0f, w - 32.0f, 1.0f);
 

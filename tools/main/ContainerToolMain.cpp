@@ -7,6 +7,7 @@
 #include "lib/ContainerPacker.h"
 #include "lib/ContainerScanner.h"
 #include "lib/ContainerVerifier.h"
+#include "lib/import/InstrumentImporter.h"
 
 namespace
 {
@@ -99,6 +100,41 @@ void extract (const juce::ArgumentList& args)
     if (! result.skipped.isEmpty())
         juce::ConsoleApplication::fail ("zp-bin: " + juce::String (result.skipped.size()) + " samples could not be extracted");
 }
+void importInstrument (const juce::ArgumentList& args)
+{
+    checkOptions (args, { "--preset", "--folder", "--report", "--quiet" });
+    const auto files = need (args, 2, "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]");
+
+    InstrumentImporter::Options options;
+    options.showProgress = ! args.containsOption ("--quiet");
+
+    // --preset may be given several times.
+    for (int i = 0; i < args.size(); ++i)
+        if (args[i].isLongOption ("preset"))
+            options.presets.add (args[i].getLongOptionValue().unquoted());
+
+    if (args.containsOption ("--folder"))
+        options.folder = resolve (args.getValueForOption ("--folder"));
+
+    if (args.containsOption ("--report"))
+        options.report = resolve (args.getValueForOption ("--report"));
+
+    const auto output = resolve (files[1]);
+    const auto result = InstrumentImporter::run (resolve (files[0]), output, options);
+
+    for (const auto& w : result.warnings)
+        std::cerr << "warning: " << w << std::endl;
+
+    if (! args.containsOption ("--quiet"))
+        for (const auto& line : result.summary)
+            std::cout << line << std::endl;
+
+    std::cout << "imported " << result.numPatches << " patches with " << result.numSamples << " samples into "
+              << output.getFullPathName() << " (" << result.containerBytes << " bytes) in "
+              << juce::String (result.seconds, 2) << " s"
+              << (options.folder != juce::File() ? "; the folder " + options.folder.getFullPathName() + " packs into the same container" : juce::String())
+              << std::endl;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -127,6 +163,14 @@ int main (int argc, char* argv[])
                           verify });
         app.addCommand ({ "extract", "extract <container.bin> <folder> [--force] [--quiet]",
                           "Writes the samples as WAV files, setup.xml, the pictures and a pack.xml manifest.", {}, extract });
+
+        app.addCommand ({ "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]",
+                          "Imports a SoundFont 2 or SFZ instrument: each preset becomes a patch.",
+                          "All presets by default, or those named (by name or bank:program; the option repeats).\n"
+                          "--folder also writes the instrument as a folder (setup.xml, pictures, WAV files and a\n"
+                          "pack.xml) that zp-bin pack turns into the same container, for refining by hand.\n"
+                          "What does not map is printed as warnings and, with --report, written to a file.",
+                          importInstrument });
 
         app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
         {

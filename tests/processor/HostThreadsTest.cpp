@@ -1,0 +1,209 @@
+// What hosts do that the processor's own callers do not: buffers handed over full of old audio,
+// program changes and state restores on the host's own threads while the editor is open, and
+// loading reports from those threads.
+
+#include "LoadingTestSupport.h"
+
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace instrumentFixture;
+
+namespace
+{
+/** What VST3 and LV2 hosts leave in the buffers they hand over. */
+template <typename Sample>
+void fillWithGarbage (juce::AudioBuffer<Sample>& buffer)
+{
+    const Sample kinds[] = { std::numeric_limits<Sample>::quiet_NaN(), std::numeric_limits<Sample>::infinity(),
+                             std::numeric_limits<Sample>::denorm_min(), (Sample) 0.9, (Sample) -1.0e9 };
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, kinds[(size_t) (i + ch) % std::size (kinds)]);
+}
+
+template <typename Sample>
+bool isAllZero (const juce::AudioBuffer<Sample>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (ch, i) != (Sample) 0)
+                return false;
+
+    return true;
+}
+
+class HostThreads : public ::testing::Test
+{
+protected:
+    HostThreads()
+    {
+        writeContainer (folder.getFolder(), instrumentXml ({ { "A" }, { "B" }, { "C" } }));
+        processor = std::make_unique<TestProcessor> (folder.getFolder());
+        (*processor)->prepareToPlay (sampleRate, 256);
+    }
+
+    ~HostThreads() override { runPendingMessages(); }
+
+    SimpleSamplerComponentAudioProcessor& plugin() { return **processor; }
+
+    TempFolder folder;
+    std::unique_ptr<TestProcessor> processor;
+};
+} // namespace
+
+TEST_F (HostThreads, TheOutputIsWrittenWhateverTheHostLeftInTheBuffer)
+{
+    // Silence, and a note: a fresh instance given a dirty buffer must give what one given a
+    // clean buffer gives.
+    const auto render = [this] (int key, bool dirty)
+    {
+        TestProcessor fresh (folder.getFolder());
+        fresh->prepareToPlay (sampleRate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        if (key >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+
+        if (dirty)
+            fillWithGarbage (buffer);
+        else
+            buffer.clear();
+
+        fresh->processBlock (buffer, midi);
+        return buffer;
+    };
+
+    for (const auto key : { -1, 69 })
+    {
+        SCOPED_TRACE (key);
+        const auto clean = render (key, false), dirty = render (key, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (dirty.getSample (ch, i), clean.getSample (ch, i)) << "channel " << ch << " frame " << i;
+    }
+
+    juce::AudioBuffer<double> dirtyDoubles (2, 64);
+    fillWithGarbage (dirtyDoubles);
+    juce::MidiBuffer none;
+    plugin().processBlock (dirtyDoubles, none);
+    EXPECT_TRUE (isAllZero (dirtyDoubles));
+}
+
+TEST_F (HostThreads, ConcurrentActivationHoldingTheSamplerGivesSilenceAtOnce)
+{
+    // A patch change on another thread holds the sampler's lock: the audio thread must neither
+    // wait for it nor hand back what the host left in the buffer.
+    std::atomic<bool> held { false }, release { false };
+    std::thread activation ([&]
+    {
+        const juce::ScopedLock sl (plugin().getSampler().getLock());
+        held = true;
+
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fillWithGarbage (buffer);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    plugin().processBlock (buffer, midi);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    release = true;
+    activation.join();
+
+    EXPECT_TRUE (isAllZero (buffer));
+    EXPECT_LT (took, std::chrono::milliseconds (500));   // it did not wait for the holder
+}
+
+TEST_F (HostThreads, ConcurrentProgramChangeOnAHostThreadReachesTheEditorOnTheMessageThread)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> opened (plugin().createEditorIfNeeded());
+    auto& editor = dynamic_cast<SimpleSamplerComponentAudioProcessorEditor&> (*opened);
+    ASSERT_NE (editor.getCurrentPatch(), nullptr);
+    EXPECT_EQ (editor.getCurrentPatch()->name, "A");
+
+    juce::MemoryBlock stateOfC;
+    {
+        TestProcessor other (folder.getFolder());
+        other->setCurrentProgram (2);
+        other->getStateInformation (stateOfC);
+    }
+
+    // The host's own thread: the editor is a component and must not be touched there.
+    std::thread host ([&] { plugin().setCurrentProgram (1); });
+    host.join();
+    EXPECT_EQ (editor.getCurrentPatch()->name, "A");
+    runPendingMessages();
+    EXPECT_EQ (editor.getCurrentPatch()->name, "B");
+
+    std::thread restore ([&] { plugin().setStateInformation (stateOfC.getData(), (int) stateOfC.getSize()); });
+    restore.join();
+    EXPECT_EQ (editor.getCurrentPatch()->name, "B");
+    runPendingMessages();
+    EXPECT_EQ (editor.getCurrentPatch()->name, "C");
+}
+
+TEST_F (HostThreads, AfterTheEditorIsGoneProgramsStatesAndReloadsStillWork)
+{
+    juce::MemoryBlock state;
+    plugin().setCurrentProgram (1);
+    plugin().getStateInformation (state);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor.reset();
+
+        plugin().setCurrentProgram (round % 3);
+        plugin().setStateInformation (state.getData(), (int) state.getSize());
+        plugin().reloadPatches();
+        plugin().reloadUi();
+        runPendingMessages();
+    }
+
+    EXPECT_EQ (loadingTest::activePatchName (plugin()), "B");
+    EXPECT_TRUE (processor->reports.errors.empty());
+    EXPECT_GT (loadingTest::peak (loadingTest::playNote (plugin(), 69)), 0.1f);
+}
+
+TEST (LoadingReports, ConcurrentReportsFromAHostThreadAreShownOnTheMessageThread)
+{
+    RecordingLoadingReporter shown;
+    AlertLoadingReporter reporter (&shown);
+
+    std::thread host ([&] { reporter.report ({ "SampleBin", "Bin not ready setting patch." }); });
+    host.join();
+    EXPECT_TRUE (shown.errors.empty());   // nothing ran on the host's thread
+
+    runPendingMessages();
+    ASSERT_EQ (shown.errors.size(), 1u);
+    EXPECT_EQ (shown.errors[0].message, "Bin not ready setting patch.");
+
+    // A report still on its way when the reporter goes is dropped, not delivered to a dead one.
+    {
+        AlertLoadingReporter shortLived (&shown);
+        std::thread late ([&] { shortLived.report ({ "SampleBin", "late" }); });
+        late.join();
+    }
+    runPendingMessages();
+    EXPECT_EQ (shown.errors.size(), 1u);
+}

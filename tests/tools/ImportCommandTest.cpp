@@ -1,0 +1,158 @@
+// zp-bin import end to end: the command's output, report and folder, the container the plug-in's
+// own verifier accepts, and the pitch of what it plays.
+
+#include "ToolsTestSupport.h"
+
+#include "lib/OfflineRenderer.h"
+
+#include "support/AudioAnalysis.h"
+#include "support/SoundFontBuilder.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+using SF = SoundFontBuilder;
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    Run r;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return r;
+
+    r.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    r.exitCode = (int) process.getExitCode();
+    return r;
+}
+
+/** "Keys": a 440 Hz tone recorded at A4 for soft notes and the same tone marked as recorded at
+    A3 for loud ones (so it must sound an octave higher), with a filter; "Kit": one drum. */
+juce::File writeFont (const TempFolder& temp)
+{
+    SoundFontBuilder font;
+    SF::Sample a4 { "A4", SF::sine (440.0, 1.0, 44100), 44100, 69 };
+    SF::Sample a3 { "A3 marked", SF::sine (440.0, 1.0, 48000), 48000, 57 };
+    font.samples = { a4, a3 };
+    font.addSimplePreset ("Keys", 0, 0,
+                          { { { SF::velRange, SF::range (0, 63) }, { SF::initialFilterFc, 8000 }, { SF::sampleID, 0 } },
+                            { { SF::velRange, SF::range (64, 127) }, { SF::sampleID, 1 } } });
+    font.addSimplePreset ("Kit", 128, 0, { { { SF::keyRange, SF::range (36, 36) }, { SF::sampleID, 0 } } });
+
+    const auto file = temp.getChildFile ("font.sf2");
+    const auto bytes = font.build();
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+juce::File writeSong (const juce::File& file, int key, int velocity)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, key), 480);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();   // the stream would append
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (midi.writeTo (out, 1));
+    return file;
+}
+} // namespace
+
+TEST (ImportCommand, WritesContainerFolderAndReport)
+{
+    TempFolder temp;
+    const auto font = writeFont (temp);
+    const auto container = temp.getChildFile ("out.bin"), folder = temp.getChildFile ("folder"), report = temp.getChildFile ("report.txt");
+
+    const auto r = run ({ ZP_BIN_TOOL, "import", font.getFullPathName(), container.getFullPathName(), "--preset=Keys",
+                          "--preset=128:0", "--folder=" + folder.getFullPathName(), "--report=" + report.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("imported 2 patches with 2 samples")) << r.output;
+    EXPECT_TRUE (r.output.contains ("warning: patch \"Keys\": filters (initialFilterFc/Q) not kept (1 zone)")) << r.output;
+    EXPECT_TRUE (report.loadFileAsString().contains ("- patch \"Keys\": filters (initialFilterFc/Q) not kept (1 zone)"))
+        << report.loadFileAsString();
+
+    // The folder packs into the very same container.
+    const auto repacked = temp.getChildFile ("repacked.bin");
+    const auto pack = run ({ ZP_BIN_TOOL, "pack", folder.getFullPathName(), repacked.getFullPathName(), "--quiet" });
+    ASSERT_EQ (pack.exitCode, 0) << pack.output;
+    juce::MemoryBlock a, b;
+    container.loadFileAsData (a);
+    repacked.loadFileAsData (b);
+    EXPECT_TRUE (tools_test::sameBytes (a, b));
+
+    // The plug-in's own verifier activates both patches and plays their sounds.
+    const auto verify = run ({ ZP_BIN_TOOL, "verify", container.getFullPathName(), "--strict" });
+    EXPECT_EQ (verify.exitCode, 0) << verify.output;
+    EXPECT_TRUE (verify.output.contains ("2 of 2 activate; 0 errors, 0 warnings")) << verify.output;
+}
+
+TEST (ImportCommand, ImportedNotesSoundAtTheirPitch)
+{
+    // A5 (81) from each layer: the soft one plays its A4 recording an octave up (880 Hz); the
+    // loud one a 440 Hz tone that claims to be A3, so two octaves up (1760 Hz).
+    TempFolder temp;
+    const auto container = temp.getChildFile ("out.bin");
+    ASSERT_EQ (run ({ ZP_BIN_TOOL, "import", writeFont (temp).getFullPathName(), container.getFullPathName(), "--quiet" }).exitCode, 0);
+
+    for (const auto& [velocity, hz] : { std::pair<int, double> { 40, 880.0 }, { 120, 1760.0 } })
+    {
+        OfflineRenderer::Options o;
+        o.container = container;
+        o.midiFile = writeSong (temp.getChildFile ("song.mid"), 81, velocity);
+        o.output = temp.getChildFile ("out.wav");
+        o.bitsPerSample = 32;
+        o.showProgress = false;
+        OfflineRenderer::render (o);
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+        const auto f = AudioAnalysis::estimateFrequency (audio, 0, 0.1, 0.4, reader->sampleRate);
+        EXPECT_NEAR (1200.0 * std::log2 (f / hz), 0.0, 1.0) << "velocity " << velocity << ": " << f << " Hz";
+    }
+}
+
+TEST (ImportCommand, FailuresSayWhatIsWrong)
+{
+    TempFolder temp;
+    const auto font = writeFont (temp).getFullPathName();
+    const auto garbage = temp.getChildFile ("garbage.sf2");
+    garbage.replaceWithText ("RIFF....WAVEfmt ");
+    const auto out = temp.getChildFile ("out.bin").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray command;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { { ZP_BIN_TOOL, "import", font, out, "--preset=Organ" }, "no preset Organ in the instrument; it has \"Keys\" (0:0), \"Kit\" (128:0)" },
+        { { ZP_BIN_TOOL, "import", font, out, "--preset=3:3" }, "no preset 3:3" },
+        { { ZP_BIN_TOOL, "import", garbage.getFullPathName(), out }, "neither a SoundFont 2 file nor an .sfz file" },
+        { { ZP_BIN_TOOL, "import", temp.getChildFile ("none.sfz").getFullPathName(), out }, "none.sfz: no such file" },
+        { { ZP_BIN_TOOL, "import", font }, "usage: zp-bin import" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = run (c.command);
+        EXPECT_EQ (r.exitCode, 1) << c.command.joinIntoString (" ") << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.expected)) << c.command.joinIntoString (" ") << "\n" << r.output;
+        EXPECT_FALSE (juce::File (out).exists()) << "nothing is written on a failure";
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+/** The editor an imported instrument opens with: the demo instrument's layout (every control
+    the editor knows, the twelve key groups, the keyboard) and its pictures, with the
+    instrument's name in the header and its information texts in the About box. */
+struct ImportLayout
+{
+    struct Picture
+    {
+        std::string name;          ///< "background", "knob", ...
+        juce::MemoryBlock png;
+    };
+
+    /** Appends the UI and Infos sections to an Instrument element. */
+    static void addTo (juce::XmlElement& root, const std::string& instrumentName, const juce::StringArray& infoLines);
+
+    /** The pictures those sections name, the background first. */
+    static std::vector<Picture> pictures (const std::string& instrumentName);
+};
