@@ -5,6 +5,7 @@
 
 #include "config/InstrumentConfig.h"
 #include "editor/UiConfig.h"
+#include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "samplebin/SampleBin.h"
 
@@ -121,7 +122,7 @@ private:
     juce::ChangeBroadcaster patchChanges;
     int currentProgram = -1;
     PluginParameters parameters;
-    std::unique_ptr<juce::ThreadPool> threadPool;
+    std::unique_ptr<SampleLoader> sampleLoader;
 
     AlertLoadingReporter defaultReporter;
     LoadingReporter* reporter = &defaultReporter;

@@ -43,13 +43,12 @@ std::vector<float> otherSignal (int numFrames)
 }
 
 /** One sound playing one long 16-bit sample from a real container, streamed or held whole,
-    with voices that queue their loads on a one-thread pool. With two sounds, keys from 64 up
+    with voices that queue their loads on the loader. With two sounds, keys from 64 up
     play a second long sample, "other", at its recorded pitch on key 72. */
 struct StreamingRig
 {
     StreamingRig (int numFrames, bool streaming, StreamingSettings s = {}, int numRings = 4, int numVoices = 4,
-                  bool twoSounds = false, int loaderThreads = 1)
-        : pool (loaderThreads)
+                  bool twoSounds = false)
     {
         SampleBinWriter writer;
         writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
@@ -70,7 +69,7 @@ struct StreamingRig
             rig.addSound (64, 127, 72, { EngineRig::layer ({ "other" }) });
         }
 
-        rig.threadPool = &pool;
+        rig.loader = &loader;
         rig.build (numVoices);
 
         *rig.params.dfd = streaming;
@@ -82,13 +81,9 @@ struct StreamingRig
     ~StreamingRig() { drain(); }
 
     /** Lets every queued load finish: a loader that always keeps up. */
-    void drain() { pool.removeAllJobs (false, -1); while (pool.getNumJobs() > 0) std::this_thread::yield(); }
+    void drain() { loader.resume(); loader.waitUntilIdle(); }
 
-    void waitForLoads()
-    {
-        while (pool.getNumJobs() > 0)
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
+    void waitForLoads() { loader.waitUntilIdle(); }
 
     const LayerState& layer (int voice = 0) { return rig.voice (voice).getLayerStates().at (0); }
 
@@ -109,22 +104,19 @@ struct StreamingRig
 
         for (int done = 0; done < numSamples; done += blockSize)
         {
-            juce::WaitableEvent renderDone;
-
             if (betweenBlocks)
             {
                 waitForLoads();
 
                 // Loads queued by this render run only after it: a loader that is never early.
-                pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&renderDone] {
-                    renderDone.wait();
-                    return juce::ThreadPoolJob::jobHasFinished;
-                }));
+                loader.suspend();
             }
 
             check();
             const auto block = rig.render (blockSize);
-            renderDone.signal();
+
+            if (betweenBlocks)
+                loader.resume();
 
             if (betweenBlocks)
                 waitForLoads();
@@ -144,7 +136,7 @@ struct StreamingRig
 
     TempFolder folder;
     EngineRig rig;
-    juce::ThreadPool pool;
+    SampleLoader loader;
 };
 
 /** The container's mapped reader, except that its first read stops until it is let go: a loader
@@ -326,13 +318,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     StreamingRig s (length, true, {}, 1, 1, true);
     ASSERT_TRUE (s.rig.bin.findSample ("other")->streamed);
 
-    juce::WaitableEvent backlogDone;
-    const LetGo letGo { backlogDone };
-
-    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
-        backlogDone.wait();
-        return juce::ThreadPoolJob::jobHasFinished;
-    }));
+    s.loader.suspend();
 
     // Starting 0.8 s in, the first note asks for its first ring block at once.
     *s.rig.params.offsetT = 0.8f;
@@ -340,7 +326,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     ASSERT_EQ (s.rig.bin.getLoadsQueued(), 1u);
     auto* ring = s.layer().ringBuffer;
     ASSERT_NE (ring, nullptr);
-    ASSERT_EQ (ring->jobsInFlight.load(), 1);
+    ASSERT_EQ (ring->getLoadsInFlight(), 1);
 
     *s.rig.params.offsetT = 0.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
@@ -356,7 +342,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
         out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
     }
 
-    backlogDone.signal();
+    s.loader.resume();
     const auto rest = s.playOn (120000 - 4096, 512, true, [] {});
     out.insert (out.end(), rest.begin(), rest.end());
 
@@ -390,30 +376,25 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     ASSERT_TRUE (stall.reading.wait (10000));
     auto* ring = s.layer().ringBuffer;
 
-    // The second note's own load waits behind a backlog.
-    juce::WaitableEvent backlogDone;
-    const LetGo letGo { backlogDone };
-    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
-        backlogDone.wait();
-        return juce::ThreadPoolJob::jobHasFinished;
-    }));
+    // The second note's own load waits behind a loader that is behind.
+    s.loader.suspend();
 
     // It starts at frame P, the first frame of ring block 0.
     *s.rig.params.offsetT = 1.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
     ASSERT_EQ (s.layer().ringBuffer, ring);
-    ASSERT_EQ (ring->jobsInFlight.load(), 2);
+    ASSERT_EQ (ring->getLoadsInFlight(), 2);
 
     stall.proceed.signal();
-    for (int i = 0; i < 10000 && ring->jobsInFlight.load() > 1; ++i)
+    for (int i = 0; i < 10000 && ring->getLoadsInFlight() > 1; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_EQ (ring->jobsInFlight.load(), 1) << "the stale load has finished";
+    ASSERT_EQ (ring->getLoadsInFlight(), 1) << "the stale load has finished";
 
     EXPECT_FALSE (s.layer().halfHolds (0, 0));
     auto out = s.playOn (512, 512, false, [] {});
     EXPECT_EQ (out, std::vector<float> (512, 0.0f)) << "its block has not arrived";
 
-    backlogDone.signal();
+    s.loader.resume();
     s.waitForLoads();
     const auto rest = s.playOn (20480 - 512, 512, true, [] {});
     out.insert (out.end(), rest.begin(), rest.end());
@@ -439,8 +420,7 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
         expected[key] = whole.play (key, noteLength, 256, false);
     }
 
-    // Two loader threads: a stale load and the new holder's first load may run at once.
-    StreamingRig s (length, true, small, 1, 1, true, 2);
+    StreamingRig s (length, true, small, 1, 1, true);
     ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
     auto wrong = 0, silent = 0, handedOver = 0;
 
@@ -448,7 +428,7 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
     {
         const auto key = round % 2 == 0 ? 60 : 72;
         const auto* before = s.rig.voice (0).getLayerStates().empty() ? nullptr : s.rig.voice (0).getLayerStates()[0].ringBuffer;
-        const auto busy = before != nullptr && before->jobsInFlight.load() > 0;
+        const auto busy = before != nullptr && before->hasLoadsInFlight();
         s.rig.sampler.noteOn (1, key, 1.0f);
         ASSERT_EQ (s.rig.voice (0).getLayerStates().size(), 1u) << round;
         handedOver += busy ? 1 : 0;
@@ -507,7 +487,7 @@ TEST (StreamingConcurrent, StoppingNotesAndSwitchingPatchesWhileLoadsRun)
                 const juce::ScopedLock sl (s.rig.sampler.getLock());
                 s.rig.sampler.stopAllVoices();
             }
-            s.pool.removeAllJobs (false, -1);
+            s.loader.waitUntilIdle();
             s.rig.bin.unloadSamples();
             s.rig.bin.setStreamingSettings (true, 3, 1024, 1024, 512);
             s.rig.bin.loadSample (*s.rig.bin.findSample ("long"));
