@@ -403,6 +403,133 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     EXPECT_EQ (s.rig.bin.getLateLoads(), 1u);
 }
 
+namespace
+{
+/** A ring of a rig's pool held directly, and requests for blocks of the rig's sample into it. */
+struct QueueFixture
+{
+    explicit QueueFixture (int capacity) : loader (capacity)
+    {
+        ring = s.rig.bin.acquireRingBuffer();
+        holder = ring->getGeneration();
+    }
+
+    ~QueueFixture() { loader.resume(); loader.waitUntilIdle(); }
+
+    SampleLoader::Request request (int block, int half)
+    {
+        SampleLoader::Request r;
+        r.sample = s.rig.bin.findSample ("long");
+        r.ring = ring;
+        r.destinationOffset = half * ring->getHalfCapacity();
+        r.startFrame = StreamingSettings{}.preload + block * ring->getHalfCapacity();
+        r.numFrames = ring->getHalfCapacity();
+        r.block = block;
+        r.generation = holder;
+        return r;
+    }
+
+    /** The sample's frame at the start of the block, as the mapping reads it. */
+    float firstFrameOf (int block)
+    {
+        float value[2] = {};
+        s.rig.bin.findSample ("long")->reader->getSample (request (block, 0).startFrame, value);
+        return value[0];
+    }
+
+    float firstFrameIn (int half) const { return ring->getFrames()[half * ring->getHalfCapacity()]; }
+
+    StreamingRig s { 300000, true };
+    SampleLoader loader;
+    DfdRingBuffer* ring = nullptr;
+    std::uint32_t holder = 0;
+};
+} // namespace
+
+TEST (StreamingQueue, AFullQueueRefusesARequestWithoutCountingIt)
+{
+    QueueFixture q (2);
+    q.loader.suspend();
+    EXPECT_TRUE (q.loader.queue (q.request (0, 0)));
+    EXPECT_TRUE (q.loader.queue (q.request (1, 1)));
+    EXPECT_FALSE (q.loader.queue (q.request (2, 0)));
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 2);
+
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 0);
+    EXPECT_TRUE (q.ring->holds (0, q.holder, 0));
+    EXPECT_TRUE (q.ring->holds (1, q.holder, 1));
+
+    // Served requests make room again.
+    EXPECT_TRUE (q.loader.queue (q.request (2, 0)));
+}
+
+TEST (StreamingQueue, RequestsAreServedInTheOrderQueued)
+{
+    // Blocks 0 and 2 both go into the first half: the later request must land last.
+    QueueFixture q (4);
+    ASSERT_NE (q.firstFrameOf (0), q.firstFrameOf (2));
+    q.loader.suspend();
+    ASSERT_TRUE (q.loader.queue (q.request (0, 0)));
+    ASSERT_TRUE (q.loader.queue (q.request (2, 0)));
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+
+    EXPECT_TRUE (q.ring->holds (0, q.holder, 2));
+    EXPECT_FALSE (q.ring->holds (0, q.holder, 0));
+    EXPECT_EQ (q.firstFrameIn (0), q.firstFrameOf (2));
+}
+
+TEST (StreamingQueue, ARequestWhoseRingChangedHandsIsDroppedUnread)
+{
+    QueueFixture q (4);
+    q.loader.suspend();
+    ASSERT_TRUE (q.loader.queue (q.request (0, 0)));
+
+    // The note lets the ring go and another takes it before the loader gets there (as when a
+    // note steals the voice and no idle ring is left).
+    q.s.rig.bin.releaseRingBuffer (*q.ring);
+    q.ring->acquire();
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+
+    EXPECT_EQ (q.loader.getStaleRequests(), 1u);
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 0);
+    EXPECT_FALSE (q.ring->holds (0, q.holder, 0));
+    EXPECT_FALSE (q.ring->holds (0, q.ring->getGeneration(), 0));
+    EXPECT_EQ (q.firstFrameIn (0), 0.0f) << "nothing was written";
+}
+
+TEST (StreamingConcurrent, WaitingForTheLoaderOutlastsALoadThatIsReading)
+{
+    // What patch activation relies on before it drops readers and rings: once the wait returns,
+    // no load reads or writes any more, even one that was in the middle of its read.
+    StreamingRig s (150000, true);
+    auto& entry = *s.rig.bin.findSample ("long");
+    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
+    ASSERT_TRUE (stalling->mapEntireFile());
+    auto& stall = *stalling;
+    entry.reader = std::move (stalling);
+    const LetGo letStallGo { stall.proceed };
+
+    *s.rig.params.offsetT = 0.8f;
+    s.rig.sampler.noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (stall.reading.wait (10000));
+    auto* ring = s.layer().ringBuffer;
+    const auto generation = s.layer().ringGeneration;
+    s.rig.sampler.stopAllVoices();
+
+    std::thread letGo ([&stall] { stall.proceed.signal(); });
+    s.loader.waitUntilIdle();
+    const auto inFlight = ring->getLoadsInFlight();
+    const auto written = ring->holds (0, generation, 0);
+    letGo.join();
+
+    EXPECT_EQ (inFlight, 0);
+    EXPECT_TRUE (written) << "the load that was reading had finished";
+}
+
 TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
 {
     // Notes of two samples steal one voice again and again while a free-running loader fills
