@@ -615,6 +615,18 @@ TEST (StreamingConcurrent, StoppingNotesAndSwitchingPatchesWhileLoadsRun)
                 s.rig.sampler.stopAllVoices();
             }
             s.loader.waitUntilIdle();
+
+            // Nothing may still write into a ring about to be dropped or read through a reader
+            // about to go.
+            std::vector<DfdRingBuffer*> rings;
+            while (auto* ring = s.rig.bin.acquireRingBuffer())
+                rings.push_back (ring);
+            for (auto* ring : rings)
+            {
+                EXPECT_FALSE (ring->hasLoadsInFlight()) << round;
+                s.rig.bin.releaseRingBuffer (*ring);
+            }
+
             s.rig.bin.unloadSamples();
             s.rig.bin.setStreamingSettings (true, 3, 1024, 1024, 512);
             s.rig.bin.loadSample (*s.rig.bin.findSample ("long"));
