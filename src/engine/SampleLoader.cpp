@@ -87,12 +87,8 @@ bool SampleLoader::queue (const Request& request) noexcept
 void SampleLoader::waitUntilIdle()
 {
     const auto target = numQueued.load (std::memory_order_acquire);
-
-    while (numServed.load (std::memory_order_acquire) < target)
-    {
-        wake.signal();
-        served.wait (-1);
-    }
+    std::unique_lock<std::mutex> lock (servedMutex);
+    served.wait (lock, [this, target] { return numServed.load (std::memory_order_acquire) >= target; });
 }
 
 void SampleLoader::suspend() noexcept
@@ -139,7 +135,14 @@ bool SampleLoader::serveNext()
         request.ring->loadDone();
 
     numServed.fetch_add (1, std::memory_order_release);
-    served.signal();
+
+    // Taken and let go before notifying, so a waiter that has just found the count short is
+    // already waiting when the notification comes.
+    {
+        const std::lock_guard<std::mutex> lock (servedMutex);
+    }
+
+    served.notify_all();
     return true;
 }
 

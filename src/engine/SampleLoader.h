@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class DfdRingBuffer;
@@ -82,7 +84,12 @@ private:
         thread. */
     juce::CriticalSection consumerLock;
 
-    juce::WaitableEvent wake, served;
+    juce::WaitableEvent wake;
+
+    /** Where waitUntilIdle waits; the loader takes the mutex only to notify, never the audio
+        thread, and any number of threads may wait at once. */
+    std::mutex servedMutex;
+    std::condition_variable served;
     std::atomic<bool> suspended { false };
 
     /** Requests queued and requests served or dropped since the start: the producer counts the
