@@ -19,12 +19,12 @@ SampleLoader::~SampleLoader()
     wake.signal();
     stopThread (-1);
 
-    // Requests never served still count in their rings; the rings outlive the loader only in
-    // tests, which may look at them.
-    Request r;
-
+    // Requests never served come off their rings' counts (the rings outlive the loader), so a
+    // pool that is looked at afterwards shows no load in flight.
     while (fifo.getNumReady() > 0)
     {
+        Request r;
+
         {
             const auto scope = fifo.read (1);
 

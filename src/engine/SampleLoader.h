@@ -42,7 +42,8 @@ public:
     /** Starts the thread with room for this many requests. */
     explicit SampleLoader (int capacity = 64);
 
-    /** Stops the thread; requests still queued are dropped. */
+    /** Stops the thread; requests still queued are dropped. The rings they name must still
+        exist. */
     ~SampleLoader() override;
 
     /** Room for this many requests at once. Message thread, while no voice can queue (the
