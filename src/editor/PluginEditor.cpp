@@ -92,8 +92,13 @@ void SimpleSamplerComponentAudioProcessorEditor::createLabel (const std::string&
 void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e, juce::Component& c, Kind kind)
 {
     if (kind == Kind::knob)
+    {
         if (auto* knob = dynamic_cast<ParameterSlider*> (&c))
+        {
+            knob->setVerticalDrag (uiConfig->verticalKnobDrag);
             knob->setShowTextBox (e.showTextBox);
+        }
+    }
 
     addChildComponent (c);
 

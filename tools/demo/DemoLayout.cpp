@@ -173,6 +173,7 @@ void DemoLayout::writeUiSection (juce::XmlElement& root) const
     ui->setAttribute ("showBackground", 1);
     ui->setAttribute ("showReloadPatchesButton", 1);
     ui->setAttribute ("showReloadUIButton", 1);
+    ui->setAttribute ("knobDrag", "vertical");
 
     auto* lnfs = ui->createNewChildElement ("LookAndFeels");
     addLookAndFeel (*lnfs, "Knob", 48, "knob");
