@@ -142,6 +142,10 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
         return b;
     };
 
+    // Each editor owns its tip window, so several open editors never share one. It goes on the
+    // desktop only while a tip shows (tips may reach past a small window) and is no child here.
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+
     reloadPatchesButton = makeReloadButton ("Rel.Conf", 0, uiConfig->showReloadPatchesButton);
     reloadUiButton = makeReloadButton ("Rel.UI", 70, uiConfig->showReloadUIButton);
 
@@ -156,7 +160,7 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
 
     keyboard = create<ParameterKeyRangeMidiKeyboardComponent> ("CoMidiKeyboard", Kind::keyboard, t,
                                                                processor.getKeyboardState(),
-                                                               *p.plRangeShift, *p.ksRangeShift);
+                                                               *p.plRangeShift, *p.ksRangeShift, p.soundSet);
 
     // The knob named after the play range edits the key-switch shift and the other way round;
     // existing configurations are laid out for these bindings.
@@ -215,6 +219,7 @@ void SimpleSamplerComponentAudioProcessorEditor::clearUi()
     controls.clear();
     reloadPatchesButton.reset();
     reloadUiButton.reset();
+    tooltipWindow.reset();
 }
 
 juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const std::string& elementName) const noexcept
@@ -264,6 +269,13 @@ void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
         keyboard->setKeySwitchRange (currentPatch->keyswitchRangeFromKey, currentPatch->keyswitchRangeToKey);
         keyboard->setPlayRangeShift (0);
         keyboard->setKeySwitchRangeShift (0);
+
+        std::vector<KeyRangeMidiKeyboardComponent::KeySwitchMark> marks;
+
+        for (const auto& k : currentPatch->keyswitches)
+            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == 0 ? k.parameter : -1 });
+
+        keyboard->setKeySwitches (std::move (marks));
         keyboard->showLowestRangeKey();
     }
 

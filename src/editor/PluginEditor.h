@@ -66,6 +66,11 @@ public:
     ParameterKeyRangeMidiKeyboardComponent* getKeyboard() const noexcept { return keyboard; }
     ParameterIntComboBox* getSoundSetBox() const noexcept { return soundSetBox; }
     UIUpdateTimer& getUpdateTimer() noexcept { return timer; }
+    /** Shows each control's tooltip (parameter name and value) over the window. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    /** How long the pointer rests before a tooltip shows. */
+    static constexpr int tooltipDelayMs = 700;
     /** The editor's own copy of the patch it shows, or null. */
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch.get(); }
 
@@ -98,6 +103,7 @@ private:
 
     std::unique_ptr<juce::TextButton> reloadPatchesButton;
     std::unique_ptr<juce::TextButton> reloadUiButton;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::vector<NamedControl> controls;   // in creation order
     juce::TextButton* aboutButton = nullptr;
     ParameterKeyRangeMidiKeyboardComponent* keyboard = nullptr;
