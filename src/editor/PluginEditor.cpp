@@ -196,6 +196,9 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     create<ParameterFloatSlider> ("SlPitchWheelOffset", Kind::knob, t, *p.pitchWheelRetriggerOffsetT, " s", logSkew);
     create<ParameterFloatSlider> ("SlPitchWheelAttack", Kind::knob, t, *p.pitchWheelRetriggerAttackT, " s", logSkew);
 
+    patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
+    addHeaderPatchSelector();
+
     for (int j = 0; j < PluginParameters::numKeyGroups; ++j)
     {
         const auto kg = "Kg" + std::to_string (j);
@@ -220,6 +223,24 @@ void SimpleSamplerComponentAudioProcessorEditor::clearUi()
     reloadPatchesButton.reset();
     reloadUiButton.reset();
     tooltipWindow.reset();
+    patchSelector = nullptr;
+    headerPatchSelector.reset();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()
+{
+    // A layout that places the selector (shown or hidden) decides; an instrument without patches
+    // has nothing to choose, and its window stays as it was.
+    if (uiConfig->findElement ("CoPatchSelector") != nullptr || headerPatchSelector != nullptr
+        || processor.getNumPrograms() <= 0)
+        return;
+
+    // A slim strip along the top right, clear of the reload buttons on the left.
+    const auto width = juce::jlimit (1, 280, getWidth() - 140);
+    headerPatchSelector = std::make_unique<PatchSelector> (processor);
+    headerPatchSelector->setBounds (getWidth() - width, 0, width, headerHeight);
+    addAndMakeVisible (*headerPatchSelector);
+    patchSelector = headerPatchSelector.get();
 }
 
 juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const std::string& elementName) const noexcept
@@ -260,6 +281,12 @@ void SimpleSamplerComponentAudioProcessorEditor::changeListenerCallback (juce::C
 
 void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
 {
+    // The program may have changed even when no patch could be activated.
+    addHeaderPatchSelector();
+
+    if (patchSelector != nullptr)
+        patchSelector->refresh();
+
     if (currentPatch == nullptr)
         return;
 

@@ -10,6 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class SimpleSamplerComponentAudioProcessorEditor;
 
 /** The object the host talks to: owns the parameters, the container, both configurations, the
@@ -119,7 +121,8 @@ private:
     PatchConfig* currentPatch = nullptr;
     juce::CriticalSection currentPatchLock;   // held by writers of currentPatch and by copiers
     juce::ChangeBroadcaster patchChanges;
-    int currentProgram = -1;
+    // Set by whichever thread the host changes programs on; the editor reads it on the message thread.
+    std::atomic<int> currentProgram { -1 };
     PluginParameters parameters;
     std::unique_ptr<juce::ThreadPool> threadPool;
 
