@@ -80,6 +80,7 @@ DemoLayout DemoLayout::create()
     const int top = 52;
 
     b.add ("BuAbout", "Panel", { 900, 12, 84, 24 }, "About");
+    b.add ("CoPatchSelector", "Panel", { 660, 12, 230, 24 });
 
     // Row 1: the patch's own settings and the four layer gains.
     b.panel ("PATCH", { 16, top, 334, 124 });
