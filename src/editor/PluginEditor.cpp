@@ -197,6 +197,7 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     create<ParameterFloatSlider> ("SlPitchWheelAttack", Kind::knob, t, *p.pitchWheelRetriggerAttackT, " s", logSkew);
 
     patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
+    create<StatusArea> ("CoStatus", Kind::other, t, processor);
     addHeaderPatchSelector();
 
     for (int j = 0; j < PluginParameters::numKeyGroups; ++j)

@@ -6,6 +6,7 @@
 #include "ParameterSlider.h"
 #include "ParameterToggleButton.h"
 #include "PatchSelector.h"
+#include "StatusArea.h"
 #include "UIUpdateTimer.h"
 #include "UiConfig.h"
 

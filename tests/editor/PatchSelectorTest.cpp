@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PluginEditor.h"
+#include "editor/UiConfigParser.h"
 #include "samplebin/SampleBinWriter.h"
 #include "support/ProcessorFixture.h"
 
@@ -20,10 +21,10 @@ void writeInstrument (const juce::File& folder, const std::string& ui)
     std::string patches;
 
     for (const auto* name : { "A", "B", "C" })
-        patches += std::string ("<Patch name='") + name + "'><Sounds><Sound name='s'/></Sounds></Patch>";
+        patches += std::string ("<Patch name='") + name + "'><Setup numVoices='4'/><Sounds><Sound name='s' noteRangeFrom='0' noteRangeTo='127' centerNote='60'/></Sounds></Patch>";
 
     SampleBinWriter writer;
-    writer.addEntry ("setup.xml", "<Instrument><Sounds><Sound name='s'><SoundElement sample='tone'/></Sound></Sounds><Patches>"
+    writer.addEntry ("setup.xml", "<Instrument><Sounds><Sound name='s'><SoundElement velocityRangeFrom='0' velocityRangeTo='1' xFadeVelocityTo='1' sample='tone'/></Sound></Sounds><Patches>"
                                       + patches + "</Patches>" + ui + "</Instrument>");
     writer.addSample ("tone", 44100, 16, std::vector<float> (1000, 0.25f));
     ASSERT_TRUE (writer.writeTo (folder.getChildFile ("Zantor_Perkal.bin")));
@@ -136,4 +137,63 @@ TEST (PatchSelector, WithoutAPlaceInTheLayoutItSitsInAHeaderStripAndSurvivesAReb
     // Another instance's window is not moved by this one.
     EXPECT_EQ (inLayout.selector().getShownName(), "A");
     EXPECT_EQ (inLayout.program(), 0);
+}
+
+TEST (StatusArea, CountsSoundingVoicesAndListsTheWarningsSinceLoading)
+{
+    Instance a ("<UI w='400' h='300'><Element name='CoStatus' x='0' y='270' w='400' h='24' visible='1'/></UI>");
+    auto* status = dynamic_cast<StatusArea*> (a.editor->findControl ("CoStatus"));
+    ASSERT_NE (status, nullptr);
+    const auto tick = [&] { a.editor->getUpdateTimer().timerCallback(); };
+
+    tick();
+    EXPECT_EQ (status->getText(), "Voices 0   Late loads 0");
+    EXPECT_EQ (status->getWarningsButton().getButtonText(), "Warnings (0)");
+    EXPECT_FALSE (status->getWarningsButton().isEnabled());
+
+    // A note sounds: the count follows the audio thread's last block.
+    auto& processor = **a.processor;
+    processor.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (status->getText(), "Voices 1   Late loads 0");
+
+    // Late loads count from the patch's activation (the voices add to the container's counter).
+    processor.getSampleBin().lateLoads += 3;
+    tick();
+    EXPECT_EQ (status->getText(), "Voices 1   Late loads 3");
+    processor.setCurrentProgram (1);
+    processor.getSampleBin().lateLoads += 2;
+    processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_EQ (status->getText(), "Voices 1   Late loads 2");
+
+    // A reported problem is listed until the configuration is read again.
+    processor.reportOutOfMemory();
+    tick();
+    EXPECT_EQ (status->getWarningsButton().getButtonText(), "Warnings (1)");
+    EXPECT_TRUE (status->getWarningsButton().isEnabled());
+    EXPECT_EQ (status->getWarningsText(), "Out of memory: Try to free memory and reload");
+
+    processor.reloadPatches();
+    runPendingMessages();
+    tick();
+    EXPECT_EQ (status->getWarningsButton().getButtonText(), "Warnings (0)");
+}
+
+TEST (StatusArea, AnInstanceWithoutItsContainerListsWhyAndHasNoStatusUnlessPlaced)
+{
+    TempFolder empty;
+    TestProcessor processor { empty.getFolder() };
+    EXPECT_GE (processor->getNumWarnings(), 1);
+    EXPECT_TRUE (processor->copyWarnings()[0].contains ("Could not open bin file"));
+
+    UiConfig config;
+    ASSERT_TRUE (parseUiConfig ("<Instrument><UI><Element name='SlGain' visible='1'/></UI></Instrument>", PictureLookup(), config));
+    SimpleSamplerComponentAudioProcessorEditor editor (*processor, &config);
+    EXPECT_EQ (editor.findControl ("CoStatus"), nullptr);
+    EXPECT_EQ (editor.getPatchSelector(), nullptr);   // no patches, no header strip
 }
