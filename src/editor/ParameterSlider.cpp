@@ -24,6 +24,8 @@ ParameterSlider::ParameterSlider (UIUpdateTimer& timerToUse, juce::RangedAudioPa
 
 ParameterSlider::~ParameterSlider()
 {
+    // A window rebuilt in the middle of a fine drag still closes the host's gesture.
+    fineGesture.reset();
     closeValueEditor (false);
     timer.remove (this);
     bubble.reset();
