@@ -39,7 +39,15 @@ for t in build/tsan/tests/tests_*; do
         # The modules loaded as hosts load them, with the editor on the virtual display.
         *tests_conformance) run=("$root/scripts/xvfb-session.sh" "$t") ;;
     esac
+    # Not the LV2 module under TSan: JUCE's LV2 host, which stands in for the host here, races with
+    # itself when a state is restored on a host thread (its symbol map, and control ports written
+    # while run() reads them: LV2 hosts restore state only while run() is not called) and when its
+    # embedded editor closes (an X event handled after the embedding was freed). The plug-in's side
+    # is the same processor that the VST2 and VST3 cases run here; ASan and the plain suite still
+    # run the LV2 cases.
+    filter='*Concurrent*'
+    case "$t" in *tests_conformance) filter='*Concurrent*:-*/LV2' ;; esac
     echo "-- $t"
-    "${run[@]}" --gtest_brief=1 --gtest_filter='*Concurrent*'
+    "${run[@]}" --gtest_brief=1 --gtest_filter="$filter"
 done
 echo "tsan: $(( $(date +%s) - start )) s"

@@ -41,6 +41,65 @@ bool KeyRangeMidiKeyboardComponent::isInKeySwitchRange (int key) const noexcept
     return keySwitchRangeLow + keySwitchRangeShift <= key && key <= keySwitchRangeHigh + keySwitchRangeShift;
 }
 
+void KeyRangeMidiKeyboardComponent::setKeySwitches (std::vector<KeySwitchMark> marks)
+{
+    keySwitches = std::move (marks);
+    repaint();
+}
+
+void KeyRangeMidiKeyboardComponent::setActiveSoundSet (int soundSet)
+{
+    if (soundSet == activeSoundSet)
+        return;
+
+    activeSoundSet = soundSet;
+    repaint();
+}
+
+const KeyRangeMidiKeyboardComponent::KeySwitchMark* KeyRangeMidiKeyboardComponent::findKeySwitch (int key) const noexcept
+{
+    if (keySwitchRangeLow < 0 || ! isInKeySwitchRange (key))
+        return nullptr;
+
+    // The engine's own rule: the offset from the shifted range start.
+    const auto offset = key - (keySwitchRangeLow + keySwitchRangeShift);
+
+    for (const auto& k : keySwitches)
+        if (k.offset == offset)
+            return &k;
+
+    return nullptr;
+}
+
+bool KeyRangeMidiKeyboardComponent::isActiveKeySwitch (int key) const noexcept
+{
+    const auto* k = findKeySwitch (key);
+    return k != nullptr && k->soundSet >= 0 && k->soundSet == activeSoundSet;
+}
+
+juce::String KeyRangeMidiKeyboardComponent::describeKey (int key) const
+{
+    if (! juce::isPositiveAndBelow (key, 128))
+        return {};
+
+    auto text = juce::MidiMessage::getMidiNoteName (key, true, true, getOctaveForMiddleC());
+
+    if (const auto* k = findKeySwitch (key))
+    {
+        text << ": " << (k->name.isNotEmpty() ? k->name : juce::String ("key switch"));
+
+        if (isActiveKeySwitch (key))
+            text << " (active)";
+    }
+
+    return text;
+}
+
+juce::String KeyRangeMidiKeyboardComponent::getTooltip()
+{
+    return describeKey (getNoteAtPosition (getMouseXYRelative().toFloat()));
+}
+
 void KeyRangeMidiKeyboardComponent::showLowestRangeKey()
 {
     // A range at -1 is no range: with neither set there is nothing to bring into view.
@@ -87,6 +146,13 @@ void KeyRangeMidiKeyboardComponent::drawRangeStrips (int key, juce::Graphics& g,
     {
         g.setColour (tinted (juce::Colours::green));
         g.fillRect (strip);
+    }
+
+    // Below the strips, so the ranges stay readable.
+    if (isActiveKeySwitch (key))
+    {
+        g.setColour (tinted (juce::Colours::orange));
+        g.fillRect (area.withTrimmedTop (stripThickness).withHeight (stripThickness * 2.0f));
     }
 }
 

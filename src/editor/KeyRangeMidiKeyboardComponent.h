@@ -2,10 +2,13 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <vector>
+
 /** The framework's on-screen keyboard, marking two key ranges with a 5-pixel strip along the top
     of their keys: the playable range in green and the key-switch range in blue (green wins where
     they overlap). Each range moves with its shift. A range whose bounds are -1 marks nothing. */
-class KeyRangeMidiKeyboardComponent : public juce::MidiKeyboardComponent
+class KeyRangeMidiKeyboardComponent : public juce::MidiKeyboardComponent,
+                                      public juce::TooltipClient
 {
 public:
     /** Thickness of the range strips in pixels. */
@@ -27,6 +30,33 @@ public:
     /** Scrolls down (never up) so that the lowest marked key is visible. */
     void showLowestRangeKey();
 
+    /** A key switch: its key as an offset from the key-switch range's start, its name and the
+        sound set it selects (-1 for switches of another kind). */
+    struct KeySwitchMark
+    {
+        int offset = -1;
+        juce::String name;
+        int soundSet = -1;
+    };
+
+    /** The key switches to name (in the tooltip) and mark; the key of the active sound set's
+        switch gets an orange strip. */
+    void setKeySwitches (std::vector<KeySwitchMark> marks);
+    void setActiveSoundSet (int soundSet);
+    int getActiveSoundSet() const noexcept { return activeSoundSet; }
+
+    /** The key switch on this key (with the current shift), or null. */
+    const KeySwitchMark* findKeySwitch (int key) const noexcept;
+
+    /** True for the key of the switch that selects the active sound set. */
+    bool isActiveKeySwitch (int key) const noexcept;
+
+    /** What the key under the pointer is: its name and, for a key switch, what it selects. */
+    juce::String getTooltip() override;
+
+    /** The same text for any key. */
+    juce::String describeKey (int key) const;
+
 protected:
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area,
                         bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour) override;
@@ -39,6 +69,8 @@ protected:
     int keySwitchRangeLow = -1;
     int keySwitchRangeHigh = -1;
     int keySwitchRangeShift = 0;
+    std::vector<KeySwitchMark> keySwitches;
+    int activeSoundSet = -1;
 
 private:
     void drawRangeStrips (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver);

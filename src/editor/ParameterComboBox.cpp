@@ -5,6 +5,12 @@
 ParameterComboBox::ParameterComboBox (UIUpdateTimer& timerToUse, juce::RangedAudioParameter& parameterToUse)
     : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
 {
+    setTitle (parameter.getName (256));
+}
+
+juce::String ParameterComboBox::getTooltip()
+{
+    return parameter.getName (256) + ": " + getText();
 }
 
 ParameterComboBox::~ParameterComboBox()
@@ -16,9 +22,29 @@ void ParameterComboBox::replaceItems (const juce::StringArray& names)
 {
     clear (juce::dontSendNotification);
 
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            addItem (names[i], i + 1);
+    if (names.size() <= longestFlatList)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].isNotEmpty())
+                addItem (names[i], i + 1);
+
+        return;
+    }
+
+    // A list of 128 controllers does not fit on a screen: submenus headed by their value range.
+    // The framework's box finds items by id inside submenus as well.
+    for (int first = 0; first < names.size(); first += groupSize)
+    {
+        const auto last = juce::jmin (names.size(), first + groupSize) - 1;
+        juce::PopupMenu group;
+
+        for (int i = first; i <= last; ++i)
+            if (names[i].isNotEmpty())
+                group.addItem (i + 1, names[i]);
+
+        if (group.getNumItems() > 0)
+            getRootMenu()->addSubMenu (juce::String (first) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + juce::String (last), group);
+    }
 }
 
 void ParameterComboBox::setVisible (bool shouldBeVisible)

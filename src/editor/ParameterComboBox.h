@@ -21,6 +21,14 @@ public:
 
     void timerUpdate() override;
 
+    /** The parameter's name and the selected item's text. */
+    juce::String getTooltip() override;
+    juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
+
+    /** Lists longer than this are grouped into submenus of groupSize items each. */
+    static constexpr int longestFlatList = 32;
+    static constexpr int groupSize = 16;
+
 protected:
     /** Replaces the items: each non-empty name becomes item position + 1. */
     void replaceItems (const juce::StringArray& names);

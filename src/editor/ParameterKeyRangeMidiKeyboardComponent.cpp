@@ -3,12 +3,18 @@
 ParameterKeyRangeMidiKeyboardComponent::ParameterKeyRangeMidiKeyboardComponent (UIUpdateTimer& timerToUse,
                                                                                 juce::MidiKeyboardState& state,
                                                                                 juce::AudioParameterInt& playShift,
-                                                                                juce::AudioParameterInt& keySwitchShift)
+                                                                                juce::AudioParameterInt& keySwitchShift,
+                                                                                juce::AudioParameterInt* soundSet)
     : KeyRangeMidiKeyboardComponent (state, horizontalKeyboard),
       timer (timerToUse),
       playRangeShiftParameter (playShift),
-      keySwitchRangeShiftParameter (keySwitchShift)
+      keySwitchRangeShiftParameter (keySwitchShift),
+      soundSetParameter (soundSet)
 {
+    setTitle ("Keyboard");
+
+    if (soundSetParameter != nullptr)
+        activeSoundSet = soundSetParameter->get();
 }
 
 ParameterKeyRangeMidiKeyboardComponent::~ParameterKeyRangeMidiKeyboardComponent()
@@ -28,6 +34,9 @@ void ParameterKeyRangeMidiKeyboardComponent::setVisible (bool shouldBeVisible)
 
 void ParameterKeyRangeMidiKeyboardComponent::timerUpdate()
 {
+    if (soundSetParameter != nullptr)
+        setActiveSoundSet (soundSetParameter->get());
+
     if (const auto n = playRangeShiftParameter.get(); n != playRangeShift)
     {
         playRangeShift = n;

@@ -12,7 +12,8 @@ class ParameterKeyRangeMidiKeyboardComponent : public KeyRangeMidiKeyboardCompon
 public:
     ParameterKeyRangeMidiKeyboardComponent (UIUpdateTimer& timer, juce::MidiKeyboardState& state,
                                             juce::AudioParameterInt& playRangeShiftParameter,
-                                            juce::AudioParameterInt& keySwitchRangeShiftParameter);
+                                            juce::AudioParameterInt& keySwitchRangeShiftParameter,
+                                            juce::AudioParameterInt* soundSetParameter = nullptr);
     ~ParameterKeyRangeMidiKeyboardComponent() override;
 
     void setVisible (bool shouldBeVisible) override;
@@ -22,6 +23,7 @@ private:
     UIUpdateTimer& timer;
     juce::AudioParameterInt& playRangeShiftParameter;
     juce::AudioParameterInt& keySwitchRangeShiftParameter;
+    juce::AudioParameterInt* soundSetParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterKeyRangeMidiKeyboardComponent)
 };

@@ -18,10 +18,15 @@ ParameterSlider::ParameterSlider (UIUpdateTimer& timerToUse, juce::RangedAudioPa
 {
     setSliderStyle (juce::Slider::Rotary);
     setTextValueSuffix (suffix);
+    // Screen readers announce the parameter as hosts list it, not the layout's element name.
+    setTitle (parameter.getName (256));
 }
 
 ParameterSlider::~ParameterSlider()
 {
+    // A window rebuilt in the middle of a fine drag still closes the host's gesture.
+    fineGesture.reset();
+    closeValueEditor (false);
     timer.remove (this);
     bubble.reset();
 }
@@ -31,6 +36,143 @@ void ParameterSlider::initialise (double skew)
     timerUpdate();
     setShowTextBox (false);
     setSkewFactor (skew, false);
+    // The framework frames the reset as a drag, so the host hears it inside a gesture.
+    setDoubleClickReturnValue (true, sliderValueForNormalised (parameter.getDefaultValue()));
+}
+
+void ParameterSlider::setVerticalDrag (bool shouldDragVertically)
+{
+    const auto style = shouldDragVertically ? juce::Slider::RotaryVerticalDrag : juce::Slider::Rotary;
+
+    if (getSliderStyle() == style)
+        return;
+
+    // A new style rebuilds the value box: set it up again as it was.
+    setSliderStyle (style);
+    setShowTextBox (showTextBox);
+}
+
+void ParameterSlider::mouseDown (const juce::MouseEvent& e)
+{
+    lastDragPosition = e.position;
+    fineDrag = false;
+    fineGesture.reset();
+
+    // The framework's press would move a circular knob to the pointer's angle at once.
+    if (e.mods.isShiftDown() && isEnabled() && getMaximum() > getMinimum())
+    {
+        fineDrag = true;
+        fineGesture = std::make_unique<juce::Slider::ScopedDragNotification> (*this);
+        return;
+    }
+
+    juce::Slider::mouseDown (e);
+}
+
+void ParameterSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isShiftDown() && isEnabled())
+        fineDrag = true;
+
+    if (! fineDrag)
+    {
+        juce::Slider::mouseDrag (e);
+        lastDragPosition = e.position;
+        return;
+    }
+
+    // Up and right raise the value, as a vertical drag does.
+    const auto moved = (double) (e.position.x - lastDragPosition.x) - (double) (e.position.y - lastDragPosition.y);
+    lastDragPosition = e.position;
+
+    if (moved == 0.0)
+        return;
+
+    const auto proportion = juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()) + moved / fineDragPixels);
+    setValue (proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+}
+
+void ParameterSlider::mouseUp (const juce::MouseEvent& e)
+{
+    fineDrag = false;
+
+    if (fineGesture != nullptr)
+    {
+        fineGesture.reset();
+        return;
+    }
+
+    juce::Slider::mouseUp (e);
+}
+
+void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.mods.isCommandDown())
+        showValueEditor();
+    else
+        juce::Slider::mouseDoubleClick (e);
+}
+
+juce::String ParameterSlider::getTooltip()
+{
+    return parameter.getName (256) + ": " + getTextFromValue (getValue());
+}
+
+void ParameterSlider::showValueEditor()
+{
+    closeValueEditor (false);
+    bubble.reset();
+
+    auto* host = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
+    const auto area = (host == this ? getLocalBounds() : getBounds());
+    const auto w = juce::jmax (70, area.getWidth());
+    const auto h = 20;
+
+    valueEditorClosing = false;
+    valueEditor = std::make_unique<juce::TextEditor> ("value");
+    valueEditor->setTitle (getTitle());
+    valueEditor->setJustification (juce::Justification::centred);
+    valueEditor->setSelectAllWhenFocused (true);
+    valueEditor->setText (getTextFromValue (getValue()), false);
+    valueEditor->setBounds (juce::Rectangle<int> (w, h).withCentre (area.getCentre()));
+
+    // Closing destroys the field, which must not happen inside its own callback. The first way
+    // out counts: hiding the field after Return also takes its focus away.
+    const auto later = [safe = juce::Component::SafePointer<ParameterSlider> (this)] (bool apply)
+    {
+        return [safe, apply]
+        {
+            if (safe == nullptr || safe->valueEditor == nullptr || safe->valueEditorClosing)
+                return;
+
+            safe->valueEditorClosing = true;
+            juce::MessageManager::callAsync ([safe, apply] { if (safe != nullptr) safe->closeValueEditor (apply); });
+            safe->valueEditor->setVisible (false);
+        };
+    };
+    valueEditor->onReturnKey = later (true);
+    valueEditor->onEscapeKey = later (false);
+    valueEditor->onFocusLost = later (false);
+
+    host->addAndMakeVisible (*valueEditor);
+
+    if (valueEditor->isShowing())
+        valueEditor->grabKeyboardFocus();
+}
+
+void ParameterSlider::closeValueEditor (bool apply)
+{
+    if (valueEditor == nullptr)
+        return;
+
+    const auto text = valueEditor->getText();
+    valueEditor.reset();   // leaves its parent as it goes
+
+    if (apply && text.trim().isNotEmpty())
+    {
+        const juce::Slider::ScopedDragNotification edit (*this);
+        setValue (juce::jlimit (getMinimum(), getMaximum(), getValueFromText (text)), juce::sendNotificationSync);
+    }
 }
 
 void ParameterSlider::mouseEnter (const juce::MouseEvent& e)

@@ -25,6 +25,13 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    /** The parameter's name and the value as the knob writes it. */
+    juce::String getTooltip() override;
     void setVisible (bool shouldBeVisible) override;
     void startedDragging() override;
     void stoppedDragging() override;
@@ -32,6 +39,22 @@ public:
     /** True: an editable 70 by 15 value box below the knob. False: no box, the framework's value
         pop-up while dragging and the hover bubble. */
     virtual void setShowTextBox (bool shouldShow);
+
+    /** True: the knob follows an up-and-down drag (the way most instrument windows work). False:
+        the pointer's angle around the knob's centre, as before. */
+    void setVerticalDrag (bool shouldDragVertically);
+
+    /** Opens a text field over the knob to type a value in (Ctrl or Cmd with a double click, for
+        knobs with or without a value box); Return sets it as one edit, Escape or leaving it
+        closes it unchanged. */
+    void showValueEditor();
+
+    /** The open text field, or null. */
+    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
+
+    /** Pixels a drag with Shift held must travel to cross the whole range, ten times the
+        framework's distance for a vertical drag. */
+    static constexpr double fineDragPixels = 2500.0;
 
     bool isShowingTextBox() const noexcept { return showTextBox; }
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
@@ -46,6 +69,10 @@ protected:
     /** Finishes construction once the subclass has set the range: takes the parameter's value
         as the timer would, hides the value box and sets the skew. */
     void initialise (double skew);
+
+    /** The knob's own value for a normalised parameter value: the parameter's units unless a
+        subclass works in the normalised form. */
+    virtual double sliderValueForNormalised (float normalised) const { return parameter.convertFrom0to1 (normalised); }
 
     /** Typed text with blanks, the suffix and leading plus signs removed, ready to be read as
         a number. */
@@ -67,7 +94,16 @@ protected:
     juce::RangedAudioParameter& parameter;
 
 private:
+    void closeValueEditor (bool apply);
+
     juce::String suffix;
+    std::unique_ptr<juce::TextEditor> valueEditor;
+    bool valueEditorClosing = false;
+    // A Shift drag moves by distance rather than to the pointer; once started it stays fine until
+    // the button is released, since the framework's own drag would jump back to the pointer.
+    std::unique_ptr<juce::Slider::ScopedDragNotification> fineGesture;
+    juce::Point<float> lastDragPosition;
+    bool fineDrag = false;
     std::unique_ptr<juce::BubbleMessageComponent> bubble;
     bool showTextBox = false;
     bool gestureOpen = false;

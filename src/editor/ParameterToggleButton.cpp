@@ -4,6 +4,12 @@ ParameterToggleButton::ParameterToggleButton (UIUpdateTimer& timerToUse, juce::A
     : timer (timerToUse), parameter (parameterToUse)
 {
     setName (parameter.getName (256));
+    setTitle (parameter.getName (256));
+}
+
+juce::String ParameterToggleButton::getTooltip()
+{
+    return parameter.getName (256) + ": " + parameter.getCurrentValueAsText();
 }
 
 ParameterToggleButton::~ParameterToggleButton()

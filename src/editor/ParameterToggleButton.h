@@ -18,6 +18,10 @@ public:
     void setVisible (bool shouldBeVisible) override;
     void timerUpdate() override;
 
+    /** The parameter's name and its value's text. */
+    juce::String getTooltip() override;
+    juce::AudioParameterBool& getParameter() const noexcept { return parameter; }
+
 protected:
     void clicked() override;
 

@@ -92,8 +92,13 @@ void SimpleSamplerComponentAudioProcessorEditor::createLabel (const std::string&
 void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e, juce::Component& c, Kind kind)
 {
     if (kind == Kind::knob)
+    {
         if (auto* knob = dynamic_cast<ParameterSlider*> (&c))
+        {
+            knob->setVerticalDrag (uiConfig->verticalKnobDrag);
             knob->setShowTextBox (e.showTextBox);
+        }
+    }
 
     addChildComponent (c);
 
@@ -137,6 +142,10 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
         return b;
     };
 
+    // Each editor owns its tip window, so several open editors never share one. It goes on the
+    // desktop only while a tip shows (tips may reach past a small window) and is no child here.
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+
     reloadPatchesButton = makeReloadButton ("Rel.Conf", 0, uiConfig->showReloadPatchesButton);
     reloadUiButton = makeReloadButton ("Rel.UI", 70, uiConfig->showReloadUIButton);
 
@@ -151,7 +160,7 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
 
     keyboard = create<ParameterKeyRangeMidiKeyboardComponent> ("CoMidiKeyboard", Kind::keyboard, t,
                                                                processor.getKeyboardState(),
-                                                               *p.plRangeShift, *p.ksRangeShift);
+                                                               *p.plRangeShift, *p.ksRangeShift, p.soundSet);
 
     // The knob named after the play range edits the key-switch shift and the other way round;
     // existing configurations are laid out for these bindings.
@@ -187,6 +196,10 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     create<ParameterFloatSlider> ("SlPitchWheelOffset", Kind::knob, t, *p.pitchWheelRetriggerOffsetT, " s", logSkew);
     create<ParameterFloatSlider> ("SlPitchWheelAttack", Kind::knob, t, *p.pitchWheelRetriggerAttackT, " s", logSkew);
 
+    patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
+    create<StatusArea> ("CoStatus", Kind::other, t, processor);
+    addHeaderPatchSelector();
+
     for (int j = 0; j < PluginParameters::numKeyGroups; ++j)
     {
         const auto kg = "Kg" + std::to_string (j);
@@ -210,6 +223,25 @@ void SimpleSamplerComponentAudioProcessorEditor::clearUi()
     controls.clear();
     reloadPatchesButton.reset();
     reloadUiButton.reset();
+    tooltipWindow.reset();
+    patchSelector = nullptr;
+    headerPatchSelector.reset();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()
+{
+    // A layout that places the selector (shown or hidden) decides; an instrument without patches
+    // has nothing to choose, and its window stays as it was.
+    if (uiConfig->findElement ("CoPatchSelector") != nullptr || headerPatchSelector != nullptr
+        || processor.getNumPrograms() <= 0)
+        return;
+
+    // A slim strip along the top right, clear of the reload buttons on the left.
+    const auto width = juce::jlimit (1, 280, getWidth() - 140);
+    headerPatchSelector = std::make_unique<PatchSelector> (processor);
+    headerPatchSelector->setBounds (getWidth() - width, 0, width, headerHeight);
+    addAndMakeVisible (*headerPatchSelector);
+    patchSelector = headerPatchSelector.get();
 }
 
 juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const std::string& elementName) const noexcept
@@ -250,6 +282,12 @@ void SimpleSamplerComponentAudioProcessorEditor::changeListenerCallback (juce::C
 
 void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
 {
+    // The program may have changed even when no patch could be activated.
+    addHeaderPatchSelector();
+
+    if (patchSelector != nullptr)
+        patchSelector->refresh();
+
     if (currentPatch == nullptr)
         return;
 
@@ -259,6 +297,13 @@ void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
         keyboard->setKeySwitchRange (currentPatch->keyswitchRangeFromKey, currentPatch->keyswitchRangeToKey);
         keyboard->setPlayRangeShift (0);
         keyboard->setKeySwitchRangeShift (0);
+
+        std::vector<KeyRangeMidiKeyboardComponent::KeySwitchMark> marks;
+
+        for (const auto& k : currentPatch->keyswitches)
+            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == 0 ? k.parameter : -1 });
+
+        keyboard->setKeySwitches (std::move (marks));
         keyboard->showLowestRangeKey();
     }
 

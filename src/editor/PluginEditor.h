@@ -5,6 +5,8 @@
 #include "ParameterKeyRangeMidiKeyboardComponent.h"
 #include "ParameterSlider.h"
 #include "ParameterToggleButton.h"
+#include "PatchSelector.h"
+#include "StatusArea.h"
 #include "UIUpdateTimer.h"
 #include "UiConfig.h"
 
@@ -66,6 +68,17 @@ public:
     ParameterKeyRangeMidiKeyboardComponent* getKeyboard() const noexcept { return keyboard; }
     ParameterIntComboBox* getSoundSetBox() const noexcept { return soundSetBox; }
     UIUpdateTimer& getUpdateTimer() noexcept { return timer; }
+    /** The patch selector: the layout's CoPatchSelector, or else the header strip's (made once
+        the instrument has patches), or null. */
+    PatchSelector* getPatchSelector() const noexcept { return patchSelector; }
+
+    /** Height of the header strip that carries the patch selector when the layout places none. */
+    static constexpr int headerHeight = 22;
+    /** Shows each control's tooltip (parameter name and value) over the window. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    /** How long the pointer rests before a tooltip shows. */
+    static constexpr int tooltipDelayMs = 700;
     /** The editor's own copy of the patch it shows, or null. */
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch.get(); }
 
@@ -73,7 +86,7 @@ public:
     const juce::Image* background = nullptr;
 
 private:
-    enum class Kind { label, button, knob, comboBox, keyboard };
+    enum class Kind { label, button, knob, comboBox, keyboard, other };
 
     struct NamedControl
     {
@@ -87,6 +100,7 @@ private:
     void createLabel (const std::string& name);
     void place (const UiElementConfig& e, juce::Component& c, Kind kind);
     void showAboutBox();
+    void addHeaderPatchSelector();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     SimpleSamplerComponentAudioProcessor& processor;
@@ -98,6 +112,9 @@ private:
 
     std::unique_ptr<juce::TextButton> reloadPatchesButton;
     std::unique_ptr<juce::TextButton> reloadUiButton;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<PatchSelector> headerPatchSelector;
+    PatchSelector* patchSelector = nullptr;
     std::vector<NamedControl> controls;   // in creation order
     juce::TextButton* aboutButton = nullptr;
     ParameterKeyRangeMidiKeyboardComponent* keyboard = nullptr;

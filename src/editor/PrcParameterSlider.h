@@ -14,6 +14,10 @@ public:
     juce::String getTextFromValue (double value) override;
     void timerUpdate() override;
 
+protected:
+    // This knob runs over the normalised form itself.
+    double sliderValueForNormalised (float normalised) const override { return normalised; }
+
 private:
     juce::AudioParameterFloat& param;
 

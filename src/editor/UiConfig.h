@@ -25,6 +25,7 @@ struct UiConfig
     bool showBackground = false;
     bool showReloadPatchesButton = false;
     bool showReloadUIButton = false;
+    bool verticalKnobDrag = false;   ///< knobs follow an up-and-down drag instead of the pointer's angle
     std::map<std::string, std::unique_ptr<MyLookAndFeel>> lookAndFeels;
     std::string licenceText;
 

@@ -116,6 +116,8 @@ void parseUi (const juce::XmlElement& ui, const PictureLookup& findPicture, UiCo
     config.showBackground = boolAttribute (ui, "showBackground", true);
     config.showReloadPatchesButton = boolAttribute (ui, "showReloadPatchesButton", false);
     config.showReloadUIButton = boolAttribute (ui, "showReloadUIButton", false);
+    // Anything but "vertical" keeps the circular drag that existing layouts were made for.
+    config.verticalKnobDrag = stringAttribute (ui, "knobDrag", "circular").trim().equalsIgnoreCase ("vertical");
 
     for (const auto* child : ui.getChildIterator())
     {

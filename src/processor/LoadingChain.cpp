@@ -22,6 +22,7 @@ bool SimpleSamplerComponentAudioProcessor::loadSampleBin()
 {
     const auto fileName = productName + ".bin";
     const auto path = pathNextToContainer (".bin");
+    clearWarnings();
 
     try
     {
@@ -82,6 +83,8 @@ void SimpleSamplerComponentAudioProcessor::detachSamplerFromConfiguration()
 
 void SimpleSamplerComponentAudioProcessor::reloadPatches()
 {
+    clearWarnings();
+
     try
     {
         if (! sampleBin.isReady())

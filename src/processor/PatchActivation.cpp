@@ -216,6 +216,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
                 voice.release();
             }
 
+            lateLoadsAtActivation.store (sampleBin.getLateLoads(), std::memory_order_relaxed);
             publishCurrentPatch (patch);
         }
     }

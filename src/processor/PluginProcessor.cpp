@@ -96,6 +96,15 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     // read on the spot so the render is exact.
     sampleBin.setOfflineRendering (isNonRealtime());
     sampler.renderNextBlock (buffer, midi, 0, numSamples);
+
+    // For the editor's status line; a relaxed store is enough for a number only shown.
+    int sounding = 0;
+
+    for (int i = 0; i < sampler.getNumVoices(); ++i)
+        if (const auto* voice = sampler.getVoice (i); voice != nullptr && voice->isVoiceActive())
+            ++sounding;
+
+    activeVoices.store (sounding, std::memory_order_relaxed);
 }
 
 void SimpleSamplerComponentAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -147,7 +156,39 @@ bool SimpleSamplerComponentAudioProcessor::isBusesLayoutSupported (const BusesLa
 //==============================================================================
 void SimpleSamplerComponentAudioProcessor::report (const LoadingError& error)
 {
+    {
+        const juce::ScopedLock sl (warningsLock);
+
+        if (warnings.size() < maxKeptWarnings)
+            warnings.add (error.title + ": " + error.message);
+    }
+
     reporter->report (error);
+}
+
+void SimpleSamplerComponentAudioProcessor::clearWarnings()
+{
+    const juce::ScopedLock sl (warningsLock);
+    warnings.clear();
+}
+
+int SimpleSamplerComponentAudioProcessor::getNumWarnings() const
+{
+    const juce::ScopedLock sl (warningsLock);
+    return warnings.size();
+}
+
+juce::StringArray SimpleSamplerComponentAudioProcessor::copyWarnings() const
+{
+    const juce::ScopedLock sl (warningsLock);
+    return warnings;
+}
+
+std::uint64_t SimpleSamplerComponentAudioProcessor::getLateLoadsSinceActivation() const noexcept
+{
+    const auto now = sampleBin.getLateLoads();
+    const auto then = lateLoadsAtActivation.load (std::memory_order_relaxed);
+    return now > then ? now - then : 0;
 }
 
 void SimpleSamplerComponentAudioProcessor::reportOutOfMemory()

@@ -11,6 +11,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class SimpleSamplerComponentAudioProcessorEditor;
 
 /** The object the host talks to: owns the parameters, the container, both configurations, the
@@ -71,6 +73,19 @@ public:
         the editor itself: the editor listens and pulls the patch with copyCurrentPatch. */
     juce::ChangeBroadcaster& getPatchChanges() noexcept { return patchChanges; }
 
+    /** Voices that sounded at the end of the last rendered block (the audio thread writes it). */
+    int getActiveVoiceCount() const noexcept { return activeVoices.load (std::memory_order_relaxed); }
+
+    /** Streamed blocks that arrived too late since the current patch was activated. */
+    std::uint64_t getLateLoadsSinceActivation() const noexcept;
+
+    /** The loading problems reported since the container was loaded or the configuration
+        reloaded, oldest first ("title: message"), at most maxKeptWarnings. Any thread. */
+    juce::StringArray copyWarnings() const;
+    static constexpr int maxKeptWarnings = 100;
+    void clearWarnings();
+    int getNumWarnings() const;
+
     /** Shows the out-of-memory warning of a program change (the editor's patch update is one). */
     void reportOutOfMemory();
     const juce::File& getPluginFolder() const noexcept { return pluginFolder; }
@@ -120,7 +135,12 @@ private:
     PatchConfig* currentPatch = nullptr;
     juce::CriticalSection currentPatchLock;   // held by writers of currentPatch and by copiers
     juce::ChangeBroadcaster patchChanges;
-    int currentProgram = -1;
+    // Set by whichever thread the host changes programs on; the editor reads it on the message thread.
+    std::atomic<int> currentProgram { -1 };
+    std::atomic<int> activeVoices { 0 };
+    std::atomic<std::uint64_t> lateLoadsAtActivation { 0 };
+    juce::StringArray warnings;
+    juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs
     PluginParameters parameters;
     std::unique_ptr<SampleLoader> sampleLoader;
 

@@ -118,6 +118,9 @@ void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
     // the change through the patch broadcast and follows on the message thread.
     currentProgram = index;
     *parameters.soundSet = 0;
+
+    // Hosts show the program by name: a change the editor made must reach their display too.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String SimpleSamplerComponentAudioProcessor::getProgramName (int index)

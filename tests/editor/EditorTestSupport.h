@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
 #include <vector>
 
 namespace editortest
@@ -36,14 +37,39 @@ struct HostRecorder : public juce::AudioProcessorListener
 {
     struct Change { int index; float value; };
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestureBegins.push_back (index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestureEnds.push_back (index); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.push_back ({ index, value });
+        sequence += "c";
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++programChanges;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        gestureBegins.push_back (index);
+        sequence += "(";
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        gestureEnds.push_back (index);
+        sequence += ")";
+    }
 
-    void clear() { changes.clear(); gestureBegins.clear(); gestureEnds.clear(); }
+    void clear()
+    {
+        changes.clear();
+        gestureBegins.clear();
+        gestureEnds.clear();
+        sequence.clear();
+        programChanges = 0;
+    }
 
     std::vector<Change> changes;
     std::vector<int> gestureBegins, gestureEnds;
+    std::string sequence;   ///< "(" gesture begins, "c" value changes, ")" gesture ends, in order
+    int programChanges = 0; ///< the host told that its program display changed
 };
 } // namespace editortest

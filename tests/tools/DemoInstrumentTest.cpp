@@ -34,7 +34,7 @@ juce::StringArray editorElementNames()
                               "SlLayer3Gain", "SlEnvOffset", "SlEnvAttack", "SlEnvHold", "SlEnvDecay", "SlEnvSustain",
                               "SlEnvRelease", "CbLegatoMode", "SlLegatoRelease", "SlLegatoOffset", "SlLegatoAttack",
                               "CbPitchWheelMode", "SlPitchWheelRange", "SlPitchWheelRelease", "SlPitchWheelOffset",
-                              "SlPitchWheelAttack" };
+                              "SlPitchWheelAttack", "CoPatchSelector" };
 
     for (int j = 0; j < 12; ++j)
         for (auto* row : { "BuKg%dMono", "SlKg%dGainDb", "SlKg%dPan", "SlKg%dTuneSt", "SlKg%dTune", "SlKg%dBevel" })
@@ -186,6 +186,7 @@ TEST (DemoInstrument, LaysOutEveryControlTheEditorKnows)
         EXPECT_EQ (placed.count (name), 1u) << name << " is not laid out";
 
     EXPECT_EQ (placed.size(), (size_t) editorElementNames().size());
+    EXPECT_EQ (ui->getStringAttribute ("knobDrag"), "vertical");   // as musicians expect of an instrument
 
     // The pictures the look-and-feels name are in the container, with whole strips of frames.
     for (auto* lnf : ui->getChildByName ("LookAndFeels")->getChildIterator())

@@ -80,6 +80,7 @@ DemoLayout DemoLayout::create()
     const int top = 52;
 
     b.add ("BuAbout", "Panel", { 900, 12, 84, 24 }, "About");
+    b.add ("CoPatchSelector", "Panel", { 660, 12, 230, 24 });
 
     // Row 1: the patch's own settings and the four layer gains.
     b.panel ("PATCH", { 16, top, 334, 124 });
@@ -173,6 +174,7 @@ void DemoLayout::writeUiSection (juce::XmlElement& root) const
     ui->setAttribute ("showBackground", 1);
     ui->setAttribute ("showReloadPatchesButton", 1);
     ui->setAttribute ("showReloadUIButton", 1);
+    ui->setAttribute ("knobDrag", "vertical");
 
     auto* lnfs = ui->createNewChildElement ("LookAndFeels");
     addLookAndFeel (*lnfs, "Knob", 48, "knob");
