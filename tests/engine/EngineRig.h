@@ -7,6 +7,7 @@
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,4 +51,6 @@ struct EngineRig
     Sampler sampler { &params };
     juce::ThreadPool* threadPool = nullptr;  ///< the streaming pool the voices get, none by default
     std::string missingSamples;
+    std::map<std::string, LoopConfig> loops;   ///< by sample name, as the configuration gives them
+    std::string loopProblems;
 };
