@@ -148,6 +148,23 @@ TEST (Loops, ASustainLoopHoldsWhileTheKeyIsDownAndPlaysTheTailOnRelease)
     }
 }
 
+TEST (Loops, ALoopedSampleIsHeldWholeWhenThePatchStreams)
+{
+    // Long enough to be streamed; a streamed layer could not go back to the loop start.
+    SampleBinWriter container;
+    TestInstrument::addSine (container, "long", a441, 3.0);
+
+    auto xml = looped ("long", loop ("long", 100000, 120000, "CONTINUOUS"));
+    xml.replace (xml.find ("<Sounds><Sound name=\"tone\" noteRange"), 0,
+                 "<Dfd dfd=\"true\" preloadFrames=\"4096\" loadFrames=\"4096\" numRingBuffers=\"4\"/>");
+
+    PlayingHarness play (container, xml);
+    ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+    play.press (60, 127).wait (4.0);
+
+    EXPECT_NEAR (AudioAnalysis::rms (play.recording(), 0, 3.2, 4.0, 44100.0), 0.5f / std::sqrt (2.0f), 0.01f);
+}
+
 TEST (Loops, LoopsThatDoNotFitAreDroppedOrShortenedWithAWarning)
 {
     // The sine's frame 1025 is a crest, so loops of one or two frames there hold a level.
