@@ -63,9 +63,10 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
     getConstrainer()->setFixedAspectRatio ((double) layoutWidth / (double) layoutHeight);
 
     settings = EditorSettings::open();
-    // The settings file is the user's to edit: anything but a number in range means the layout's size.
+    // The settings file is the user's to edit: what is no positive number means the layout's own
+    // size, and a number out of range the nearest limit.
     const auto stored = (float) settings->getDoubleValue (EditorSettings::scaleKey, 1.0);
-    setLayoutScale (std::isfinite (stored) ? stored : 1.0f);
+    setLayoutScale (std::isfinite (stored) && stored > 0.0f ? stored : 1.0f);
     sized = true;
 
     buildUi();
