@@ -406,4 +406,14 @@ TEST_F (ResizeLoaded, RelUiKeepsTheScaleAndTheDoubleSizePictures)
     EXPECT_EQ (e->getLocalArea (knob, knob->getLocalBounds()), juce::Rectangle<int> (0, 0, 12, 12));
     EXPECT_NE (e->background2x, nullptr);
     EXPECT_EQ ((*processor)->getUiConfig().findLookAndFeel ("k")->getSliderStrip()->getImageFor (2.0f).getWidth(), 16);
+
+    // A loose background replaces the container's, and its double-size picture with it.
+    const auto loose = png (32, 16, juce::Colours::blue);
+    ASSERT_TRUE (folder.getChildFile ("Zantor_Perkal.png").replaceWithData (loose.getData(), loose.getSize()));
+    e->getReloadUiButton()->triggerClick();
+    runPendingMessages();
+
+    EXPECT_EQ (e->background2x, nullptr);
+    EXPECT_EQ (e->backgroundFor (2.0f)->getPixelAt (3, 3), juce::Colours::blue);
+    EXPECT_FLOAT_EQ (e->getLayoutScale(), 1.5f);
 }
