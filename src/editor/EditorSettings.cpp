@@ -23,7 +23,17 @@ juce::File EditorSettings::getFile()
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
         return juce::File (folder).getChildFile ("Zantor_Perkal.settings");
 
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework would put the folder straight into the home folder; settings belong in the
+    // user's configuration folder.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = configHome.isNotEmpty() && juce::File::isAbsolutePath (configHome)
+                          ? juce::File (configHome)
+                          : juce::File ("~/.config");
+    return base.getChildFile ("Lirmesound").getChildFile ("Zantor_Perkal.settings");
+   #else
     return makeOptions().getDefaultFile();
+   #endif
 }
 
 std::unique_ptr<juce::PropertiesFile> EditorSettings::open()

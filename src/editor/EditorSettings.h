@@ -6,7 +6,7 @@
 
 /** The user's own editor preferences, kept apart from the saved state: a window size belongs to a
     screen and a person, not to a project, and the state chunk stays exactly what older versions
-    read. Stored in the user's settings folder (on Linux ~/.config/Lirmesound/Zantor_Perkal.settings);
+    read. Stored in the user's settings folder (on Linux $XDG_CONFIG_HOME or ~/.config, then Lirmesound/Zantor_Perkal.settings);
     the environment variable ZP_SETTINGS_DIR names another folder (the test suites use it). */
 namespace EditorSettings
 {
