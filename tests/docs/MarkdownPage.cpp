@@ -69,7 +69,18 @@ MarkdownPage MarkdownPage::read (const std::string& path)
         }
 
         if (startsWith (line, "#"))
+        {
             page.sections.push_back ({ line, {}, {} });
+            page.anchors.push_back (headingAnchor (line));
+        }
+
+        for (auto open = line.find ("]("); open != std::string::npos; open = line.find ("](", open + 2))
+        {
+            const auto close = line.find (')', open + 2);
+
+            if (close != std::string::npos)
+                page.links.push_back ({ line.substr (open + 2, close - open - 2), number });
+        }
 
         auto& section = page.sections.back();
         const auto words = backticked (line);
@@ -107,6 +118,24 @@ std::vector<const MarkdownPage::CodeBlock*> MarkdownPage::blocksOf (const std::s
             found.push_back (&b);
 
     return found;
+}
+
+std::string headingAnchor (const std::string& heading)
+{
+    const auto text = heading.substr (std::min (heading.find_first_not_of ("# "), heading.size()));
+    std::string anchor;
+
+    for (const auto c : text)
+    {
+        const auto u = (unsigned char) c;
+
+        if (c == ' ')
+            anchor += '-';
+        else if (std::isalnum (u) || c == '-' || c == '_' || u >= 0x80)
+            anchor += (char) std::tolower (u);
+    }
+
+    return anchor;
 }
 
 std::string numberedForm (const std::string& name)

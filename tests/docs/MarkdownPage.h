@@ -22,9 +22,17 @@ struct MarkdownPage
         int line = 0;       ///< line of the opening fence, from 1
     };
 
+    struct Link
+    {
+        std::string target;   ///< what the parentheses hold, e.g. "hosts.md#programs-what-hosts-show"
+        int line = 0;
+    };
+
     std::string fileName;
     std::vector<Section> sections;
     std::vector<CodeBlock> blocks;
+    std::vector<Link> links;           ///< every [text](target) outside code blocks
+    std::vector<std::string> anchors;  ///< the fragment each heading is reached by, in page order
 
     static MarkdownPage read (const std::string& path);
 
@@ -37,6 +45,11 @@ struct MarkdownPage
     /** The blocks whose info string starts with these words. */
     std::vector<const CodeBlock*> blocksOf (const std::string& info) const;
 };
+
+/** The fragment a heading is linked by, as the usual Markdown renderers make it: lower case,
+    punctuation dropped, spaces as hyphens ("## 2.6 `<SoundElement>`: a layer" gives
+    "26-soundelement-a-layer"). */
+std::string headingAnchor (const std::string& heading);
 
 /** The word with each run of digits replaced by "{n}": "SlKg11Bevel" becomes "SlKg{n}Bevel", the
     form in which the reference names a family of numbered names. */

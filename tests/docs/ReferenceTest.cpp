@@ -338,6 +338,53 @@ TEST (Reference, CrossFadedLayersAddUpAndSwitchedLayersDoNot)
 }
 #endif
 
+TEST (Reference, LinksReachTheirFilesAndHeadings)
+{
+    // Headings are renumbered when a step or section is added; a link to the old number still
+    // renders, and leads nowhere.
+    std::vector<std::pair<juce::File, MarkdownPage>> pages;
+
+    for (const auto& page : allPages())
+        pages.emplace_back (juce::File (docsFolder).getChildFile (page.fileName), page);
+
+    const auto readme = juce::File (docsFolder).getSiblingFile ("README.md");
+    pages.emplace_back (readme, MarkdownPage::read (readme.getFullPathName().toStdString()));
+
+    int anchored = 0;
+
+    for (const auto& [file, page] : pages)
+    {
+        for (const auto& link : page.links)
+        {
+            const juce::String target (link.target);
+
+            if (target.contains ("://") || target.startsWith ("mailto:"))
+                continue;
+
+            const auto where = file.getFileName().toStdString() + ":" + std::to_string (link.line) + ": the link to "
+                             + link.target;
+            const auto path = target.upToFirstOccurrenceOf ("#", false, false);
+            const auto linked = path.isEmpty() ? file : file.getParentDirectory().getChildFile (path);
+
+            if (! linked.existsAsFile())
+            {
+                ADD_FAILURE() << where << " names no file";
+                continue;
+            }
+
+            if (! target.containsChar ('#'))
+                continue;
+
+            ++anchored;
+            const auto anchor = target.fromFirstOccurrenceOf ("#", false, false).toStdString();
+            const auto anchors = MarkdownPage::read (linked.getFullPathName().toStdString()).anchors;
+            EXPECT_NE (std::find (anchors.begin(), anchors.end(), anchor), anchors.end()) << where << " finds no such heading";
+        }
+    }
+
+    EXPECT_GE (anchored, 10) << "the pages link to each other's sections";
+}
+
 TEST (Reference, WholeConfigurationsAreReadWholeByBothParsers)
 {
     // A whole setup.xml holds the instrument and the layout: each name must be read by one of them.
