@@ -173,6 +173,19 @@ TEST_F (Resize, TheCornerScalesEveryControlAndKeepsTheShapeWithinHalfAndTwiceThe
             EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1.0f) << name << " at " << scale;
         }
 
+        // Every child of the layout (the reload buttons and the header's patch selector too) at
+        // its own place in the layout times the scale.
+        ASSERT_GE (editor->getContent().getNumChildComponents(), 6);
+
+        for (auto* child : editor->getContent().getChildren())
+        {
+            const auto actual = editor->getLocalArea (child, child->getLocalBounds()).toFloat();
+            const auto expected = child->getBounds().toFloat() * scale;
+            EXPECT_NEAR (actual.getX(), expected.getX(), 1.0f) << child->getName() << " at " << scale;
+            EXPECT_NEAR (actual.getBottom(), expected.getBottom(), 1.0f) << child->getName() << " at " << scale;
+            EXPECT_NEAR (actual.getRight(), expected.getRight(), 1.0f) << child->getName() << " at " << scale;
+        }
+
         // A click lands on the control drawn under it.
         const auto knobCentre = (juce::Point<float> (40.0f, 50.0f) * scale).roundToInt();
         EXPECT_EQ (editor->getComponentAt (knobCentre), editor->findControl ("SlGain")) << scale;
