@@ -30,9 +30,6 @@ const char* const labelNames[] = {
 // system and the framework's backing image allocate gigabytes.
 constexpr int maxWindowSide = 8192;
 
-/** Above this many screen pixels per layout pixel the double-size pictures are sharper. */
-constexpr float sharpPictureScale = 1.5f;
-
 bool hasDisplay()
 {
     // A window opened without a display crashes the framework.
@@ -380,7 +377,7 @@ void SimpleSamplerComponentAudioProcessorEditor::paint (juce::Graphics& g)
 
 const juce::Image* SimpleSamplerComponentAudioProcessorEditor::backgroundFor (float pixelScale) const noexcept
 {
-    if (background2x != nullptr && pixelScale > sharpPictureScale)
+    if (background2x != nullptr && pixelScale > ImageStrip::doubleSizeAbove)
         return background2x;
 
     return background;
