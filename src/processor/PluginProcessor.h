@@ -5,6 +5,7 @@
 
 #include "config/InstrumentConfig.h"
 #include "editor/UiConfig.h"
+#include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "samplebin/SampleBin.h"
 
@@ -144,7 +145,7 @@ private:
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs
     PluginParameters parameters;
-    std::unique_ptr<juce::ThreadPool> threadPool;
+    std::unique_ptr<SampleLoader> sampleLoader;
 
     AlertLoadingReporter defaultReporter;
     LoadingReporter* reporter = &defaultReporter;

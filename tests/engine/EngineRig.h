@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/InstrumentConfig.h"
+#include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -48,6 +49,6 @@ struct EngineRig
     SampleBin bin;
     PatchConfig patch;
     Sampler sampler { &params };
-    juce::ThreadPool* threadPool = nullptr;  ///< the streaming pool the voices get, none by default
+    SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
 };
