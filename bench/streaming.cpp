@@ -8,6 +8,7 @@
 #include "ProcessMemory.h"
 
 #include "config/InstrumentConfig.h"
+#include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -75,7 +76,7 @@ void pacedStress (benchmark::State& state)
     patch.sounds = { sound };
     patch.numVoices = 32;
 
-    juce::ThreadPool pool (1);
+    SampleLoader loader (32 * 4 * 2);
     Sampler sampler (&params);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
@@ -83,7 +84,7 @@ void pacedStress (benchmark::State& state)
 
     for (int i = 0; i < 32; ++i)
     {
-        auto* v = new XFadeSamplerVoice (&params, &bin, &pool);
+        auto* v = new XFadeSamplerVoice (&params, &bin, &loader);
         v->reserveLayerStates (4);
         sampler.addVoice (v);
     }
@@ -118,7 +119,7 @@ void pacedStress (benchmark::State& state)
         sampler.allNotesOff (0, false);
     }
 
-    pool.removeAllJobs (false, -1);
+    loader.waitUntilIdle();
     state.counters["lateLoads"] = (double) bin.getLateLoads();
     state.counters["loadsQueued"] = (double) bin.getLoadsQueued();
     state.counters["meanBlockUs"] = total / std::max (1, blocks);

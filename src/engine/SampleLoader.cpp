@@ -4,63 +4,171 @@
 #include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleEntry.h"
 
-SampleLoader::SampleLoader (juce::ThreadPool* pool, SampleEntry* s, DfdRingBuffer* ring, int offset, int start,
-                            int frames, int blockIndex, std::uint32_t gen) noexcept
-    : juce::ThreadPoolJob ("SampleLoader"),
-      threadPool (pool),
-      ringBuffer (ring),
-      sample (s),
-      destinationOffset (offset),
-      startFrame (start),
-      numFrames (frames),
-      block (blockIndex),
-      generation (gen)
+SampleLoader::SampleLoader (int numRequests) : juce::Thread ("SampleLoader")
 {
-    if (ringBuffer != nullptr)
-        ringBuffer->jobsInFlight.fetch_add (1, std::memory_order_acq_rel);
+    capacity = std::max (1, numRequests);
+    requests.resize ((size_t) capacity + 1);
+    fifo.setTotalSize (capacity + 1);   // an AbstractFifo keeps one slot empty
+    startThread();
 }
 
 SampleLoader::~SampleLoader()
 {
-    // Also reached for a job the pool drops unrun: the ring becomes available again either way.
-    if (ringBuffer != nullptr)
-        ringBuffer->jobsInFlight.fetch_sub (1, std::memory_order_acq_rel);
+    signalThreadShouldExit();
+    suspended.store (false, std::memory_order_release);
+    wake.signal();
+    stopThread (-1);
+
+    // Requests never served come off their rings' counts (the rings outlive the loader), so a
+    // pool that is looked at afterwards shows no load in flight.
+    while (fifo.getNumReady() > 0)
+    {
+        Request r;
+
+        {
+            const auto scope = fifo.read (1);
+
+            if (scope.blockSize1 == 1)
+                r = requests[(size_t) scope.startIndex1];
+        }
+
+        if (r.ring != nullptr)
+            r.ring->loadDone();
+    }
 }
 
-juce::ThreadPoolJob::JobStatus SampleLoader::runJob()
+void SampleLoader::setCapacity (int numRequests)
 {
-    juce::ignoreUnused (threadPool);
+    numRequests = std::max (1, numRequests);
 
-    if (ringBuffer == nullptr || sample == nullptr || sample->reader == nullptr)
-        return jobHasFinished;
+    if (numRequests == capacity)
+        return;
 
-    // From the check to the last frame written, no other load touches the ring. A stale load
-    // that passes the check just before the ring changes hands thus finishes before the new
-    // holder's first load begins, and its tag names the old generation, which the new holder
-    // never reads.
-    const juce::ScopedLock sl (ringBuffer->loadLock);
+    waitUntilIdle();
+
+    const juce::ScopedLock sl (consumerLock);
+    std::vector<Request> resized ((size_t) numRequests + 1);
+    requests.swap (resized);
+    fifo.setTotalSize (numRequests + 1);
+    capacity = numRequests;
+}
+
+bool SampleLoader::queue (const Request& request) noexcept
+{
+    // Counted before it is visible to the loader, so the loader never uncounts it first.
+    if (request.ring != nullptr)
+        request.ring->loadQueued();
+
+    auto written = false;
+
+    {
+        const auto scope = fifo.write (1);
+
+        if (scope.blockSize1 == 1)
+        {
+            requests[(size_t) scope.startIndex1] = request;
+            written = true;
+        }
+    }
+
+    if (! written)
+    {
+        if (request.ring != nullptr)
+            request.ring->loadDone();
+
+        return false;
+    }
+
+    numQueued.fetch_add (1, std::memory_order_release);
+    wake.signal();
+    return true;
+}
+
+void SampleLoader::waitUntilIdle()
+{
+    const auto target = numQueued.load (std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock (servedMutex);
+    served.wait (lock, [this, target] { return numServed.load (std::memory_order_acquire) >= target; });
+}
+
+void SampleLoader::suspend() noexcept
+{
+    suspended.store (true, std::memory_order_release);
+}
+
+void SampleLoader::resume() noexcept
+{
+    suspended.store (false, std::memory_order_release);
+    wake.signal();
+}
+
+void SampleLoader::run()
+{
+    while (! threadShouldExit())
+    {
+        while (! threadShouldExit() && ! suspended.load (std::memory_order_acquire) && serveNext())
+        {
+        }
+
+        wake.wait (-1);
+    }
+}
+
+bool SampleLoader::serveNext()
+{
+    Request request;
+
+    {
+        const juce::ScopedLock sl (consumerLock);
+        const auto scope = fifo.read (1);
+
+        if (scope.blockSize1 != 1)
+            return false;
+
+        request = requests[(size_t) scope.startIndex1];
+    }
+
+    if (! load (request))
+        staleRequests.fetch_add (1, std::memory_order_relaxed);
+
+    if (request.ring != nullptr)
+        request.ring->loadDone();
+
+    numServed.fetch_add (1, std::memory_order_release);
+
+    // Taken and let go before notifying, so a waiter that has just found the count short is
+    // already waiting when the notification comes.
+    {
+        const std::lock_guard<std::mutex> lock (servedMutex);
+    }
+
+    served.notify_all();
+    return true;
+}
+
+bool SampleLoader::load (const Request& r) noexcept
+{
+    auto* ring = r.ring;
+
+    if (ring == nullptr)
+        return true;
 
     // The note that asked for this block has let the ring go.
-    if (ringBuffer->generation.load (std::memory_order_acquire) != generation)
-        return jobHasFinished;
+    if (! ring->isHeldBy (r.generation))
+        return false;
 
-    const auto half = destinationOffset == 0 ? 0 : 1;
-    auto& loaded = ringBuffer->status[(size_t) (half == 0 ? DfdRingBuffer::firstHalfLoaded
-                                                          : DfdRingBuffer::secondHalfLoaded)];
-    loaded.store (0, std::memory_order_relaxed);
-    ringBuffer->halfContent[(size_t) half].store (DfdRingBuffer::noHalf, std::memory_order_relaxed);
+    if (r.sample == nullptr || r.sample->reader == nullptr)
+        return true;
 
-    const auto capacity = ringBuffer->audio.getNumSamples();
-    const auto count = juce::jmin (numFrames, capacity - destinationOffset);
+    const auto half = r.destinationOffset == 0 ? 0 : 1;
+    auto& audio = ring->beginWriting (half);
+    const auto count = juce::jmin (r.numFrames, audio.getNumSamples() - r.destinationOffset);
 
-    if (count <= 0 || destinationOffset < 0)
-        return jobHasFinished;
+    if (count <= 0 || r.destinationOffset < 0)
+        return true;
 
     // Frames past the sample's end arrive as zeros.
-    sample->reader->read (&ringBuffer->audio, destinationOffset, count, startFrame, true, false);
-
-    // The frames are written before either mark is released.
-    loaded.store (1, std::memory_order_release);
-    ringBuffer->halfContent[(size_t) half].store (DfdRingBuffer::tagOf (generation, block), std::memory_order_release);
-    return jobHasFinished;
+    r.sample->reader->read (&audio, r.destinationOffset, count, r.startFrame, true, false);
+    ring->publish (half, r.generation, r.block);
+    return true;
 }

@@ -258,8 +258,7 @@ void addMono (const float* __restrict mix, const float* levels, bool steady, flo
 //==============================================================================
 bool LayerState::halfHolds (int half, int block) const noexcept
 {
-    return ringBuffer->halfContent[(size_t) half].load (std::memory_order_acquire)
-        == DfdRingBuffer::tagOf (ringGeneration, block);
+    return ringBuffer->holds (half, ringGeneration, block);
 }
 
 float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept
@@ -285,8 +284,8 @@ float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept
 }
 
 //==============================================================================
-XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, juce::ThreadPool* pool)
-    : parameters (params), sampleBin (bin), threadPool (pool)
+XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, SampleLoader* sampleLoader)
+    : parameters (params), sampleBin (bin), loader (sampleLoader)
 {
     jassert (parameters != nullptr);
 }
@@ -435,18 +434,18 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
             const auto half = std::min (loadFrames, ring->getHalfCapacity());
 
-            if (half < 1 || ring->channel0 == nullptr)
+            if (half < 1)
             {
                 sampleBin->releaseRingBuffer (*ring);
                 continue;
             }
 
             state.ringBuffer = ring;
-            state.ringFrames = ring->channel0;
+            state.ringFrames = ring->getFrames();
             state.ringSpan = 2 * half;
             state.ringHalf = half;
             state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
-            state.ringGeneration = ring->generation.load (std::memory_order_acquire);
+            state.ringGeneration = ring->getGeneration();
             state.lateLoads = &sampleBin->lateLoads;
             state.offline = sampleBin->isOfflineRendering();
             state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
@@ -655,7 +654,7 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 {
     auto* ring = s.ringBuffer;
 
-    if (ring == nullptr || ! s.playing || threadPool == nullptr || s.ringHalf < 1)
+    if (ring == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
         return;
 
     const auto preload = (std::int64_t) s.framesInMemory;
@@ -688,14 +687,19 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 
         const auto target = block & 1;
         const auto numFrames = (int) std::min (half, (std::int64_t) s.length - start);
-        threadPool->addJob (new SampleLoader (threadPool, s.sample, ring, target * (int) half, (int) start, numFrames,
-                                              block, s.ringGeneration),
-                            true);
+        SampleLoader::Request request;
+        request.sample = s.sample;
+        request.ring = ring;
+        request.destinationOffset = target * (int) half;
+        request.startFrame = (int) start;
+        request.numFrames = numFrames;
+        request.block = block;
+        request.generation = s.ringGeneration;
 
-        ring->status[(size_t) (target == 0 ? DfdRingBuffer::firstHalfRequested : DfdRingBuffer::secondHalfRequested)]
-            .store (1, std::memory_order_relaxed);
-        ring->status[(size_t) (target == 0 ? DfdRingBuffer::secondHalfRequested : DfdRingBuffer::firstHalfRequested)]
-            .store (0, std::memory_order_relaxed);
+        // A full queue means the loader is far behind: the block is asked for again on the
+        // next render rather than skipped.
+        if (! loader->queue (request))
+            return;
 
         if (sampleBin != nullptr)
             sampleBin->loadsQueued.fetch_add (1, std::memory_order_relaxed);

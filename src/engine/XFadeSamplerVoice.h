@@ -12,15 +12,14 @@
 #include <optional>
 #include <vector>
 
-struct DfdRingBuffer;
+class DfdRingBuffer;
 struct KeyGroupConfig;
 struct PluginParameters;
 struct SampleEntry;
 struct SampleLoop;
 class SampleBin;
+class SampleLoader;
 class XFadeSamplerSound;
-
-namespace juce { class ThreadPool; }
 
 /** The playing state of one velocity layer of a note. */
 struct LayerState
@@ -122,7 +121,7 @@ class XFadeSamplerVoice final : public juce::SynthesiserVoice
 {
 public:
     /** None of the three is owned; all must outlive the voice. */
-    XFadeSamplerVoice (PluginParameters* parameters, SampleBin* sampleBin, juce::ThreadPool* threadPool);
+    XFadeSamplerVoice (PluginParameters* parameters, SampleBin* sampleBin, SampleLoader* loader);
     ~XFadeSamplerVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
@@ -217,7 +216,7 @@ private:
 
     PluginParameters* parameters;
     SampleBin* sampleBin;
-    juce::ThreadPool* threadPool;
+    SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;
     int note = -1;

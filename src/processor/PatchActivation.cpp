@@ -13,6 +13,14 @@
 
 namespace
 {
+/** The loader's queue length for a patch: voices x layers x two halves, bounded so that a
+    hostile configuration cannot size it to gigabytes (beyond it, voices ask again later). */
+int maxLoadRequests (int numVoices, int maxLayers)
+{
+    constexpr juce::int64 limit = 1 << 16;
+    return (int) juce::jlimit ((juce::int64) 1, limit, (juce::int64) numVoices * std::max (1, maxLayers) * 2);
+}
+
 float gainOf (float decibels) noexcept
 {
     return juce::Decibels::decibelsToGain (decibels);
@@ -132,9 +140,10 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
     {
         // Streaming loads still queued or running read through the readers about to be deleted
         // and write into rings about to be reused: the voices are stopped, so no new load can be
-        // queued; queued ones are dropped and a running one is waited for.
-        if (threadPool != nullptr)
-            threadPool->removeAllJobs (false, -1);
+        // queued, and every queued one is stale (its ring went back with its voice). The loader
+        // drops those and finishes a running one before this goes on.
+        if (sampleLoader != nullptr)
+            sampleLoader->waitUntilIdle();
 
         sampleBin.unloadSamples();
         sampleBin.setStreamingSettings (patch->dfd, patch->numRingBuffers, patch->preloadFrames,
@@ -189,9 +198,14 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
 
             for (int i = 0; i < numVoices; ++i)
             {
-                voices.push_back (std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, threadPool.get()));
+                voices.push_back (std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, sampleLoader.get()));
                 voices.back()->reserveLayerStates (maxLayers);
             }
+
+            // Each layer of each voice has at most its two halves asked for while the loader keeps
+            // up; the sampler has no sounds yet, so no voice queues while the queue is resized.
+            if (sampleLoader != nullptr)
+                sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers));
 
             const juce::ScopedLock sl (sampler.getLock());
 

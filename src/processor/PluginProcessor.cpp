@@ -20,7 +20,7 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (cons
         reporter = reporterToUse;
 
     parameters.clear();
-    threadPool = std::make_unique<juce::ThreadPool> (1);
+    sampleLoader = std::make_unique<SampleLoader>();
 
     // The random round robin draws from the C library's generator.
     std::srand ((unsigned int) std::time (nullptr));
@@ -51,7 +51,7 @@ SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
 
     instrumentConfig.clear();
     uiConfig.clear();
-    threadPool.reset();
+    sampleLoader.reset();
 }
 
 //==============================================================================
@@ -128,6 +128,7 @@ juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
     // getPatchChanges, on the message thread.
     auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, &uiConfig);
     e->background = &sampleBin.getBackgroundImage();
+    e->background2x = doubleSizeBackground;
     return e;
 }
 

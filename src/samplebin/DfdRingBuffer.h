@@ -7,57 +7,84 @@
 #include <cstdint>
 
 /** One slot of the streaming pool: a ring of two halves that a voice plays from while the
-    loader fills the other half. Its capacity is fixed when it is made. */
-struct DfdRingBuffer
+    loader fills the other half. Its capacity is fixed when it is made.
+
+    The protocol between the holder (a voice, on the audio thread) and the loader:
+    - the holder acquire()s the ring and gets a generation of its own;
+    - the loader, serving a request made under that generation, checks isHeldBy(), withdraws the
+      half it is about to fill (beginWriting), writes the frames and publish()es the half;
+    - the holder reads a half's frames only while holds() names its generation and block;
+    - the holder release()s the ring; loads asked for under the old generation are stale.
+    Loads are counted from the moment they are queued until the loader is done with them, so
+    the pool can prefer rings no load will still write into. */
+class DfdRingBuffer
 {
+public:
     /** One channel of 2 * loadFrames samples, all zero, free. */
     explicit DfdRingBuffer (int loadFrames);
 
-    enum StatusByte
-    {
-        firstHalfRequested = 0,
-        secondHalfRequested = 1,
-        firstHalfLoaded = 2,
-        secondHalfLoaded = 3
-    };
-
     int getHalfCapacity() const noexcept { return audio.getNumSamples() / 2; }
+    const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
+    const float* getFrames() const noexcept { return audio.getReadPointer (0); }
 
-    bool free = true;
-    juce::AudioBuffer<float> audio;
-    float* channel0 = nullptr;
-    float* channel1 = nullptr;
+    /** Only the pool changes this, on the audio thread. */
+    bool isFree() const noexcept { return free; }
 
-    /** Shared between the audio thread and the loader: written with release ordering after the
-        frames they describe, read with acquire ordering. */
-    std::array<std::atomic<std::uint8_t>, 4> status {};
+    //==============================================================================
+    // The holder's side (audio thread).
 
-    /** What each half holds: the generation of the note that asked for it and the block of frames
-        (tagOf), or noHalf. The loader stores it with release ordering once the half's frames are
-        written; a voice reads a half's frames only after seeing its own generation and block here
-        (acquire), so it never reads frames being written, nor frames a load of an earlier holder
-        of the ring left behind. */
-    std::array<std::atomic<std::uint64_t>, 2> halfContent {};
+    /** Marks the ring held under a new generation, with no half held; returns that generation. */
+    std::uint32_t acquire() noexcept;
 
+    /** Gives the ring back: its generation moves on, so loads still queued for the holder are
+        stale, and it holds no half any more. */
+    void release() noexcept;
+
+    /** Whether the half holds the given block written for the holder of that generation. Reads
+        with acquire ordering, so once true the half's frames are visible. */
+    bool holds (int half, std::uint32_t holderGeneration, int block) const noexcept;
+
+    std::uint32_t getGeneration() const noexcept { return generation.load (std::memory_order_acquire); }
+
+    //==============================================================================
+    // The loader's side.
+
+    /** Whether a load asked for under this generation is still wanted. */
+    bool isHeldBy (std::uint32_t holderGeneration) const noexcept { return getGeneration() == holderGeneration; }
+
+    /** Withdraws the half before its frames are overwritten, and returns the frames to write. */
+    juce::AudioBuffer<float>& beginWriting (int half) noexcept;
+
+    /** Marks the half as holding the block for that generation, with release ordering after
+        the frames written. */
+    void publish (int half, std::uint32_t holderGeneration, int block) noexcept;
+
+    //==============================================================================
+    // Loads queued or being served for this ring.
+
+    void loadQueued() noexcept { loadsInFlight.fetch_add (1, std::memory_order_acq_rel); }
+    void loadDone() noexcept { loadsInFlight.fetch_sub (1, std::memory_order_acq_rel); }
+    bool hasLoadsInFlight() const noexcept { return getLoadsInFlight() > 0; }
+    int getLoadsInFlight() const noexcept { return loadsInFlight.load (std::memory_order_acquire); }
+
+private:
     static constexpr std::uint64_t noHalf = ~(std::uint64_t) 0;
 
-    static constexpr std::uint64_t tagOf (std::uint32_t generation, int block) noexcept
+    static constexpr std::uint64_t tagOf (std::uint32_t holderGeneration, int block) noexcept
     {
-        return ((std::uint64_t) generation << 32) | (std::uint32_t) block;
+        return ((std::uint64_t) holderGeneration << 32) | (std::uint32_t) block;
     }
 
-    /** Loads queued or running for this ring (counted by the loader jobs). The pool hands a ring
-        with none to a new note first, and keeps such rings when it drops rings that are too small. */
-    std::atomic<int> jobsInFlight { 0 };
+    juce::AudioBuffer<float> audio;
+    bool free = true;
 
-    /** Changes on every acquisition and release, so each holder of the ring has its own number;
-        a load queued under an older number is stale and writes nothing once it sees the change. */
+    /** What each half holds: tagOf the generation and block it was written for, or noHalf. */
+    std::array<std::atomic<std::uint64_t>, 2> halfContent {};
+
+    std::atomic<int> loadsInFlight { 0 };
+
+    /** Changes on every acquisition and release, so each holder of the ring has its own number. */
     std::atomic<std::uint32_t> generation { 0 };
-
-    /** Held by a loader job from its generation check to the end of its writing, so a stale load
-        that passed its check before the ring changed hands has finished writing before any load
-        of the new holder starts. Only the loader's threads take it, never the audio thread. */
-    juce::CriticalSection loadLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DfdRingBuffer)
 };

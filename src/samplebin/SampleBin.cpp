@@ -333,15 +333,15 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     // load in flight, are dropped.
     ringBuffers.erase (std::remove_if (ringBuffers.begin(), ringBuffers.end(),
                                        [this] (const std::unique_ptr<DfdRingBuffer>& ring) {
-                                           return ring->free && ring->getHalfCapacity() < loadFrames
-                                               && ring->jobsInFlight.load (std::memory_order_acquire) == 0;
+                                           return ring->isFree() && ring->getHalfCapacity() < loadFrames
+                                               && ! ring->hasLoadsInFlight();
                                        }),
                        ringBuffers.end());
 
     int usable = 0;
 
     for (auto& ring : ringBuffers)
-        if (ring->free && ring->getHalfCapacity() >= loadFrames)
+        if (ring->isFree() && ring->getHalfCapacity() >= loadFrames)
             ++usable;
 
     const auto shortfall = numRingBuffers - usable;
@@ -361,15 +361,16 @@ DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
     // holder still has loads queued is taken all the same (as when a note steals a streaming
     // voice): those loads are stale from here on, write nothing once they see the new
     // generation, and one already writing finishes before the new holder's first load starts
-    // (the ring's load lock). The new holder reads only halves tagged with its own generation.
+    // (the loader serves its requests one at a time, in order). The new holder reads only halves
+    // tagged with its own generation.
     DfdRingBuffer* busy = nullptr;
 
     for (auto& ring : ringBuffers)
     {
-        if (! ring->free)
+        if (! ring->isFree())
             continue;
 
-        if (ring->jobsInFlight.load (std::memory_order_acquire) == 0)
+        if (! ring->hasLoadsInFlight())
             return hold (*ring);
 
         if (busy == nullptr)
@@ -381,23 +382,11 @@ DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
 
 DfdRingBuffer* SampleBin::hold (DfdRingBuffer& ring) noexcept
 {
-    ring.free = false;
-    ring.generation.fetch_add (1, std::memory_order_acq_rel);
-
-    for (auto& s : ring.status)
-        s.store (0, std::memory_order_relaxed);
-
-    for (auto& h : ring.halfContent)
-        h.store (DfdRingBuffer::noHalf, std::memory_order_relaxed);
-
+    ring.acquire();
     return &ring;
 }
 
 void SampleBin::releaseRingBuffer (DfdRingBuffer& ring) noexcept
 {
-    for (auto& s : ring.status)
-        s.store (0, std::memory_order_release);
-
-    ring.generation.fetch_add (1, std::memory_order_acq_rel);
-    ring.free = true;
+    ring.release();
 }

@@ -75,7 +75,7 @@ public:
         thread. */
     DfdRingBuffer* acquireRingBuffer() noexcept;
 
-    /** Returns a ring to the pool and clears its status bytes. Audio thread. */
+    /** Returns a ring to the pool: its generation moves on and it holds no half. Audio thread. */
     void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
 
     const std::vector<SampleEntry>& getSamples() const noexcept { return samples; }

@@ -87,10 +87,13 @@ void EngineRig::build (int numVoices, double sampleRate)
 
     for (int i = 0; i < numVoices; ++i)
     {
-        auto* v = new XFadeSamplerVoice (&params, &bin, threadPool);
+        auto* v = new XFadeSamplerVoice (&params, &bin, loader);
         v->reserveLayerStates (8);
         sampler.addVoice (v);
     }
+
+    if (loader != nullptr)
+        loader->setCapacity (numVoices * 8 * 2);
 
     sampler.setCurrentPlaybackSampleRate (sampleRate);
 }

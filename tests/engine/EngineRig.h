@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/InstrumentConfig.h"
+#include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -49,7 +50,7 @@ struct EngineRig
     SampleBin bin;
     PatchConfig patch;
     Sampler sampler { &params };
-    juce::ThreadPool* threadPool = nullptr;  ///< the streaming pool the voices get, none by default
+    SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
     std::map<std::string, LoopConfig> loops;   ///< by sample name, as the configuration gives them
     std::string loopProblems;

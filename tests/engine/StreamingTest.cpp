@@ -43,13 +43,12 @@ std::vector<float> otherSignal (int numFrames)
 }
 
 /** One sound playing one long 16-bit sample from a real container, streamed or held whole,
-    with voices that queue their loads on a one-thread pool. With two sounds, keys from 64 up
+    with voices that queue their loads on the loader. With two sounds, keys from 64 up
     play a second long sample, "other", at its recorded pitch on key 72. */
 struct StreamingRig
 {
     StreamingRig (int numFrames, bool streaming, StreamingSettings s = {}, int numRings = 4, int numVoices = 4,
-                  bool twoSounds = false, int loaderThreads = 1)
-        : pool (loaderThreads)
+                  bool twoSounds = false)
     {
         SampleBinWriter writer;
         writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
@@ -70,7 +69,7 @@ struct StreamingRig
             rig.addSound (64, 127, 72, { EngineRig::layer ({ "other" }) });
         }
 
-        rig.threadPool = &pool;
+        rig.loader = &loader;
         rig.build (numVoices);
 
         *rig.params.dfd = streaming;
@@ -82,13 +81,9 @@ struct StreamingRig
     ~StreamingRig() { drain(); }
 
     /** Lets every queued load finish: a loader that always keeps up. */
-    void drain() { pool.removeAllJobs (false, -1); while (pool.getNumJobs() > 0) std::this_thread::yield(); }
+    void drain() { loader.resume(); loader.waitUntilIdle(); }
 
-    void waitForLoads()
-    {
-        while (pool.getNumJobs() > 0)
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-    }
+    void waitForLoads() { loader.waitUntilIdle(); }
 
     const LayerState& layer (int voice = 0) { return rig.voice (voice).getLayerStates().at (0); }
 
@@ -109,22 +104,19 @@ struct StreamingRig
 
         for (int done = 0; done < numSamples; done += blockSize)
         {
-            juce::WaitableEvent renderDone;
-
             if (betweenBlocks)
             {
                 waitForLoads();
 
                 // Loads queued by this render run only after it: a loader that is never early.
-                pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&renderDone] {
-                    renderDone.wait();
-                    return juce::ThreadPoolJob::jobHasFinished;
-                }));
+                loader.suspend();
             }
 
             check();
             const auto block = rig.render (blockSize);
-            renderDone.signal();
+
+            if (betweenBlocks)
+                loader.resume();
 
             if (betweenBlocks)
                 waitForLoads();
@@ -144,7 +136,7 @@ struct StreamingRig
 
     TempFolder folder;
     EngineRig rig;
-    juce::ThreadPool pool;
+    SampleLoader loader;
 };
 
 /** The container's mapped reader, except that its first read stops until it is let go: a loader
@@ -326,13 +318,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     StreamingRig s (length, true, {}, 1, 1, true);
     ASSERT_TRUE (s.rig.bin.findSample ("other")->streamed);
 
-    juce::WaitableEvent backlogDone;
-    const LetGo letGo { backlogDone };
-
-    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
-        backlogDone.wait();
-        return juce::ThreadPoolJob::jobHasFinished;
-    }));
+    s.loader.suspend();
 
     // Starting 0.8 s in, the first note asks for its first ring block at once.
     *s.rig.params.offsetT = 0.8f;
@@ -340,7 +326,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     ASSERT_EQ (s.rig.bin.getLoadsQueued(), 1u);
     auto* ring = s.layer().ringBuffer;
     ASSERT_NE (ring, nullptr);
-    ASSERT_EQ (ring->jobsInFlight.load(), 1);
+    ASSERT_EQ (ring->getLoadsInFlight(), 1);
 
     *s.rig.params.offsetT = 0.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
@@ -356,7 +342,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
         out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
     }
 
-    backlogDone.signal();
+    s.loader.resume();
     const auto rest = s.playOn (120000 - 4096, 512, true, [] {});
     out.insert (out.end(), rest.begin(), rest.end());
 
@@ -390,36 +376,158 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     ASSERT_TRUE (stall.reading.wait (10000));
     auto* ring = s.layer().ringBuffer;
 
-    // The second note's own load waits behind a backlog.
-    juce::WaitableEvent backlogDone;
-    const LetGo letGo { backlogDone };
-    s.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&backlogDone] {
-        backlogDone.wait();
-        return juce::ThreadPoolJob::jobHasFinished;
-    }));
+    // The second note's own load waits behind a loader that is behind.
+    s.loader.suspend();
 
     // It starts at frame P, the first frame of ring block 0.
     *s.rig.params.offsetT = 1.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
     ASSERT_EQ (s.layer().ringBuffer, ring);
-    ASSERT_EQ (ring->jobsInFlight.load(), 2);
+    ASSERT_EQ (ring->getLoadsInFlight(), 2);
 
     stall.proceed.signal();
-    for (int i = 0; i < 10000 && ring->jobsInFlight.load() > 1; ++i)
+    for (int i = 0; i < 10000 && ring->getLoadsInFlight() > 1; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_EQ (ring->jobsInFlight.load(), 1) << "the stale load has finished";
+    ASSERT_EQ (ring->getLoadsInFlight(), 1) << "the stale load has finished";
 
     EXPECT_FALSE (s.layer().halfHolds (0, 0));
     auto out = s.playOn (512, 512, false, [] {});
     EXPECT_EQ (out, std::vector<float> (512, 0.0f)) << "its block has not arrived";
 
-    backlogDone.signal();
+    s.loader.resume();
     s.waitForLoads();
     const auto rest = s.playOn (20480 - 512, 512, true, [] {});
     out.insert (out.end(), rest.begin(), rest.end());
     ASSERT_EQ (out.size(), expected.size());
     EXPECT_TRUE (std::equal (out.begin() + 512, out.end(), expected.begin() + 512)) << "its own frames from then on";
     EXPECT_EQ (s.rig.bin.getLateLoads(), 1u);
+}
+
+namespace
+{
+/** A ring of a rig's pool held directly, and requests for blocks of the rig's sample into it. */
+struct QueueFixture
+{
+    explicit QueueFixture (int capacity) : loader (capacity)
+    {
+        ring = s.rig.bin.acquireRingBuffer();
+        holder = ring->getGeneration();
+    }
+
+    ~QueueFixture() { loader.resume(); loader.waitUntilIdle(); }
+
+    SampleLoader::Request request (int block, int half)
+    {
+        SampleLoader::Request r;
+        r.sample = s.rig.bin.findSample ("long");
+        r.ring = ring;
+        r.destinationOffset = half * ring->getHalfCapacity();
+        r.startFrame = StreamingSettings{}.preload + block * ring->getHalfCapacity();
+        r.numFrames = ring->getHalfCapacity();
+        r.block = block;
+        r.generation = holder;
+        return r;
+    }
+
+    /** The sample's frame at the start of the block, as the mapping reads it. */
+    float firstFrameOf (int block)
+    {
+        float value[2] = {};
+        s.rig.bin.findSample ("long")->reader->getSample (request (block, 0).startFrame, value);
+        return value[0];
+    }
+
+    float firstFrameIn (int half) const { return ring->getFrames()[half * ring->getHalfCapacity()]; }
+
+    StreamingRig s { 300000, true };
+    SampleLoader loader;
+    DfdRingBuffer* ring = nullptr;
+    std::uint32_t holder = 0;
+};
+} // namespace
+
+TEST (StreamingQueue, AFullQueueRefusesARequestWithoutCountingIt)
+{
+    QueueFixture q (2);
+    q.loader.suspend();
+    EXPECT_TRUE (q.loader.queue (q.request (0, 0)));
+    EXPECT_TRUE (q.loader.queue (q.request (1, 1)));
+    EXPECT_FALSE (q.loader.queue (q.request (2, 0)));
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 2);
+
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 0);
+    EXPECT_TRUE (q.ring->holds (0, q.holder, 0));
+    EXPECT_TRUE (q.ring->holds (1, q.holder, 1));
+
+    // Served requests make room again.
+    EXPECT_TRUE (q.loader.queue (q.request (2, 0)));
+}
+
+TEST (StreamingQueue, RequestsAreServedInTheOrderQueued)
+{
+    // Blocks 0 and 2 both go into the first half: the later request must land last.
+    QueueFixture q (4);
+    ASSERT_NE (q.firstFrameOf (0), q.firstFrameOf (2));
+    q.loader.suspend();
+    ASSERT_TRUE (q.loader.queue (q.request (0, 0)));
+    ASSERT_TRUE (q.loader.queue (q.request (2, 0)));
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+
+    EXPECT_TRUE (q.ring->holds (0, q.holder, 2));
+    EXPECT_FALSE (q.ring->holds (0, q.holder, 0));
+    EXPECT_EQ (q.firstFrameIn (0), q.firstFrameOf (2));
+}
+
+TEST (StreamingQueue, ARequestWhoseRingChangedHandsIsDroppedUnread)
+{
+    QueueFixture q (4);
+    q.loader.suspend();
+    ASSERT_TRUE (q.loader.queue (q.request (0, 0)));
+
+    // The note lets the ring go and another takes it before the loader gets there (as when a
+    // note steals the voice and no idle ring is left).
+    q.s.rig.bin.releaseRingBuffer (*q.ring);
+    q.ring->acquire();
+    q.loader.resume();
+    q.loader.waitUntilIdle();
+
+    EXPECT_EQ (q.loader.getStaleRequests(), 1u);
+    EXPECT_EQ (q.ring->getLoadsInFlight(), 0);
+    EXPECT_FALSE (q.ring->holds (0, q.holder, 0));
+    EXPECT_FALSE (q.ring->holds (0, q.ring->getGeneration(), 0));
+    EXPECT_EQ (q.firstFrameIn (0), 0.0f) << "nothing was written";
+}
+
+TEST (StreamingConcurrent, WaitingForTheLoaderOutlastsALoadThatIsReading)
+{
+    // What patch activation relies on before it drops readers and rings: once the wait returns,
+    // no load reads or writes any more, even one that was in the middle of its read.
+    StreamingRig s (150000, true);
+    auto& entry = *s.rig.bin.findSample ("long");
+    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
+    ASSERT_TRUE (stalling->mapEntireFile());
+    auto& stall = *stalling;
+    entry.reader = std::move (stalling);
+    const LetGo letStallGo { stall.proceed };
+
+    *s.rig.params.offsetT = 0.8f;
+    s.rig.sampler.noteOn (1, 60, 1.0f);
+    ASSERT_TRUE (stall.reading.wait (10000));
+    auto* ring = s.layer().ringBuffer;
+    const auto generation = s.layer().ringGeneration;
+    s.rig.sampler.stopAllVoices();
+
+    std::thread letGo ([&stall] { stall.proceed.signal(); });
+    s.loader.waitUntilIdle();
+    const auto inFlight = ring->getLoadsInFlight();
+    const auto written = ring->holds (0, generation, 0);
+    letGo.join();
+
+    EXPECT_EQ (inFlight, 0);
+    EXPECT_TRUE (written) << "the load that was reading had finished";
 }
 
 TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
@@ -439,8 +547,7 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
         expected[key] = whole.play (key, noteLength, 256, false);
     }
 
-    // Two loader threads: a stale load and the new holder's first load may run at once.
-    StreamingRig s (length, true, small, 1, 1, true, 2);
+    StreamingRig s (length, true, small, 1, 1, true);
     ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
     auto wrong = 0, silent = 0, handedOver = 0;
 
@@ -448,7 +555,7 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
     {
         const auto key = round % 2 == 0 ? 60 : 72;
         const auto* before = s.rig.voice (0).getLayerStates().empty() ? nullptr : s.rig.voice (0).getLayerStates()[0].ringBuffer;
-        const auto busy = before != nullptr && before->jobsInFlight.load() > 0;
+        const auto busy = before != nullptr && before->hasLoadsInFlight();
         s.rig.sampler.noteOn (1, key, 1.0f);
         ASSERT_EQ (s.rig.voice (0).getLayerStates().size(), 1u) << round;
         handedOver += busy ? 1 : 0;
@@ -507,7 +614,19 @@ TEST (StreamingConcurrent, StoppingNotesAndSwitchingPatchesWhileLoadsRun)
                 const juce::ScopedLock sl (s.rig.sampler.getLock());
                 s.rig.sampler.stopAllVoices();
             }
-            s.pool.removeAllJobs (false, -1);
+            s.loader.waitUntilIdle();
+
+            // Nothing may still write into a ring about to be dropped or read through a reader
+            // about to go.
+            std::vector<DfdRingBuffer*> rings;
+            while (auto* ring = s.rig.bin.acquireRingBuffer())
+                rings.push_back (ring);
+            for (auto* ring : rings)
+            {
+                EXPECT_FALSE (ring->hasLoadsInFlight()) << round;
+                s.rig.bin.releaseRingBuffer (*ring);
+            }
+
             s.rig.bin.unloadSamples();
             s.rig.bin.setStreamingSettings (true, 3, 1024, 1024, 512);
             s.rig.bin.loadSample (*s.rig.bin.findSample ("long"));

@@ -267,7 +267,7 @@ TEST (HostileContainer, AbsurdStreamingSettingsAreBounded)
 
     auto* ring = bin.acquireRingBuffer();
     ASSERT_NE (ring, nullptr);
-    EXPECT_EQ (ring->audio.getNumSamples(), 2 * 44100);
+    EXPECT_EQ (ring->getAudio().getNumSamples(), 2 * 44100);
 
     bin.setStreamingSettings (true, -3, -3, -3, -3);
     EXPECT_EQ (bin.getNumRingBuffers(), 0);

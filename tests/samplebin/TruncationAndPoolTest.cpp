@@ -73,34 +73,35 @@ TEST (RingPool, SettingsAndAcquireRelease)
 
     while (auto* ring = bin.acquireRingBuffer())
     {
-        EXPECT_EQ (ring->audio.getNumSamples(), 2048);
-        EXPECT_EQ (ring->audio.getNumChannels(), 1);
-        EXPECT_EQ (ring->channel0, ring->audio.getWritePointer (0));
-        EXPECT_EQ (ring->channel1, nullptr);
-        EXPECT_FALSE (ring->free);
+        EXPECT_EQ (ring->getAudio().getNumSamples(), 2048);
+        EXPECT_EQ (ring->getAudio().getNumChannels(), 1);
+        EXPECT_EQ (ring->getFrames(), ring->getAudio().getReadPointer (0));
+        EXPECT_FALSE (ring->isFree());
         held.push_back (ring);
     }
 
     ASSERT_EQ (held.size(), 4u);
     EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
 
-    held[2]->status[DfdRingBuffer::secondHalfLoaded].store (1);
+    const auto holder = held[2]->getGeneration();
+    held[2]->publish (1, holder, 0);
+    ASSERT_TRUE (held[2]->holds (1, holder, 0));
     bin.releaseRingBuffer (*held[2]);
-    EXPECT_TRUE (held[2]->free);
+    EXPECT_TRUE (held[2]->isFree());
 
-    for (auto& s : held[2]->status)
-        EXPECT_EQ (s.load(), 0);
+    for (const auto half : { 0, 1 })
+        EXPECT_FALSE (held[2]->holds (half, holder, 0)) << "a released ring holds no half";
 
     // A ring a load of its earlier holder is still on its way to comes after every idle ring,
     // but a note gets it rather than none; its generation moves on, so that load is stale.
     bin.releaseRingBuffer (*held[3]);
-    held[2]->jobsInFlight.store (1);
+    held[2]->loadQueued();
     EXPECT_EQ (bin.acquireRingBuffer(), held[3]);
-    const auto generation = held[2]->generation.load();
+    const auto generation = held[2]->getGeneration();
     EXPECT_EQ (bin.acquireRingBuffer(), held[2]);
-    EXPECT_NE (held[2]->generation.load(), generation);
+    EXPECT_NE (held[2]->getGeneration(), generation);
     EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
-    held[2]->jobsInFlight.store (0);
+    held[2]->loadDone();
     bin.releaseRingBuffer (*held[2]);
     EXPECT_EQ (bin.acquireRingBuffer(), held[2]);   // first free in pool order
 
@@ -111,10 +112,10 @@ TEST (RingPool, SettingsAndAcquireRelease)
 
     // Larger loads: free rings too small are dropped, held ones stay.
     for (auto* ring : held)
-        if (! ring->free)
+        if (! ring->isFree())
             bin.releaseRingBuffer (*ring);
 
-    held[1]->free = false;
+    held[1]->acquire();
     bin.setStreamingSettings (true, 2, 100, 4096, 100);
     EXPECT_EQ (bin.getPoolSize(), 3);
     bin.releaseRingBuffer (*held[1]);

@@ -239,6 +239,12 @@ DemoInstrument DemoInstrument::create()
     demo.pictures.push_back ({ "knobsmall", DemoPictures::toPng (DemoPictures::knobStrip (28, 64)) });
     demo.pictures.push_back ({ "toggle", DemoPictures::toPng (DemoPictures::toggleStrip (24)) });
 
+    // The same pictures drawn at twice the size, for windows scaled up and dense screens.
+    demo.pictures.push_back ({ "background@2x", DemoPictures::toPng (DemoPictures::background (layout, 2)) });
+    demo.pictures.push_back ({ "knob@2x", DemoPictures::toPng (DemoPictures::knobStrip (96, 64)) });
+    demo.pictures.push_back ({ "knobsmall@2x", DemoPictures::toPng (DemoPictures::knobStrip (56, 64)) });
+    demo.pictures.push_back ({ "toggle@2x", DemoPictures::toPng (DemoPictures::toggleStrip (48)) });
+
     // Low strings ring longer than high ones: each zone's samples last as long as its notes do.
     for (size_t z = 0; z < std::size (pianoZones); ++z)
         for (int layer = 0; layer < velocityLayers; ++layer)
