@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Saves a PNG picture of the plug-in's editor, opened in a real window on a virtual display:
-#   scripts/screenshot.sh <container.bin | --demo> <out.png> [--about]
+#   scripts/screenshot.sh <container.bin | --demo> <out.png> [--about] [--scale 2]
 # The container is used as Zantor_Perkal.bin; --demo writes a small demo container instead.
 # --about also presses the About button, so the picture shows the About box over the editor.
+# --scale sizes the window to the layout times that (0.5 to 2, default 1), as its corner would;
+# above 1.5 the container's double-size (@2x) pictures are drawn.
 # Builds the viewer into build/dev when it is not there (or $ZP_BUILD_DIR).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    echo "usage: $0 <container.bin | --demo> <out.png> [--about]" >&2
+    echo "usage: $0 <container.bin | --demo> <out.png> [--about] [--scale 2]" >&2
     exit 2
 fi
 

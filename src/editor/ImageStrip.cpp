@@ -18,6 +18,14 @@ void ImageStrip::drawFrame (juce::Graphics& g, int y, int width, float proportio
     const auto index = getFrameIndex (proportion);
     const auto x = (width - frameWidth) / 2;   // truncates toward zero: a narrow knob starts at 0
 
-    g.drawImage (image, x, y, frameWidth, frameHeight,
-                 0, frameHeight * index, frameWidth, frameHeight, false);
+    const auto& picture = getImageFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto factor = &picture == &doubleSizeImage ? 2 : 1;
+
+    g.drawImage (picture, x, y, frameWidth, frameHeight,
+                 0, factor * frameHeight * index, factor * frameWidth, factor * frameHeight, false);
+}
+
+const juce::Image& ImageStrip::getImageFor (float pixelScale) const noexcept
+{
+    return doubleSizeImage.isValid() && pixelScale > doubleSizeAbove ? doubleSizeImage : image;
 }

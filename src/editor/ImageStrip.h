@@ -14,8 +14,19 @@ public:
         show frame 0, proportion 1 shows the last frame. */
     int getFrameIndex (float proportion) const noexcept;
 
-    /** Draws the frame for the proportion, unscaled, centred in the given width at height y. */
+    /** Draws the frame for the proportion, unscaled, centred in the given width at height y;
+        from the double-size strip where the context covers a layout pixel with more than
+        doubleSizeAbove screen pixels and there is one. */
     void drawFrame (juce::Graphics& g, int y, int width, float proportion) const;
+
+    /** Adds the same strip at twice the size; the caller has checked that it is. */
+    void setDoubleSizeImage (const juce::Image& picture) { doubleSizeImage = picture; }
+
+    /** The picture that drawing at this many screen pixels per layout pixel reads from. */
+    const juce::Image& getImageFor (float pixelScale) const noexcept;
+
+    /** Screen pixels per layout pixel above which a double-size picture is the sharper one. */
+    static constexpr float doubleSizeAbove = 1.5f;
 
     const juce::Image& getImage() const noexcept { return image; }
     int getNumFrames() const noexcept { return numFrames; }
@@ -24,6 +35,7 @@ public:
 
 private:
     juce::Image image;
+    juce::Image doubleSizeImage;   // null, or exactly twice image's size
     int numFrames;
     int frameWidth;
     int frameHeight;

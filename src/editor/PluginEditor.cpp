@@ -1,12 +1,14 @@
 #include "PluginEditor.h"
 
 #include "DBParameterSlider.h"
+#include "EditorSettings.h"
 #include "ParameterFloatSlider.h"
 #include "ParameterIntSlider.h"
 #include "PrcParameterSlider.h"
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <new>
 
 namespace
@@ -40,7 +42,30 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
     : juce::AudioProcessorEditor (owner), processor (owner), uiConfig (config)
 {
     timer.startTimer (UIUpdateTimer::periodMs);
-    setSize (juce::jlimit (1, maxWindowSide, uiConfig->width), juce::jlimit (1, maxWindowSide, uiConfig->height));
+    layoutWidth = juce::jlimit (1, maxWindowSide, uiConfig->width);
+    layoutHeight = juce::jlimit (1, maxWindowSide, uiConfig->height);
+
+    // The layout stays at its own size in one area that a single transform scales: the controls,
+    // their pictures and the background then scale together, and the layout's coordinates stay
+    // what the configuration says (hit tests and pop-ups follow the transform by themselves).
+    content.setBounds (0, 0, layoutWidth, layoutHeight);
+    addAndMakeVisible (content);
+
+    // The framework's corner, limits and aspect ratio serve the corner drag and hosts that resize
+    // the window alike; added after the content, the corner lies on top of it.
+    setResizable (true, true);
+    const auto side = [] (int length, float scale) { return juce::jlimit (1, maxWindowSide, juce::roundToInt ((float) length * scale)); };
+    setResizeLimits (side (layoutWidth, minScale), side (layoutHeight, minScale),
+                     side (layoutWidth, maxScale), side (layoutHeight, maxScale));
+    getConstrainer()->setFixedAspectRatio ((double) layoutWidth / (double) layoutHeight);
+
+    settings = EditorSettings::open();
+    // The settings file is the user's to edit: what is no positive number means the layout's own
+    // size, and a number out of range the nearest limit.
+    const auto stored = (float) settings->getDoubleValue (EditorSettings::scaleKey, 1.0);
+    setLayoutScale (std::isfinite (stored) && stored > 0.0f ? stored : 1.0f);
+    sized = true;
+
     buildUi();
     pullCurrentPatch();
     processor.getPatchChanges().addChangeListener (this);
@@ -55,6 +80,36 @@ SimpleSamplerComponentAudioProcessorEditor::~SimpleSamplerComponentAudioProcesso
     processor.editorBeingDeleted (this);
     clearUi();
     timer.stopTimer();
+
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+}
+
+float SimpleSamplerComponentAudioProcessorEditor::getLayoutScale() const noexcept
+{
+    // One factor for both sides: a host that forces another shape gets the layout whole, with
+    // black beside it, rather than stretched.
+    return juce::jmin ((float) getWidth() / (float) layoutWidth, (float) getHeight() / (float) layoutHeight);
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::setLayoutScale (float scale)
+{
+    scale = juce::jlimit (minScale, maxScale, scale);
+    setSize (juce::jlimit (1, maxWindowSide, juce::roundToInt ((float) layoutWidth * scale)),
+             juce::jlimit (1, maxWindowSide, juce::roundToInt ((float) layoutHeight * scale)));
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::resized()
+{
+    const auto scale = getLayoutScale();
+
+    if (! (scale > 0.0f))
+        return;
+
+    content.setTransform (juce::AffineTransform::scale (scale));
+
+    if (sized && settings != nullptr)
+        settings->setValue (EditorSettings::scaleKey, (double) scale);
 }
 
 //==============================================================================
@@ -100,7 +155,7 @@ void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e
         }
     }
 
-    addChildComponent (c);
+    content.addChildComponent (c);
 
     if (e.hasBounds())
         c.setBounds (e.x, e.y, e.w, e.h);
@@ -130,7 +185,7 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     const auto makeReloadButton = [this] (const char* text, int x, bool shown)
     {
         auto b = std::make_unique<juce::TextButton> (text);
-        addChildComponent (*b);
+        content.addChildComponent (*b);
         b->addListener (this);
 
         if (shown)
@@ -215,7 +270,7 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
 
 void SimpleSamplerComponentAudioProcessorEditor::clearUi()
 {
-    removeAllChildren();
+    content.removeAllChildren();
 
     keyboard = nullptr;
     soundSetBox = nullptr;
@@ -237,10 +292,10 @@ void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()
         return;
 
     // A slim strip along the top right, clear of the reload buttons on the left.
-    const auto width = juce::jlimit (1, 280, getWidth() - 140);
+    const auto width = juce::jlimit (1, 280, layoutWidth - 140);
     headerPatchSelector = std::make_unique<PatchSelector> (processor);
-    headerPatchSelector->setBounds (getWidth() - width, 0, width, headerHeight);
-    addAndMakeVisible (*headerPatchSelector);
+    headerPatchSelector->setBounds (layoutWidth - width, 0, width, headerHeight);
+    content.addAndMakeVisible (*headerPatchSelector);
     patchSelector = headerPatchSelector.get();
 }
 
@@ -314,15 +369,39 @@ void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
 //==============================================================================
 void SimpleSamplerComponentAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Only what the scaled layout leaves uncovered (a host that forced another shape).
+    g.excludeClipRegion (content.getBoundsInParent());
+    g.setColour (juce::Colours::black);
+    g.fillAll();
+}
+
+const juce::Image* SimpleSamplerComponentAudioProcessorEditor::backgroundFor (float pixelScale) const noexcept
+{
+    if (background2x != nullptr && pixelScale > ImageStrip::doubleSizeAbove)
+        return background2x;
+
+    return background;
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::paintLayout (juce::Graphics& g)
+{
     if (background != nullptr && uiConfig->showBackground)
     {
-        g.drawImageAt (*background, 0, 0);
+        // The graphics context knows every scale on the way to the screen: the window's, the
+        // host's and the display's.
+        const auto* picture = backgroundFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+
+        if (picture == background2x)
+            g.drawImage (*picture, 0, 0, background->getWidth(), background->getHeight(),
+                         0, 0, picture->getWidth(), picture->getHeight());
+        else
+            g.drawImageAt (*picture, 0, 0);
+
         return;
     }
 
-    // The whole window: after a reload with another configured size the window keeps its size.
     g.setColour (juce::Colours::black);
-    g.fillRect (getLocalBounds().getUnion ({ 0, 0, uiConfig->width, uiConfig->height }));
+    g.fillRect (content.getLocalBounds());
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::buttonClicked (juce::Button* button)

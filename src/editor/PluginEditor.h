@@ -12,6 +12,8 @@
 
 #include "config/InstrumentConfig.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -28,13 +30,15 @@ class SimpleSamplerComponentAudioProcessorEditor : public juce::AudioProcessorEd
                                                    private juce::ChangeListener
 {
 public:
-    /** Sizes the window from the configuration (once, here), builds the controls and shows the
-        processor's current patch; from then on it follows the processor's patch changes. */
+    /** Takes the layout's size from the configuration (once, here), sizes the window to it times
+        the scale the user chose last, builds the controls and shows the processor's current
+        patch; from then on it follows the processor's patch changes. */
     SimpleSamplerComponentAudioProcessorEditor (SimpleSamplerComponentAudioProcessor& owner, UiConfig* config);
     ~SimpleSamplerComponentAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    /** Scales the layout to the window and remembers the scale as the user's choice. */
+    void resized() override;
     void buttonClicked (juce::Button* button) override;
 
     /** Creates the two reload buttons and a control for every known element the configuration
@@ -59,6 +63,24 @@ public:
 
     /** The control built for an element name, or null. */
     juce::Component* findControl (const std::string& elementName) const noexcept;
+
+    /** The layout's area: every control lies in it at the layout's own coordinates, and one
+        transform scales it to the window. */
+    juce::Component& getContent() noexcept { return content; }
+
+    /** The layout's own size, fixed when the window opens (a rebuild keeps it, as it keeps the window). */
+    int getLayoutWidth() const noexcept { return layoutWidth; }
+    int getLayoutHeight() const noexcept { return layoutHeight; }
+
+    /** The window's size against the layout's (the host's scale factor comes on top). */
+    float getLayoutScale() const noexcept;
+
+    /** Sizes the window to the layout times the scale, held between minScale and maxScale. */
+    void setLayoutScale (float scale);
+
+    /** What a corner drag or the host may choose, against the layout's size. */
+    static constexpr float minScale = 0.5f;
+    static constexpr float maxScale = 2.0f;
 
     /** How many named controls exist. */
     int getNumControls() const noexcept { return (int) controls.size(); }
@@ -85,8 +107,25 @@ public:
     /** The picture painted behind the controls (the container's background), or null. */
     const juce::Image* background = nullptr;
 
+    /** The background at twice its size (already checked against it), or null: painted instead
+        where a layout pixel covers more than 1.5 screen pixels. */
+    const juce::Image* background2x = nullptr;
+
+    /** The background as it would be drawn at this many screen pixels per layout pixel. */
+    const juce::Image* backgroundFor (float pixelScale) const noexcept;
+
 private:
     enum class Kind { label, button, knob, comboBox, keyboard, other };
+
+    /** Paints the layout's background at its own coordinates, so it scales with the controls. */
+    struct Content : public juce::Component
+    {
+        explicit Content (SimpleSamplerComponentAudioProcessorEditor& e) : editor (e) {}
+        void paint (juce::Graphics& g) override { editor.paintLayout (g); }
+        SimpleSamplerComponentAudioProcessorEditor& editor;
+    };
+
+    void paintLayout (juce::Graphics& g);
 
     struct NamedControl
     {
@@ -104,6 +143,11 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     SimpleSamplerComponentAudioProcessor& processor;
+    int layoutWidth = 1;
+    int layoutHeight = 1;
+    Content content { *this };
+    std::unique_ptr<juce::PropertiesFile> settings;
+    bool sized = false;   // the first size comes from the settings; only later ones go back to them
     UIUpdateTimer timer;   // declared before the controls: they leave it as they are destroyed
     UiConfig* uiConfig;
     // A copy, not a pointer into the processor's configuration: a reload on another thread may

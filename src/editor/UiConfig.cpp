@@ -28,4 +28,5 @@ void UiConfig::clear()
 {
     elements.clear();
     lookAndFeels.clear();
+    pictureWarnings.clear();
 }

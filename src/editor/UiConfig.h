@@ -28,6 +28,9 @@ struct UiConfig
     bool verticalKnobDrag = false;   ///< knobs follow an up-and-down drag instead of the pointer's angle
     std::map<std::string, std::unique_ptr<MyLookAndFeel>> lookAndFeels;
     std::string licenceText;
+    /** Pictures the layout could not use as they are (a double-size variant of the wrong size),
+        one line each, for the loading warnings. */
+    std::vector<std::string> pictureWarnings;
 
     /** The first element with exactly this name, or null. */
     const UiElementConfig* findElement (const std::string& name) const;
@@ -35,7 +38,7 @@ struct UiConfig
     /** The look-and-feel registered under this name, or null. */
     MyLookAndFeel* findLookAndFeel (const std::string& name) const noexcept;
 
-    /** Destroys every element and look-and-feel; the size, the flags and the About text stay. */
+    /** Destroys every element, look-and-feel and picture warning; the size, the flags and the About text stay. */
     void clear();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiConfig)

@@ -42,6 +42,35 @@ bool canCutStrip (const juce::Image* picture, int frameWidth, int frameHeight)
     return picture != nullptr && frameWidth > 0 && frameHeight > 0 && picture->isValid() && picture->getHeight() > 0;
 }
 
+/** Gives the strip its double-size variant ("name@2x") when the container has one of exactly
+    twice the strip's picture size; one of any other size (or undecodable) is left out with a warning. */
+void addDoubleSize (ImageStrip* strip, const std::string& name, const PictureLookup& findPicture, UiConfig& config)
+{
+    if (strip == nullptr)
+        return;
+
+    const auto doubleName = name + doubleSizeSuffix;
+    const auto* picture = findPicture (doubleName);
+
+    if (picture == nullptr)
+        return;
+
+    const auto& single = strip->getImage();
+
+    if (picture->isValid() && picture->getWidth() == 2 * single.getWidth() && picture->getHeight() == 2 * single.getHeight())
+    {
+        strip->setDoubleSizeImage (*picture);
+        return;
+    }
+
+    const auto warning = "Picture \"" + doubleName + "\" ignored: it must be twice the size of \"" + name + "\" ("
+                         + std::to_string (2 * single.getWidth()) + " x " + std::to_string (2 * single.getHeight()) + ").";
+
+    // Several look-and-feels may use the same strip.
+    if (std::find (config.pictureWarnings.begin(), config.pictureWarnings.end(), warning) == config.pictureWarnings.end())
+        config.pictureWarnings.push_back (warning);
+}
+
 void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPicture, UiConfig& config)
 {
     auto laf = std::make_unique<MyLookAndFeel>();
@@ -69,11 +98,13 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
     if (findPicture != nullptr)
     {
         if (const auto* picture = findPicture (sliderImageName); canCutStrip (picture, sliderWidth, sliderHeight))
-            laf->setSliderImage (*picture, sliderWidth, sliderHeight, picture->getHeight() / sliderHeight);
+            addDoubleSize (laf->setSliderImage (*picture, sliderWidth, sliderHeight, picture->getHeight() / sliderHeight),
+                           sliderImageName, findPicture, config);
 
         // Toggle frames are square: one attribute gives both sides.
         if (const auto* picture = findPicture (toggleImageName); canCutStrip (picture, toggleWidth, toggleWidth))
-            laf->setToggleImage (*picture, toggleWidth, toggleWidth, picture->getHeight() / toggleWidth);
+            addDoubleSize (laf->setToggleImage (*picture, toggleWidth, toggleWidth, picture->getHeight() / toggleWidth),
+                           toggleImageName, findPicture, config);
     }
 
     laf->setColour (juce::Slider::textBoxBackgroundColourId, textBoxBackground);

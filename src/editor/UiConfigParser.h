@@ -10,10 +10,15 @@ class SampleBin;
 /** Finds a named picture (the container's picture table in the plug-in); null when there is none. */
 using PictureLookup = std::function<const juce::Image* (const std::string& name)>;
 
+/** Put before a picture's extension, it names the same picture at twice the size ("knob@2x.png"
+    beside "knob.png"; "background@2x.png" beside the background). */
+constexpr const char* doubleSizeSuffix = "@2x";
+
 /** Reads the `UI` and `Infos` parts of the configuration text (UTF-8) into the model, looking
     pictures up in the container. Returns false, leaving the model untouched, when the text is not
     a well-formed document with an `Instrument` root (or is too large or too deeply nested to be
-    parsed safely). Does not clear the model first: elements and look-and-feels accumulate. */
+    parsed safely). Does not clear the model first: elements and look-and-feels accumulate. A strip's
+    double-size variant of the wrong size is left out and noted in the model's pictureWarnings. */
 bool parseUiConfig (const std::string& text, SampleBin& sampleBin, UiConfig& config);
 
 /** The same with any picture source. */

@@ -128,6 +128,7 @@ juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
     // getPatchChanges, on the message thread.
     auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, &uiConfig);
     e->background = &sampleBin.getBackgroundImage();
+    e->background2x = doubleSizeBackground;
     return e;
 }
 

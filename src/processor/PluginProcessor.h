@@ -62,6 +62,8 @@ public:
     SampleBin& getSampleBin() noexcept { return sampleBin; }
     InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
     UiConfig& getUiConfig() noexcept { return uiConfig; }
+    /** The container's background at twice its size, checked against the background, or null. */
+    const juce::Image* getDoubleSizeBackground() const noexcept { return doubleSizeBackground; }
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
 
     /** A copy of the active patch, or null when none is active. Safe on any thread: the editor
@@ -132,6 +134,7 @@ private:
     SampleBin sampleBin;
     InstrumentConfig instrumentConfig;
     UiConfig uiConfig;
+    const juce::Image* doubleSizeBackground = nullptr;   // into sampleBin's pictures
     PatchConfig* currentPatch = nullptr;
     juce::CriticalSection currentPatchLock;   // held by writers of currentPatch and by copiers
     juce::ChangeBroadcaster patchChanges;

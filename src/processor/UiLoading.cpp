@@ -17,9 +17,27 @@ bool isLooseFile (const juce::String& path)
 void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 {
     const auto backgroundPath = pathNextToContainer (".png");
+    doubleSizeBackground = nullptr;
+    const auto looseBackground = isLooseFile (backgroundPath);
 
-    if (isLooseFile (backgroundPath) && ! sampleBin.loadBackgroundFromFile (backgroundPath.toStdString()))
+    if (looseBackground && ! sampleBin.loadBackgroundFromFile (backgroundPath.toStdString()))
         throw LoadingError { "SampleBin", "Could not load background file." };
+
+    // A loose background replaces the container's, and the container's double-size one would show
+    // the old picture on dense screens: it is left out then.
+    const auto doubleName = std::string ("background") + doubleSizeSuffix;
+
+    if (const auto* picture = sampleBin.findImage (doubleName); picture != nullptr && ! looseBackground)
+    {
+        const auto& single = sampleBin.getBackgroundImage();
+
+        if (single.isValid() && picture->isValid() && picture->getWidth() == 2 * single.getWidth()
+            && picture->getHeight() == 2 * single.getHeight())
+            doubleSizeBackground = picture;
+        else
+            report ({ "Pictures", "Picture \"" + juce::String (doubleName) + "\" ignored: it must be twice the size of the background ("
+                                      + juce::String (2 * single.getWidth()) + " x " + juce::String (2 * single.getHeight()) + ")." });
+    }
 
     // The patch step read the override already; the text is read again so that a reload of the
     // user interface picks up an edited file.
@@ -38,6 +56,9 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
         uiConfig.clear();
         throw LoadingError { "SampleBin", "Could not load ui configuration." };
     }
+
+    for (const auto& warning : uiConfig.pictureWarnings)
+        report ({ "Pictures", juce::String::fromUTF8 (warning.data(), (int) warning.size()) });
 }
 
 void SimpleSamplerComponentAudioProcessor::reloadUi()
@@ -67,12 +88,14 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
             // Rebuild what the cleared configuration still allows (the reload buttons), so that
             // the user can fix the file and reload again without reopening the window.
             editor->background = &sampleBin.getBackgroundImage();
+            editor->background2x = doubleSizeBackground;
             editor->setUiConfig (&uiConfig);
             editor->buildUi();
             throw;
         }
 
         editor->background = &sampleBin.getBackgroundImage();
+        editor->background2x = doubleSizeBackground;
         editor->setUiConfig (&uiConfig);
         editor->buildUi();
     }

@@ -211,11 +211,11 @@ void SampleBin::resolveLoops()
         if (slot.has_value() || ! LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
             continue;
 
-        slot = SampleLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames };
+        slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames };
     }
 }
 
-std::optional<SampleLoop> SampleBin::getLoop (int sampleIndex) const noexcept
+std::optional<BinLoop> SampleBin::getLoop (int sampleIndex) const noexcept
 {
     if (sampleIndex < 0 || (size_t) sampleIndex >= loops.size())
         return std::nullopt;
@@ -276,10 +276,12 @@ SampleEntry* SampleBin::findSample (const std::string& name)
     return nullptr;
 }
 
-void SampleBin::loadSample (SampleEntry& entry)
+void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
 {
-    if (entry.buffer != nullptr)
+    if (entry.buffer != nullptr && (mayStream || ! entry.streamed))
         return;
+
+    entry.buffer.reset();
 
     const int length = juce::jmax (0, (int) entry.lengthInFrames);
     int frames = length;
@@ -288,7 +290,7 @@ void SampleBin::loadSample (SampleEntry& entry)
     entry.streamed = false;
     entry.reader.reset();
 
-    if (streamingEnabled && preloadFrames > 0 && (juce::int64) length > (juce::int64) preloadFrames + 2 * (juce::int64) loadFrames)
+    if (mayStream && streamingEnabled && preloadFrames > 0 && (juce::int64) length > (juce::int64) preloadFrames + 2 * (juce::int64) loadFrames)
     {
         entry.reader.reset (format.createMemoryMappedReader (file));
 

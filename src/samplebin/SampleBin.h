@@ -3,7 +3,7 @@
 #include "DfdRingBuffer.h"
 #include "MemoryMappedBinReader.h"
 #include "SampleEntry.h"
-#include "SampleLoop.h"
+#include "BinLoop.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -58,15 +58,16 @@ public:
         stored, an index out of range, or a stored loop that lies outside its sample, ends at or
         before its start, has an unknown mode or a negative cross-fade (such a loop is dropped).
         When several records name one sample the first playable one counts. */
-    std::optional<SampleLoop> getLoop (int sampleIndex) const noexcept;
+    std::optional<BinLoop> getLoop (int sampleIndex) const noexcept;
 
     /** The "loops" entry's records exactly as stored, playable or not (for the verifier). */
     const std::vector<LoopRecord>& getLoopRecords() const noexcept { return loopRecords; }
 
     /** Loads the sample's frames, whole or (when streamed) only the preloaded start. A sample is
         streamed only when the whole of its data lies in the file and can be mapped; an entry that
-        cannot be decoded loads as lengthInFrames zeros. Loading a loaded entry does nothing. */
-    void loadSample (SampleEntry& entry);
+        cannot be decoded loads as lengthInFrames zeros. Loading a loaded entry does nothing, except
+        that one loaded streamed is loaded again whole when streaming is not allowed. */
+    void loadSample (SampleEntry& entry, bool mayStream = true);
 
     /** Frees every sample's frames and reader. */
     void unloadSamples();
@@ -137,7 +138,7 @@ private:
     std::string path;
     std::vector<SampleEntry> samples;
     std::vector<LoopRecord> loopRecords;
-    std::vector<std::optional<SampleLoop>> loops;
+    std::vector<std::optional<BinLoop>> loops;
     bool ready = false;
     std::unique_ptr<juce::FileInputStream> stream;
     juce::File file;

@@ -97,7 +97,7 @@ juce::MemoryBlock SampleBinWriter::encodeEntry (const std::string& name, const j
     return out.getMemoryBlock();
 }
 
-void SampleBinWriter::addLoop (int sampleIndex, const SampleLoop& loop)
+void SampleBinWriter::addLoop (int sampleIndex, const BinLoop& loop)
 {
     loopRecords.push_back ({ sampleIndex, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames });
 }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "SampleLoop.h"
+#include "BinLoop.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +40,7 @@ public:
     /** A loop for the sample added at this index (in the order samples are added). The loops go
         into one "loops" entry written last before the directory, and only when there is one, so
         a container without loops is byte for byte what it was before loops existed. */
-    void addLoop (int sampleIndex, const SampleLoop& loop);
+    void addLoop (int sampleIndex, const BinLoop& loop);
 
     /** A "loops" record written as given, checked by nothing (for tests of damaged entries). */
     void addLoopRecord (const LoopRecord& record);

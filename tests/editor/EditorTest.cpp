@@ -53,7 +53,7 @@ TEST_F (Editor, OnlyTheConfiguredControlsExist)
 
     EXPECT_EQ (editor->getWidth(), 300);
     EXPECT_EQ (editor->getHeight(), 200);
-    EXPECT_EQ (editor->getNumChildComponents(), 4);
+    EXPECT_EQ (editor->getContent().getNumChildComponents(), 4);
     EXPECT_EQ (editor->getNumControls(), 2);
     ASSERT_NE (editor->getReloadPatchesButton(), nullptr);
     EXPECT_FALSE (editor->getReloadPatchesButton()->isVisible());
@@ -121,8 +121,8 @@ TEST_F (Editor, BindingsPlacementAndStackingFollowTheTable)
     EXPECT_EQ (editor->getKeyboard(), editor->findControl ("CoMidiKeyboard"));
 
     // Creation order is stacking order: the keyboard, created before the knobs, lies below them.
-    EXPECT_LT (editor->getIndexOfChildComponent (editor->getKeyboard()),
-               editor->getIndexOfChildComponent (editor->findControl ("SlLayer1Gain")));
+    EXPECT_LT (editor->getContent().getIndexOfChildComponent (editor->getKeyboard()),
+               editor->getContent().getIndexOfChildComponent (editor->findControl ("SlLayer1Gain")));
 
     // Visible bound controls are refreshed: the keyboard, the layer knob, the shift knob, the mono toggle.
     EXPECT_EQ (editor->getUpdateTimer().size(), 4);
@@ -222,7 +222,7 @@ TEST_F (Editor, RebuildingFromAnotherConfigurationKeepsTheWindowSize)
 
     // What the processor's reload does with an open editor.
     editor->clearUi();
-    EXPECT_EQ (editor->getNumChildComponents(), 0);
+    EXPECT_EQ (editor->getContent().getNumChildComponents(), 0);
     EXPECT_EQ (editor->getUpdateTimer().size(), 0);
     config.clear();
     parse (doc ("<UI w='500' h='400'><Element name='SlPan' visible='1'/><Element name='LbGain' param='G'/></UI>"));
@@ -232,6 +232,6 @@ TEST_F (Editor, RebuildingFromAnotherConfigurationKeepsTheWindowSize)
     EXPECT_EQ (editor->getHeight(), 200);
     EXPECT_EQ (editor->findControl ("SlGain"), nullptr);
     EXPECT_NE (editor->findControl ("SlPan"), nullptr);
-    EXPECT_EQ (editor->getNumChildComponents(), 4);
+    EXPECT_EQ (editor->getContent().getNumChildComponents(), 4);
     EXPECT_FALSE (editor->getReloadUiButton()->isVisible());
 }

@@ -93,9 +93,9 @@ TEST_F (Help, EveryParameterControlIsAnnouncedByItsParametersName)
 
     int bound = 0;
 
-    for (int i = 0; i < editor->getNumChildComponents(); ++i)
+    for (int i = 0; i < editor->getContent().getNumChildComponents(); ++i)
     {
-        auto* c = editor->getChildComponent (i);
+        auto* c = editor->getContent().getChildComponent (i);
         const juce::RangedAudioParameter* p = nullptr;
 
         if (auto* k = dynamic_cast<ParameterSlider*> (c))

@@ -114,7 +114,7 @@ TEST (PatchSelector, WithoutAPlaceInTheLayoutItSitsInAHeaderStripAndSurvivesAReb
     auto* selector = header.editor->getPatchSelector();
     ASSERT_NE (selector, nullptr);
     EXPECT_TRUE (selector->isVisible());
-    EXPECT_EQ (selector->getParentComponent(), header.editor.get());
+    EXPECT_EQ (selector->getParentComponent(), &header.editor->getContent());
     EXPECT_EQ (selector->getBounds(), juce::Rectangle<int> (140, 0, 260, SimpleSamplerComponentAudioProcessorEditor::headerHeight));
     EXPECT_EQ (header.editor->findControl ("CoPatchSelector"), nullptr);
     EXPECT_EQ (header.editor->getNumControls(), 1);

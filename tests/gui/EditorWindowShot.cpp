@@ -2,6 +2,10 @@
 // picture of the window taken from the X server.
 //
 //   zp_editor_shot --out shot.png [--container Zantor_Perkal.bin | --demo] [--wait-ms 1500] [--about]
+//                  [--scale 2]
+//
+// --scale sizes the window to the layout times that (0.5 to 2), as the corner would; above 1.5 the
+// container's double-size pictures are drawn. The user's stored scale is not read or changed.
 //
 // Exit status 0 only when the window opened and the picture holds more than one colour.
 // Needs a display (scripts/ci.d/40-gui-window.sh and scripts/screenshot.sh start Xvfb).
@@ -16,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <set>
 
@@ -107,6 +112,7 @@ struct Options
     juce::File out, container;
     bool demo = false, about = false;
     int waitMs = 1500;
+    float scale = 1.0f;
 };
 
 bool parse (int argc, char** argv, Options& o)
@@ -121,12 +127,14 @@ bool parse (int argc, char** argv, Options& o)
         if (a == "--out" && hasValue)            o.out = here.getChildFile (argv[++i]);
         else if (a == "--container" && hasValue) o.container = here.getChildFile (argv[++i]);
         else if (a == "--wait-ms" && hasValue)   o.waitMs = juce::String (argv[++i]).getIntValue();
+        else if (a == "--scale" && hasValue)     o.scale = juce::String (argv[++i]).getFloatValue();
         else if (a == "--demo")                  o.demo = true;
         else if (a == "--about")                 o.about = true;
         else return false;
     }
 
-    return o.out != juce::File();
+    return o.out != juce::File() && o.scale >= SimpleSamplerComponentAudioProcessorEditor::minScale
+           && o.scale <= SimpleSamplerComponentAudioProcessorEditor::maxScale;
 }
 
 int run (int argc, char** argv)
@@ -135,7 +143,7 @@ int run (int argc, char** argv)
 
     if (! parse (argc, argv, options))
     {
-        std::cerr << "usage: zp_editor_shot --out <file.png> [--container <file> | --demo] [--wait-ms <ms>] [--about]\n";
+        std::cerr << "usage: zp_editor_shot --out <file.png> [--container <file> | --demo] [--wait-ms <ms>] [--about] [--scale 0.5..2]\n";
         return 2;
     }
 
@@ -147,6 +155,8 @@ int run (int argc, char** argv)
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zp_shot", "", false);
     folder.createDirectory();
+    // The window's scale is the user's setting: a picture neither follows nor changes it.
+    setenv ("ZP_SETTINGS_DIR", folder.getChildFile ("settings").getFullPathName().toRawUTF8(), 1);
     const auto container = folder.getChildFile ("Zantor_Perkal.bin");
 
     if (options.demo)
@@ -171,6 +181,9 @@ int run (int argc, char** argv)
         StderrLoadingReporter reporter;
         SimpleSamplerComponentAudioProcessor processor (folder, &reporter);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+        if (auto* e = dynamic_cast<SimpleSamplerComponentAudioProcessorEditor*> (editor.get()))
+            e->setLayoutScale (options.scale);
 
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);

@@ -235,6 +235,14 @@ TEST (DemoInstrument, LaysOutEveryControlTheEditorKnows)
         const auto bytes = scan.readPayload (*knob);
         const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
         EXPECT_EQ (image.getHeight() / lnf->getIntAttribute ("rotarySliderHeight"), 64);
+
+        // Each knob strip also comes at twice the size, for scaled-up windows.
+        const auto* sharp = scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString() + "@2x");
+        ASSERT_NE (sharp, nullptr) << lnf->getStringAttribute ("sliderImage");
+        const auto sharpBytes = scan.readPayload (*sharp);
+        const auto sharpImage = juce::ImageFileFormat::loadFrom (sharpBytes.getData(), sharpBytes.getSize());
+        EXPECT_EQ (sharpImage.getWidth(), 2 * image.getWidth());
+        EXPECT_EQ (sharpImage.getHeight(), 2 * image.getHeight());
         EXPECT_NE (scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("toggleImage").toStdString()), nullptr);
     }
 

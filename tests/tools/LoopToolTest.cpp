@@ -49,7 +49,7 @@ juce::StringPairArray aiffLoop (const char* type, const char* start, const char*
 
 struct Packed
 {
-    std::optional<SampleLoop> loop;
+    std::optional<BinLoop> loop;
     juce::StringArray warnings;
     juce::File container;
 };
@@ -78,8 +78,8 @@ Packed packOne (const TempFolder& temp, const char* fileName, const juce::String
 
 TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
 {
-    using L = SampleLoop;
-    const auto none = std::optional<SampleLoop>();
+    using L = BinLoop;
+    const auto none = std::optional<BinLoop>();
 
     struct Case
     {
@@ -87,7 +87,7 @@ TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
         const char* file;
         juce::StringPairArray metadata;
         const char* attributes;
-        std::optional<SampleLoop> expected;
+        std::optional<BinLoop> expected;
         const char* warning;
     };
 

@@ -133,6 +133,15 @@ std::string createConfiguration (const DemoLayout& layout)
     organElement->setAttribute ("xFadeVelocityTo", 1);
     organElement->setAttribute ("sample", "Organ_" + noteName (organNote));
 
+    // The voices play the loops the configuration gives; the container's loops entry holds the
+    // same one, which the tools show and carry through extract and pack.
+    const auto organLoop = DemoSynth::organ (organNote, rate);
+    auto* loop = root.createNewChildElement ("Loop");
+    loop->setAttribute ("sample", "Organ_" + noteName (organNote));
+    loop->setAttribute ("start", organLoop.loopStart);
+    loop->setAttribute ("end", organLoop.loopEnd);
+    loop->setAttribute ("mode", "SUSTAIN");
+
     //== Patches
     auto* patches = root.createNewChildElement ("Patches");
     const auto nz = (int) std::size (pianoZones), hz = (int) std::size (harpZones);
@@ -258,6 +267,12 @@ DemoInstrument DemoInstrument::create()
     demo.pictures.push_back ({ "knobsmall", DemoPictures::toPng (DemoPictures::knobStrip (28, 64)) });
     demo.pictures.push_back ({ "toggle", DemoPictures::toPng (DemoPictures::toggleStrip (24)) });
 
+    // The same pictures drawn at twice the size, for windows scaled up and dense screens.
+    demo.pictures.push_back ({ "background@2x", DemoPictures::toPng (DemoPictures::background (layout, 2)) });
+    demo.pictures.push_back ({ "knob@2x", DemoPictures::toPng (DemoPictures::knobStrip (96, 64)) });
+    demo.pictures.push_back ({ "knobsmall@2x", DemoPictures::toPng (DemoPictures::knobStrip (56, 64)) });
+    demo.pictures.push_back ({ "toggle@2x", DemoPictures::toPng (DemoPictures::toggleStrip (48)) });
+
     // Low strings ring longer than high ones: each zone's samples last as long as its notes do.
     for (size_t z = 0; z < std::size (pianoZones); ++z)
         for (int layer = 0; layer < velocityLayers; ++layer)
@@ -277,7 +292,7 @@ DemoInstrument DemoInstrument::create()
     // Sustain, not continuous: after the key is let go the pipe dies away on its own recording.
     auto organ = DemoSynth::organ (organNote, rate);
     demo.samples.push_back ({ "Organ_" + noteName (organNote), rate, 16, std::move (organ.frames),
-                              SampleLoop { organ.loopStart, organ.loopEnd, LoopMode::sustain, 0 } });
+                              BinLoop { organ.loopStart, organ.loopEnd, LoopMode::sustain, 0 } });
     return demo;
 }
 
@@ -385,7 +400,7 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
         e->setAttribute ("file", "samples/" + s.name + ".wav");
 
         if (s.loop && s.loop->mode != LoopMode::continuous)
-            e->setAttribute ("loop", SampleLoop::modeName (s.loop->mode));
+            e->setAttribute ("loop", BinLoop::modeName (s.loop->mode));
 
         if (s.loop && s.loop->crossFadeFrames != 0)
             e->setAttribute ("crossfade", s.loop->crossFadeFrames);

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "samplebin/SampleLoop.h"
+#include "samplebin/BinLoop.h"
 
 #include <optional>
 
@@ -22,7 +22,7 @@ struct DemoInstrument
         int sampleRate = 44100;
         int bitsPerSample = 16;
         std::vector<float> frames;
-        std::optional<SampleLoop> loop;
+        std::optional<BinLoop> loop;
     };
 
     struct Picture

@@ -92,10 +92,12 @@ juce::Image DemoPictures::toggleStrip (int size)
     return image;
 }
 
-juce::Image DemoPictures::background (const DemoLayout& layout)
+juce::Image DemoPictures::background (const DemoLayout& layout, int scale)
 {
-    juce::Image image (juce::Image::RGB, layout.width, layout.height, true);
+    // Drawn in layout pixels: a larger scale draws the same picture sharper, not a resampled one.
+    juce::Image image (juce::Image::RGB, layout.width * scale, layout.height * scale, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
     const auto w = (float) layout.width, h = (float) layout.height;
 
     g.setGradientFill (juce::ColourGradient (walnutLight, 0.0f, 0.0f, walnutDark, 0.0f, h, false));

@@ -6,7 +6,7 @@
 struct DemoPictures
 {
     /** The editor's background: wood, a header, the panels and captions of the layout. */
-    static juce::Image background (const DemoLayout& layout);
+    static juce::Image background (const DemoLayout& layout, int scale = 1);
 
     /** A vertical strip of `frames` knob positions, each `size` pixels square, from the lowest
         position (frame 0) to the highest. */

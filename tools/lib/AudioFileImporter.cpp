@@ -62,7 +62,7 @@ std::optional<std::int32_t> frameValue (const juce::StringPairArray& metadata, c
 }
 } // namespace
 
-std::optional<SampleLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
+std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
 {
     if (metadata.containsKey ("Loop0StartIdentifier"))
     {
@@ -87,7 +87,7 @@ std::optional<SampleLoop> AudioFileImporter::loopOf (const juce::StringPairArray
         if (! start || ! end)
             return std::nullopt;
 
-        return SampleLoop { *start, *end, LoopMode::sustain, 0 };
+        return BinLoop { *start, *end, LoopMode::sustain, 0 };
     }
 
     if (metadata["NumSampleLoops"].getIntValue() <= 0)
@@ -99,7 +99,7 @@ std::optional<SampleLoop> AudioFileImporter::loopOf (const juce::StringPairArray
     if (! start || ! last || *last == std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
 
-    return SampleLoop { *start, *last + 1, LoopMode::continuous, 0 };
+    return BinLoop { *start, *last + 1, LoopMode::continuous, 0 };
 }
 
 ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice channels, int bitsOverride) const

@@ -60,7 +60,7 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 }
 
 /** The `smpl` metadata of one forward loop; its end is the last frame played. */
-juce::StringPairArray loopMetadata (const std::optional<SampleLoop>& loop)
+juce::StringPairArray loopMetadata (const std::optional<BinLoop>& loop)
 {
     juce::StringPairArray values;
 
@@ -234,7 +234,7 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
 
         // A WAV loop packs as continuous with no cross-fade; anything else is said here.
         if (loop && loop->mode != LoopMode::continuous)
-            e->setAttribute ("loop", SampleLoop::modeName (loop->mode));
+            e->setAttribute ("loop", BinLoop::modeName (loop->mode));
 
         if (loop && loop->crossFadeFrames != 0)
             e->setAttribute ("crossfade", loop->crossFadeFrames);

@@ -99,7 +99,7 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
             out << "      loop " << r.start << ".." << r.end << " ";
 
             if (r.mode >= 0 && r.mode <= 2)
-                out << SampleLoop::modeName ((LoopMode) r.mode);
+                out << BinLoop::modeName ((LoopMode) r.mode);
             else
                 out << "mode " << r.mode;
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "samplebin/SampleLoop.h"
+#include "samplebin/BinLoop.h"
 
 #include <cstdint>
 #include <string>

@@ -40,7 +40,7 @@ LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where
 
     if (e.hasAttribute ("loop"))
     {
-        choice.mode = SampleLoop::parseMode (e.getStringAttribute ("loop"));
+        choice.mode = BinLoop::parseMode (e.getStringAttribute ("loop"));
 
         if (! choice.mode)
             throw ToolError (where + ": loop must be none, continuous or sustain");

@@ -18,18 +18,18 @@ enum class LoopMode : std::int32_t
 
 /** A loop over frames [start, end) of one sample; crossFadeFrames blend the frames before start
     into the end of the loop. */
-struct SampleLoop
+struct BinLoop
 {
     std::int32_t start = 0;
     std::int32_t end = 0;
     LoopMode mode = LoopMode::continuous;
     std::int32_t crossFadeFrames = 0;
 
-    bool operator== (const SampleLoop& o) const noexcept
+    bool operator== (const BinLoop& o) const noexcept
     {
         return start == o.start && end == o.end && mode == o.mode && crossFadeFrames == o.crossFadeFrames;
     }
-    bool operator!= (const SampleLoop& o) const noexcept { return ! operator== (o); }
+    bool operator!= (const BinLoop& o) const noexcept { return ! operator== (o); }
 
     /** "none", "continuous" or "sustain". */
     static const char* modeName (LoopMode mode) noexcept;

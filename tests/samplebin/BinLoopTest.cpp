@@ -45,25 +45,25 @@ std::function<void (SampleBinWriter&)> payload (juce::MemoryBlock bytes)
 }
 
 constexpr std::int32_t continuous = 1, sustain = 2;
-const SampleLoop good { 10, 90, LoopMode::continuous, 5 };
+const BinLoop good { 10, 90, LoopMode::continuous, 5 };
 } // namespace
 
-TEST (SampleLoops, RoundTripThroughTheWriterAndReader)
+TEST (ContainerLoops, RoundTripThroughTheWriterAndReader)
 {
     SampleBinWriter w;
     w.addSample ("a", 44100, 16, ramp (sampleFrames));
     w.addSample ("b", 48000, 24, ramp (sampleFrames));
     w.addSample ("c", 44100, 32, ramp (sampleFrames));
-    const SampleLoop first { 0, sampleFrames, LoopMode::continuous, 0 };
-    const SampleLoop third { 20, 60, LoopMode::sustain, 20 };
+    const BinLoop first { 0, sampleFrames, LoopMode::continuous, 0 };
+    const BinLoop third { 20, 60, LoopMode::sustain, 20 };
     w.addLoop (0, first);
     w.addLoop (2, third);
 
     OpenContainer c (w);
     ASSERT_TRUE (c.bin.isReady());
-    EXPECT_EQ (c.bin.getLoop (0), std::optional<SampleLoop> (first));
+    EXPECT_EQ (c.bin.getLoop (0), std::optional<BinLoop> (first));
     EXPECT_EQ (c.bin.getLoop (1), std::nullopt);
-    EXPECT_EQ (c.bin.getLoop (2), std::optional<SampleLoop> (third));
+    EXPECT_EQ (c.bin.getLoop (2), std::optional<BinLoop> (third));
     EXPECT_EQ (c.bin.getLoop (3), std::nullopt);
     EXPECT_EQ (c.bin.getLoop (-1), std::nullopt);
 
@@ -81,7 +81,7 @@ TEST (SampleLoops, RoundTripThroughTheWriterAndReader)
     EXPECT_EQ ((juce::int64) w.toMemoryBlock().getSize(), w.getTotalSize());
 }
 
-TEST (SampleLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
+TEST (ContainerLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
 {
     SampleBinWriter w;
     w.addEntry ("setup.xml", std::string ("<Instrument/>"));
@@ -111,10 +111,10 @@ struct LoopEntryCase
 {
     const char* name;
     std::function<void (SampleBinWriter&)> addLoops;
-    std::optional<SampleLoop> loopOfA, loopOfB;
+    std::optional<BinLoop> loopOfA, loopOfB;
 };
 
-TEST (SampleLoops, HostileEntriesDropLoopsButNeverTheSamples)
+TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
 {
     const auto rec = [] (std::int32_t index, std::int32_t start, std::int32_t end, std::int32_t mode, std::int32_t fade) {
         return LoopRecord { index, start, end, mode, fade };
@@ -123,11 +123,11 @@ TEST (SampleLoops, HostileEntriesDropLoopsButNeverTheSamples)
 
     const std::vector<LoopEntryCase> cases {
         { "a good loop on each sample", records ({ rec (0, 10, 90, continuous, 5), rec (1, 0, 100, sustain, 0) }),
-          good, SampleLoop { 0, 100, LoopMode::sustain, 0 } },
+          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
         { "mode none is a loop that is not played", records ({ rec (0, 10, 90, 0, 5) }),
-          SampleLoop { 10, 90, LoopMode::none, 5 }, std::nullopt },
+          BinLoop { 10, 90, LoopMode::none, 5 }, std::nullopt },
         { "a cross-fade longer than the frames before the loop is kept", records ({ rec (0, 10, 90, continuous, 50) }),
-          SampleLoop { 10, 90, LoopMode::continuous, 50 }, std::nullopt },
+          BinLoop { 10, 90, LoopMode::continuous, 50 }, std::nullopt },
         { "empty payload", payload ({}), std::nullopt, std::nullopt },
         { "count cut to two bytes", payload (bytesOf ({ 1, 0 })), std::nullopt, std::nullopt },
         { "record cut by one byte",
@@ -139,7 +139,7 @@ TEST (SampleLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "trailing bytes after the records are ignored", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 77 })),
           good, std::nullopt },
         { "end past the sample", records ({ rec (0, 10, sampleFrames + 1, continuous, 0), rec (1, 0, 100, sustain, 0) }),
-          std::nullopt, SampleLoop { 0, 100, LoopMode::sustain, 0 } },
+          std::nullopt, BinLoop { 0, 100, LoopMode::sustain, 0 } },
         { "negative start", records ({ rec (0, -1, 50, continuous, 0) }), std::nullopt, std::nullopt },
         { "end equal to start", records ({ rec (0, 50, 50, continuous, 0) }), std::nullopt, std::nullopt },
         { "end before start", records ({ rec (0, 60, 50, continuous, 0) }), std::nullopt, std::nullopt },
@@ -174,7 +174,7 @@ TEST (SampleLoops, HostileEntriesDropLoopsButNeverTheSamples)
     }
 }
 
-TEST (SampleLoops, ALoopIsCheckedAgainstTheFramesTheFileCanHold)
+TEST (ContainerLoops, ALoopIsCheckedAgainstTheFramesTheFileCanHold)
 {
     // The record claims a million frames; the reader bounds the length by the file, and a loop
     // beyond that bound is dropped with it.

@@ -1,6 +1,6 @@
-#include "SampleLoop.h"
+#include "BinLoop.h"
 
-const char* SampleLoop::modeName (LoopMode mode) noexcept
+const char* BinLoop::modeName (LoopMode mode) noexcept
 {
     switch (mode)
     {
@@ -12,7 +12,7 @@ const char* SampleLoop::modeName (LoopMode mode) noexcept
     return "?";
 }
 
-std::optional<LoopMode> SampleLoop::parseMode (const juce::String& text)
+std::optional<LoopMode> BinLoop::parseMode (const juce::String& text)
 {
     for (const auto m : { LoopMode::none, LoopMode::continuous, LoopMode::sustain })
         if (text == modeName (m))
