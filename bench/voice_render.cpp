@@ -1,5 +1,6 @@
 // Cost of rendering sustained voices: this engine with one layer and with four cross-fading
-// layers, and the framework's stock sampler on the same sample, voice count and block size.
+// layers, and the framework's stock sampler on the same sample, voice count and block size; and
+// one layer again with a continuous loop short enough that every voice wraps while it is counted.
 //
 //   bench_voice_render                          Google Benchmark timings (ns per voice-sample)
 //   bench_voice_render --workload=NAME --blocks=N
@@ -8,6 +9,7 @@
 //                                               with valgrind (see voice_render_callgrind.sh)
 
 #include "config/InstrumentConfig.h"
+#include "engine/SampleLoop.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +33,11 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int sampleFrames = 30 * 44100;
 constexpr int lowestKey = 52, keysPerChannel = 16;   // centre 60: increments 0.63 .. 1.5
-constexpr float largestIncrement = 1.5f;
+constexpr float largestIncrement = 1.5f, smallestIncrement = 0.62f;
+
+// The looped workloads: the slowest voice covers more than the loop in 40 blocks of 64 frames,
+// so wraps fall inside the counted blocks at either block size.
+constexpr int loopStart = 1024, loopLength = 1536, loopCrossfade = 256;
 
 std::vector<float> sine (double frequency)
 {
@@ -44,11 +51,12 @@ struct Workload
 {
     std::string engine;   // "ours" or "stock"
     int layers, voices, blockSize;
+    bool looped = false;
 
     std::string name() const
     {
-        return engine + "/" + std::to_string (layers) + "layer/" + std::to_string (voices) + "voices/"
-             + std::to_string (blockSize) + "frames";
+        return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + "/"
+             + std::to_string (voices) + "voices/" + std::to_string (blockSize) + "frames";
     }
 };
 
@@ -70,9 +78,10 @@ public:
         synth().allNotesOff (0, false);
         startNotes (voices);
 
-        // Past the envelope's attack, hold and decay: sustain.
+        // Past the envelope's attack, hold and decay: sustain; with a loop, every voice inside it.
         juce::AudioBuffer<float> scratch (2, blockSize);
-        for (int i = 0; i < 4; ++i)
+        const auto intoLoop = (int) std::ceil ((float) firstFrameToReach / (smallestIncrement * (float) blockSize));
+        for (int i = 0; i < 4 + intoLoop; ++i)
             render (scratch);
     }
 
@@ -83,12 +92,13 @@ public:
     }
 
     juce::MidiBuffer midi;
+    int firstFrameToReach = 0;
 };
 
 class OurRig final : public Rig
 {
 public:
-    OurRig (int layers, int voices)
+    OurRig (int layers, int voices, bool looped)
     {
         owners = params.create();
         bin.getSamples().reserve (4);
@@ -125,8 +135,22 @@ public:
         patch.sounds = { sound };
         patch.numVoices = voices;
 
+        std::map<std::string, LoopConfig> loopConfigs;
+
+        if (looped)
+        {
+            for (int i = 0; i < layers; ++i)
+                loopConfigs["layer" + std::to_string (i)] = { loopStart, loopStart + loopLength,
+                                                              LoopConfig::continuous, loopCrossfade };
+            firstFrameToReach = loopStart;
+        }
+
+        SampleLoops loops (loopConfigs);
         std::string missing;
-        sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
+        sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing, &loops));
+
+        if (! loops.getProblems().empty())
+            std::fprintf (stderr, "%s", loops.getProblems().c_str());
         sampler.setPatch (&patch);
 
         for (int i = 0; i < voices; ++i)
@@ -204,7 +228,7 @@ std::unique_ptr<Rig> makeRig (const Workload& w)
     if (w.engine == "stock")
         return std::make_unique<StockRig> (w.voices);
 
-    return std::make_unique<OurRig> (w.layers, w.voices);
+    return std::make_unique<OurRig> (w.layers, w.voices, w.looped);
 }
 
 /** Blocks that can be rendered after a restart before the fastest voice reaches its end. */
@@ -224,6 +248,9 @@ std::vector<Workload> workloads()
             result.push_back ({ "ours", 4, voices, block });
             result.push_back ({ "stock", 1, voices, block });
         }
+
+    for (const auto block : { 64, 512 })
+        result.push_back ({ "ours", 1, 64, block, true });
 
     return result;
 }
