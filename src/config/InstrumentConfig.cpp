@@ -3,6 +3,8 @@
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
+#include "engine/StreamingLimits.h"
+
 #include <cstdint>
 
 using R = XmlAttributeReader;
@@ -179,10 +181,10 @@ namespace
         if (const auto* dfd = R::firstChild (e, "Dfd"))
         {
             patch.dfd = R::readBool (*dfd, "dfd", false);
-            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", 11025);
-            patch.loadFrames = R::readInt (*dfd, "loadFrames", 22050);
-            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", 44100);
-            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", 0);
+            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", StreamingLimits::loadAtFramesLeft.def);
+            patch.loadFrames = R::readInt (*dfd, "loadFrames", StreamingLimits::loadFrames.def);
+            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", StreamingLimits::preloadFrames.def);
+            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", StreamingLimits::numRingBuffers.def);
         }
 
         if (const auto* env = R::firstChild (e, "AHDSREnvelope"))

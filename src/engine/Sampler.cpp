@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "EngineConstants.h"
+#include "PitchWheel.h"
 #include "XFadeSamplerSound.h"
 #include "XFadeSamplerVoice.h"
 
@@ -38,7 +39,7 @@ void Sampler::setPatch (const PatchConfig* newPatch)
 {
     const juce::ScopedLock sl (lock);
 
-    lastPitchWheelValue = 8192;
+    lastPitchWheelValue = PitchWheel::centre;
     currentSemitones = 0;
     lastControllerValue = 0;
     previousControllerValue = 0;
@@ -338,20 +339,19 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
 //==============================================================================
 int Sampler::wheelToSemitones (int wheelValue, int rangeSemitones) noexcept
 {
-    const auto offset = (double) (wheelValue - 8192);
-    const auto semitones = wheelValue < 8192 ? offset * 0.0001220703125 * rangeSemitones
-                                             : offset / 8191.0 * rangeSemitones;
-    return (int) semitones;
+    return (int) (PitchWheel::normalised<double> (wheelValue) * rangeSemitones);
 }
 
 int Sampler::semitonesToWheel (int semitones, int rangeSemitones) noexcept
 {
     // With no range there is nothing to bend; the division would not give a number.
     if (rangeSemitones <= 0)
-        return 8192;
+        return PitchWheel::centre;
 
-    const auto wheel = semitones < 0 ? (float) semitones * 8192.0f / (float) rangeSemitones + 8192.0f
-                                     : (float) semitones * 8191.0f / (float) rangeSemitones + 8192.0f;
+    constexpr auto centre = (float) PitchWheel::centre;
+    constexpr auto upperHalf = (float) (PitchWheel::maxValue - PitchWheel::centre);
+    const auto wheel = semitones < 0 ? (float) semitones * centre / (float) rangeSemitones + centre
+                                     : (float) semitones * upperHalf / (float) rangeSemitones + centre;
     return (int) wheel;
 }
 

@@ -1,5 +1,6 @@
 #include "XFadeSamplerVoice.h"
 
+#include "PitchWheel.h"
 #include "SampleLoader.h"
 #include "XFadeSamplerSound.h"
 
@@ -528,8 +529,7 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
     if (sound == nullptr)
         return;
 
-    const auto bend = (value < 8192 ? (float) (value - 8192) / 8192.0f : (float) (value - 8192) / 8191.0f)
-                    * (float) parameters->pitchWheelRange->get();
+    const auto bend = PitchWheel::normalised<float> (value) * (float) parameters->pitchWheelRange->get();
     const auto tuning = totalTuning();
 
     for (auto& state : layerStates)

@@ -4,6 +4,8 @@
 #include "MemoryMappedBinReader.h"
 #include "SampleEntry.h"
 
+#include "engine/StreamingLimits.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -107,10 +109,7 @@ public:
     std::atomic<std::uint64_t> lateLoads { 0 }, loadsQueued { 0 };
 
     /** Bounds applied by setStreamingSettings. */
-    static constexpr int maxRingBuffersPerCall = 256;
-    static constexpr int minPreloadFrames = 1024, maxPreloadFrames = 88200;
-    static constexpr int minLoadFrames = 1024, maxLoadFrames = 44100;
-    static constexpr int minLoadAtFramesLeft = 512, maxLoadAtFramesLeft = 44100;
+    static constexpr int maxRingBuffersPerCall = StreamingLimits::numRingBuffers.max;
 
     /** A loose configuration file larger than this is not read. */
     static constexpr juce::int64 maxConfigurationFileBytes = (juce::int64) 64 * 1024 * 1024;
