@@ -596,7 +596,7 @@ void XFadeSamplerVoice::setLayerWeights (float x) noexcept
     }
 
     // A controller moves the note through all of its layers in the pressure modes.
-    if (parameters->pressureMode->getIndex() != 0 && ! layerStates.empty())
+    if ((PressureMode) parameters->pressureMode->getIndex() != PressureMode::velocity && ! layerStates.empty())
     {
         firstActiveLayer = 0;
         lastActiveLayer = (int) layerStates.size() - 1;
