@@ -125,6 +125,21 @@ namespace
         sounds.emplace (sound.name, std::move (sound));
     }
 
+    void readLoop (const juce::XmlElement& e, std::map<std::string, LoopConfig>& loops)
+    {
+        LoopConfig loop;
+        const auto sample = R::readString (e, "sample");
+        loop.start = R::readInt (e, "start", 0);
+        loop.end = R::readInt (e, "end", 0);
+        loop.mode = readEnum<int> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
+                                                              { "SUSTAIN", LoopConfig::sustain } });
+        loop.crossfade = R::readInt (e, "crossfade", 0);
+
+        // As with sounds, the first loop given for a sample wins.
+        if (! sample.empty())
+            loops.emplace (sample, loop);
+    }
+
     void readPatch (const juce::XmlElement& e, const std::map<std::string, SoundConfig>& sounds,
                     std::vector<PatchConfig>& patches, CopyBudget& budget)
     {
@@ -287,6 +302,8 @@ bool InstrumentConfig::parse (const std::string& text)
             forEachChild (*child, "Sound", [this] (const juce::XmlElement& s) { readSoundDefinition (s, sounds); });
         else if (R::hasName (*child, "Patches"))
             forEachChild (*child, "Patch", [this, &budget] (const juce::XmlElement& p) { readPatch (p, sounds, patches, budget); });
+        else if (R::hasName (*child, "Loop"))
+            readLoop (*child, loops);
 
         if (budget.exceeded)
             return false;
@@ -299,6 +316,7 @@ void InstrumentConfig::clear()
 {
     patches.clear();
     sounds.clear();
+    loops.clear();
 }
 
 int InstrumentConfig::findPatchIndex (const std::string& name) const

@@ -77,6 +77,18 @@ struct KeyswitchConfig
     bool permanent = false;
 };
 
+/** A loop of one sample, in frames, as the configuration gives it (checked against the sample
+    when a patch is built). */
+struct LoopConfig
+{
+    enum Mode { none = 0, continuous = 1, sustain = 2 };
+
+    int start = 0;
+    int end = 0;            ///< first frame after the loop
+    int mode = none;
+    int crossfade = 0;      ///< frames faded into the audio before the loop start, 0 a plain jump
+};
+
 /** One patch (a host program). Field defaults are the values used when the governing element
     is absent; the parser applies the attribute defaults when it is present. */
 struct PatchConfig
@@ -122,6 +134,7 @@ struct InstrumentConfig
 {
     std::vector<PatchConfig> patches;
     std::map<std::string, SoundConfig> sounds;
+    std::map<std::string, LoopConfig> loops;   ///< by sample name
 
     /** Parses the text and appends its sounds and patches; false when the text is not a
         well-formed document with an Instrument root. Never clears first. */

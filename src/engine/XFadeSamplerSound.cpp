@@ -1,6 +1,7 @@
 #include "XFadeSamplerSound.h"
 
 #include "RoundRobinRandom.h"
+#include "SampleLoop.h"
 
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
@@ -34,7 +35,8 @@ SampleEntry* SoundLayer::pickSample() noexcept
     }
 }
 
-XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin& sampleBin, std::string& missingSamples)
+XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin& sampleBin, std::string& missingSamples,
+                                      SampleLoops* loops)
     : config (soundConfig)
 {
     jassert (config != nullptr);
@@ -52,8 +54,18 @@ XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin&
         {
             if (auto* entry = sampleBin.findSample (name))
             {
-                sampleBin.loadSample (*entry);
+                auto loop = loops != nullptr ? loops->load (*entry, sampleBin) : nullptr;
+
+                if (loops == nullptr)
+                    sampleBin.loadSample (*entry);
+
+                if (loop != nullptr)
+                    layer.loops.resize (layer.sampleEntries.size());
+
                 layer.sampleEntries.push_back (entry);
+
+                if (loop != nullptr || ! layer.loops.empty())
+                    layer.loops.push_back (std::move (loop));
             }
             else
             {

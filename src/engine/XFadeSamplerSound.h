@@ -4,11 +4,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class SampleBin;
+class SampleLoops;
 struct SampleEntry;
+struct SampleLoop;
 
 /** One velocity layer of a playable sound: its alternative samples and its round-robin state. */
 struct SoundLayer
@@ -18,7 +21,18 @@ struct SoundLayer
         samples or an unknown round-robin code. Audio thread, under the sampler's lock. */
     SampleEntry* pickSample() noexcept;
 
+    /** The loop a sample of this layer plays, or null. Without any loop in the layer, no search. */
+    const SampleLoop* loopOf (const SampleEntry* entry) const noexcept
+    {
+        for (size_t i = 0; i < loops.size(); ++i)
+            if (sampleEntries[i] == entry)
+                return loops[i].get();
+
+        return nullptr;
+    }
+
     std::vector<SampleEntry*> sampleEntries;
+    std::vector<std::shared_ptr<const SampleLoop>> loops;   ///< by sample, empty when none loops
     RoundRobinMode roundRobinType = RoundRobinMode::off;
     int lastIndex = -1;
 
@@ -33,8 +47,9 @@ class XFadeSamplerSound final : public juce::SynthesiserSound
 public:
     /** Builds the layers and has the container load their samples. Every sample name the container
         lacks is appended to missingSamples, followed by a line break. The configuration must
-        outlive the sound. */
-    XFadeSamplerSound (const SoundConfig* config, SampleBin& sampleBin, std::string& missingSamples);
+        outlive the sound. Samples with a loop in `loops` are loaded whole and play it. */
+    XFadeSamplerSound (const SoundConfig* config, SampleBin& sampleBin, std::string& missingSamples,
+                       SampleLoops* loops = nullptr);
     ~XFadeSamplerSound() override;
 
     bool appliesToNote (int midiNoteNumber) override;

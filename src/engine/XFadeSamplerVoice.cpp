@@ -2,6 +2,7 @@
 
 #include "PitchWheel.h"
 #include "SampleLoader.h"
+#include "SampleLoop.h"
 #include "XFadeSamplerSound.h"
 
 #include "processor/PluginParameters.h"
@@ -459,6 +460,17 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
         state.position = LayerState::fixedFrames ((std::int64_t) std::min (startFrame, (double) state.length));
 
+        // One-shot notes have no key-held phase for a sustain loop; a note that starts past the
+        // loop never reaches it.
+        if (const auto* loop = layer.loopOf (sample);
+            loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
+            && loop->end <= state.length && state.wholeFrame() < loop->end
+            && ! (config.oneShot && loop->mode == LoopConfig::sustain))
+        {
+            state.loop = loop;
+            state.frames = loop->frames.data();
+        }
+
         if (state.ringBuffer != nullptr)
         {
             // A note that starts past the preloaded part wants the block it starts in at once.
@@ -493,6 +505,10 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
     {
+        for (auto& state : layerStates)
+            if (state.loop != nullptr && state.loop->mode == LoopConfig::sustain)
+                state.leaveLoop = true;
+
         envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
         releaseOverride = -1.0f;
         return;
@@ -741,7 +757,7 @@ LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
         auto& state = layerStates[(size_t) i];
 
         if (state.playing)
-            return state.ringBuffer == nullptr ? &state : nullptr;
+            return state.ringBuffer == nullptr && state.loop == nullptr ? &state : nullptr;
     }
 
     return nullptr;
@@ -775,6 +791,50 @@ int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSampl
     return end;
 }
 
+int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight) noexcept
+{
+    // Runs of samples up to the loop end, then an exact wrap in fixed point: the positions are
+    // those of one long run, however the host splits its blocks.
+    auto i = 0;
+
+    while (s.loop != nullptr && i < numSamples)
+    {
+        const auto& loop = *s.loop;
+        const auto end = LayerState::fixedFrames (loop.end);
+
+        // A released sustain loop leaves where both sets of frames read alike (before the faded
+        // seam), or at the loop end when the release came during the seam.
+        if (s.leaveLoop && (s.wholeFrame() + 1 < loop.end - loop.crossfade || s.position >= end))
+        {
+            s.frames = s.sample->buffer->getReadPointer (0);
+            s.loop = nullptr;
+            s.safeSamples = 0;
+            break;
+        }
+
+        if (s.position >= end)
+        {
+            s.position = LayerState::fixedFrames (loop.start) + (s.position - end) % LayerState::fixedFrames (loop.end - loop.start);
+            continue;
+        }
+
+        const auto step = s.fixedStep();
+        const auto left = (std::uint64_t) (numSamples - i);
+        const auto run = (int) (step == 0 ? left : std::min (left, (end - s.position + step - 1) / step));
+
+        Positions p;
+        advance (s.position, step, p.position, run);
+        split (p, run);
+        interpolate<true, true> (p, s.frames, weight, mix.data() + i, run);
+        i += run;
+    }
+
+    if (i >= numSamples)
+        return -1;
+
+    return finishLayer (s, mix.data(), i, numSamples, weight);
+}
+
 int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
 {
     mixWeight = 1.0f;
@@ -782,8 +842,20 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
     if (playingLayers == 1)
     {
         for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
-            if (layerStates[(size_t) i].playing)
-                return mixSingleLayer (layerStates[(size_t) i], 0, numSamples);
+        {
+            auto& state = layerStates[(size_t) i];
+
+            if (! state.playing)
+                continue;
+
+            if (state.loop == nullptr)
+                return mixSingleLayer (state, 0, numSamples);
+
+            std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
+            const auto end = mixLoopLayer (state, numSamples, state.weight);
+            playingLayers -= end >= 0 ? 1 : 0;
+            return end;
+        }
     }
 
     auto written = false;
@@ -799,13 +871,14 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
             continue;
         }
 
-        if (state.ringBuffer != nullptr)
+        if (state.ringBuffer != nullptr || state.loop != nullptr)
         {
             if (! written)
                 std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
 
             written = true;
-            const auto end = finishLayer (state, mix.data(), 0, numSamples, state.weight);
+            const auto end = state.loop != nullptr ? mixLoopLayer (state, numSamples, state.weight)
+                                                   : finishLayer (state, mix.data(), 0, numSamples, state.weight);
 
             if (end >= 0)
             {
@@ -823,7 +896,7 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
         {
             const auto& next = layerStates[(size_t) (i + count)];
 
-            if (! next.playing || next.ringBuffer != nullptr || next.position != state.position
+            if (! next.playing || next.ringBuffer != nullptr || next.loop != nullptr || next.position != state.position
                 || next.increment != state.increment)
                 break;
 

@@ -16,6 +16,7 @@ class DfdRingBuffer;
 struct KeyGroupConfig;
 struct PluginParameters;
 struct SampleEntry;
+struct SampleLoop;
 class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
@@ -39,6 +40,11 @@ struct LayerState
     float xFadeVelocityTo = 0.0f;
     SampleEntry* sample = nullptr;
     DfdRingBuffer* ringBuffer = nullptr;  ///< the ring a streamed layer plays from, else null
+
+    /** The loop the layer plays (frames then point at its rendered frames), null once it plays
+        straight on. */
+    const SampleLoop* loop = nullptr;
+    bool leaveLoop = false;         ///< a sustain loop whose note was released
 
     /** Frames of the sample held in memory: all of a whole sample, the preloaded start (P) of a
         streamed one. Frames from here on come from the ring. */
@@ -206,6 +212,7 @@ private:
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
     int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;
+    int mixLoopLayer (LayerState&, int numSamples, float weight) noexcept;
 
     PluginParameters* parameters;
     SampleBin* sampleBin;

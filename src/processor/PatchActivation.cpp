@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SampleLoop.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
 
@@ -153,10 +154,11 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
         sounds.reserve (patch->sounds.size());
         auto anyIncomplete = false;
         auto maxLayers = 0;
+        SampleLoops loops (instrumentConfig.loops);
 
         for (const auto& soundConfig : patch->sounds)
         {
-            XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&soundConfig, sampleBin, missingSamples));
+            XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&soundConfig, sampleBin, missingSamples, &loops));
 
             if (sound->allSamplesFound())
             {
@@ -168,6 +170,9 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
                 anyIncomplete = true;
             }
         }
+
+        if (! loops.getProblems().empty())
+            report ({ "Loops", juce::String::fromUTF8 (loops.getProblems().c_str()) });
 
         if (anyIncomplete)
         {

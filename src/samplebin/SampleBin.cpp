@@ -245,10 +245,12 @@ SampleEntry* SampleBin::findSample (const std::string& name)
     return nullptr;
 }
 
-void SampleBin::loadSample (SampleEntry& entry)
+void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
 {
-    if (entry.buffer != nullptr)
+    if (entry.buffer != nullptr && (mayStream || ! entry.streamed))
         return;
+
+    entry.buffer.reset();
 
     const int length = juce::jmax (0, (int) entry.lengthInFrames);
     int frames = length;
@@ -257,7 +259,7 @@ void SampleBin::loadSample (SampleEntry& entry)
     entry.streamed = false;
     entry.reader.reset();
 
-    if (streamingEnabled && preloadFrames > 0 && (juce::int64) length > (juce::int64) preloadFrames + 2 * (juce::int64) loadFrames)
+    if (mayStream && streamingEnabled && preloadFrames > 0 && (juce::int64) length > (juce::int64) preloadFrames + 2 * (juce::int64) loadFrames)
     {
         entry.reader.reset (format.createMemoryMappedReader (file));
 

@@ -56,8 +56,9 @@ public:
 
     /** Loads the sample's frames, whole or (when streamed) only the preloaded start. A sample is
         streamed only when the whole of its data lies in the file and can be mapped; an entry that
-        cannot be decoded loads as lengthInFrames zeros. Loading a loaded entry does nothing. */
-    void loadSample (SampleEntry& entry);
+        cannot be decoded loads as lengthInFrames zeros. Loading a loaded entry does nothing, except
+        that one loaded streamed is loaded again whole when streaming is not allowed. */
+    void loadSample (SampleEntry& entry, bool mayStream = true);
 
     /** Frees every sample's frames and reader. */
     void unloadSamples();

@@ -405,3 +405,38 @@ TEST (InstrumentConfigParse, NumbersReadAsTheFrameworkReadsThem)
 
     EXPECT_TRUE (std::isnan (XmlAttributeReader::parseFloat ("NaN")));
 }
+
+TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
+{
+    InstrumentConfig config;
+    ASSERT_TRUE (config.parse ("<Instrument>"
+                               "<Loop sample=\"a\" start=\"10\" end=\"20\" crossfade=\"3\"/>"
+                               "<Loop sample=\"a\" start=\"1\" end=\"2\"/>"
+                               "<Loop sample=\"b\" start=\"5\" end=\"9\" mode=\"SUSTAIN\"/>"
+                               "<Loop sample=\"c\" mode=\"NONE\"/>"
+                               "<Loop sample=\"d\" mode=\"sustain\"/>"
+                               "<Loop start=\"1\" end=\"2\"/>"
+                               "</Instrument>"));
+
+    struct Case { const char* sample; int start, end, mode, crossfade; };
+    const Case cases[] = {
+        { "a", 10, 20, LoopConfig::continuous, 3 },
+        { "b", 5, 9, LoopConfig::sustain, 0 },
+        { "c", 0, 0, LoopConfig::none, 0 },
+        { "d", 0, 0, LoopConfig::none, 0 },   // choice words are upper case
+    };
+
+    ASSERT_EQ (config.loops.size(), std::size (cases)) << "a loop without a sample is ignored";
+
+    for (const auto& c : cases)
+    {
+        const auto& loop = config.loops.at (c.sample);
+        EXPECT_EQ (loop.start, c.start) << c.sample;
+        EXPECT_EQ (loop.end, c.end) << c.sample;
+        EXPECT_EQ (loop.mode, c.mode) << c.sample;
+        EXPECT_EQ (loop.crossfade, c.crossfade) << c.sample;
+    }
+
+    config.clear();
+    EXPECT_TRUE (config.loops.empty());
+}

@@ -1,5 +1,7 @@
 #include "EngineRig.h"
 
+#include "engine/SampleLoop.h"
+
 EngineRig::EngineRig()
 {
     parameterOwners = params.create();
@@ -73,8 +75,12 @@ void EngineRig::build (int numVoices, double sampleRate)
     const juce::ScopedLock sl (sampler.getLock());
     sampler.clearSounds();
 
+    SampleLoops built (loops);
+
     for (const auto& soundConfig : patch.sounds)
-        sampler.addSound (new XFadeSamplerSound (&soundConfig, bin, missingSamples));
+        sampler.addSound (new XFadeSamplerSound (&soundConfig, bin, missingSamples, &built));
+
+    loopProblems = built.getProblems();
 
     sampler.setPatch (&patch);
     sampler.clearVoices();

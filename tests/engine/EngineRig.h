@@ -8,6 +8,7 @@
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,4 +52,6 @@ struct EngineRig
     Sampler sampler { &params };
     SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
+    std::map<std::string, LoopConfig> loops;   ///< by sample name, as the configuration gives them
+    std::string loopProblems;
 };

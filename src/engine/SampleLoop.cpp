@@ -1,0 +1,99 @@
+#include "SampleLoop.h"
+
+#include "samplebin/SampleBin.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool SampleLoop::check (LoopConfig& loop, const std::string& sampleName, int length, std::string& problems)
+{
+    if (loop.mode != LoopConfig::continuous && loop.mode != LoopConfig::sustain)
+        return false;
+
+    const auto say = [&] (const std::string& what) { problems += sampleName + ": " + what + "\n"; };
+
+    // Every number comes from the configuration unchecked; int arithmetic below cannot overflow
+    // once start and end lie inside the sample.
+    if (loop.start < 0 || loop.end > length || loop.start >= loop.end)
+    {
+        say ("loop " + std::to_string (loop.start) + " to " + std::to_string (loop.end)
+             + " does not fit the sample's " + std::to_string (length) + " frames; it plays without a loop");
+        return false;
+    }
+
+    if (loop.crossfade < 0)
+    {
+        say ("negative cross-fade; it plays without a loop");
+        return false;
+    }
+
+    const auto longest = std::min (loop.start, loop.end - loop.start);
+
+    if (loop.crossfade > longest)
+    {
+        say ("cross-fade of " + std::to_string (loop.crossfade) + " frames shortened to " + std::to_string (longest));
+        loop.crossfade = longest;
+    }
+
+    return true;
+}
+
+std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, const float* source, int available)
+{
+    auto result = std::make_shared<SampleLoop>();
+    result->start = loop.start;
+    result->end = loop.end;
+    result->mode = loop.mode;
+    result->crossfade = loop.crossfade;
+
+    auto& frames = result->frames;
+    frames.assign ((size_t) loop.end + 1, 0.0f);
+    std::copy (source, source + std::clamp (available, 0, loop.end), frames.begin());
+
+    const auto at = [&] (int j) { return j < available ? source[j] : 0.0f; };
+    const auto n = loop.crossfade;
+
+    // The fade reaches the audio before the loop start fully on the loop's last frame, so the
+    // wrap to the start continues the recording there without a step.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) n;
+        const auto j = loop.end - n + i;
+        frames[(size_t) j] = (float) ((double) at (j) * std::cos (angle) + (double) at (loop.start - n + i) * std::sin (angle));
+    }
+
+    frames[(size_t) loop.end] = frames[(size_t) loop.start];
+    return result;
+}
+
+std::shared_ptr<const SampleLoop> SampleLoops::load (SampleEntry& entry, SampleBin& bin)
+{
+    if (const auto it = built.find (entry.name); it != built.end())
+        return it->second;
+
+    const auto config = configs.find (entry.name);
+    auto loop = config != configs.end() ? config->second : LoopConfig {};
+    const auto firstTime = checked.insert (entry.name).second;
+    std::string lines;
+
+    if (! SampleLoop::check (loop, entry.name, std::max (0, (int) entry.lengthInFrames), lines))
+    {
+        if (firstTime)
+            problems += lines;
+
+        bin.loadSample (entry);
+        return nullptr;
+    }
+
+    if (firstTime)
+        problems += lines;
+
+    bin.loadSample (entry, false);
+
+    if (entry.buffer == nullptr || entry.buffer->getNumChannels() < 1)
+        return nullptr;
+
+    auto rendered = SampleLoop::render (loop, entry.buffer->getReadPointer (0), entry.buffer->getNumSamples());
+    built.emplace (entry.name, rendered);
+    return rendered;
+}
