@@ -55,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     volatile float sink = 0.0f;
     sink = sink + (float) bin.getConfigurationText().size() + (float) bin.getBackgroundImage().getWidth();
 
+    for (int i = -1; i <= (int) bin.getSamples().size(); ++i)
+        if (const auto loop = bin.getLoop (i))
+            sink = sink + (float) (loop->end - loop->start);
+
     for (const auto& [key, image] : bin.getImages())
         sink = sink + (float) image.getHeight() + (bin.findImage (key) != nullptr ? 1.0f : 0.0f);
 

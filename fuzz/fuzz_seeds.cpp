@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/container, <folder>/instrument_config,
 // <folder>/ui_config, <folder>/state_chunk, <folder>/xml_policies, <folder>/sf2 and <folder>/sfz:
 // containers made by the container writer (every sample width, a sample long enough to be
-// streamed, pictures, damaged records), example configurations (the demo instrument's among
+// streamed, pictures, damaged records, loops), example configurations (the demo instrument's among
 // them), editor layouts, state blocks, XML texts with faults and warnings, sound fonts made by the
 // tests' sound-font writer and SFZ texts.
 
@@ -131,6 +131,19 @@ int main (int argc, char** argv)
         w.addRawSample ("norate", 0, 16, 10, juce::MemoryBlock (20, true));
         w.addRawSample ("float", 44100, 32, 2, juce::MemoryBlock ("\x7f\xc0\0\0\x3f\x80\0\0", 8));
         ok &= write (containers.getChildFile ("odd.bin"), w.toMemoryBlock());
+    }
+    {
+        SampleBinWriter w;   // loops: playable ones and each kind the reader drops
+        w.addEntry ("setup.xml", std::string (instrument));
+        w.addSample ("held", 44100, 16, sine (400));
+        w.addSample ("pad", 44100, 24, sine (400));
+        w.addLoop (0, { 100, 300, LoopMode::sustain, 50 });
+        w.addLoop (1, { 0, 400, LoopMode::continuous, 0 });
+        w.addLoopRecord ({ 1, 300, 100, 1, 0 });
+        w.addLoopRecord ({ 0, 100, 401, 2, 0 });
+        w.addLoopRecord ({ 0, 100, 300, 9, -1 });
+        w.addLoopRecord ({ 7, 100, 300, 1, 0 });
+        ok &= write (containers.getChildFile ("loops.bin"), w.toMemoryBlock());
     }
     {
         SampleBinWriter w;

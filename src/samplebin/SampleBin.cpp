@@ -81,6 +81,8 @@ bool SampleBin::open (const std::string& newPath)
 void SampleBin::readDirectory()
 {
     ready = false;
+    loopRecords.clear();
+    loops.clear();
 
     if (stream == nullptr)
         return;
@@ -112,6 +114,7 @@ void SampleBin::readDirectory()
         if (name == "samples")
         {
             readSampleDirectory (totalLength);
+            resolveLoops();
             return;
         }
 
@@ -124,7 +127,7 @@ void SampleBin::readDirectory()
                 return;
 
             if (name == "background.png" || (name.size() >= 4 && name.find (".png") != std::string::npos)
-                || name == "setup.xml")
+                || name == "setup.xml" || name == LoopEntry::name)
             {
                 juce::MemoryBlock payload ((size_t) size);
 
@@ -133,6 +136,8 @@ void SampleBin::readDirectory()
 
                 if (name == "background.png")
                     backgroundImage = PictureDecoder::decode (payload.getData(), payload.getSize());
+                else if (name == LoopEntry::name)
+                    loopRecords = LoopEntry::decode (payload.getData(), payload.getSize());
                 else if (name.size() >= 4 && name.find (".png") != std::string::npos)
                     images[name.substr (0, name.find (".png"))] = PictureDecoder::decode (payload.getData(), payload.getSize());
                 else
@@ -190,6 +195,32 @@ void SampleBin::readSampleDirectory (juce::int64 totalLength)
     }
 
     ready = true;
+}
+
+void SampleBin::resolveLoops()
+{
+    loops.assign (samples.size(), std::nullopt);
+
+    for (const auto& r : loopRecords)
+    {
+        if (r.sampleIndex < 0 || (size_t) r.sampleIndex >= samples.size())
+            continue;
+
+        auto& slot = loops[(size_t) r.sampleIndex];
+
+        if (slot.has_value() || ! LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
+            continue;
+
+        slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames };
+    }
+}
+
+std::optional<BinLoop> SampleBin::getLoop (int sampleIndex) const noexcept
+{
+    if (sampleIndex < 0 || (size_t) sampleIndex >= loops.size())
+        return std::nullopt;
+
+    return loops[(size_t) sampleIndex];
 }
 
 bool SampleBin::loadConfigurationFromFile (const std::string& filePath)

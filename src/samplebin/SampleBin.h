@@ -3,6 +3,7 @@
 #include "DfdRingBuffer.h"
 #include "MemoryMappedBinReader.h"
 #include "SampleEntry.h"
+#include "BinLoop.h"
 
 #include "engine/StreamingLimits.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,15 @@ public:
 
     /** The first sample of the directory with exactly this name, or null. */
     SampleEntry* findSample (const std::string& name);
+
+    /** The loop the container stores for the sample at this directory index, or nothing: none
+        stored, an index out of range, or a stored loop that lies outside its sample, ends at or
+        before its start, has an unknown mode or a negative cross-fade (such a loop is dropped).
+        When several records name one sample the first playable one counts. */
+    std::optional<BinLoop> getLoop (int sampleIndex) const noexcept;
+
+    /** The "loops" entry's records exactly as stored, playable or not (for the verifier). */
+    const std::vector<LoopRecord>& getLoopRecords() const noexcept { return loopRecords; }
 
     /** Loads the sample's frames, whole or (when streamed) only the preloaded start. A sample is
         streamed only when the whole of its data lies in the file and can be mapped; an entry that
@@ -117,6 +128,7 @@ public:
 
 private:
     void readSampleDirectory (juce::int64 totalLength);
+    void resolveLoops();
     static DfdRingBuffer* hold (DfdRingBuffer&) noexcept;
 
     std::string configurationText;
@@ -124,6 +136,8 @@ private:
     std::map<std::string, juce::Image> images;
     std::string path;
     std::vector<SampleEntry> samples;
+    std::vector<LoopRecord> loopRecords;
+    std::vector<std::optional<BinLoop>> loops;
     bool ready = false;
     std::unique_ptr<juce::FileInputStream> stream;
     juce::File file;

@@ -97,12 +97,32 @@ juce::MemoryBlock SampleBinWriter::encodeEntry (const std::string& name, const j
     return out.getMemoryBlock();
 }
 
-juce::int64 SampleBinWriter::getTotalSize() const
+void SampleBinWriter::addLoop (int sampleIndex, const BinLoop& loop)
+{
+    loopRecords.push_back ({ sampleIndex, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames });
+}
+
+void SampleBinWriter::addLoopRecord (const LoopRecord& record)
+{
+    loopRecords.push_back (record);
+}
+
+juce::int64 SampleBinWriter::entryBytes() const
 {
     juce::int64 size = 0;
 
     for (const auto& e : entries)
         size += 8 + (juce::int64) e.name.size() + (juce::int64) e.payload.getSize();
+
+    if (! loopRecords.empty())
+        size += 8 + (juce::int64) std::strlen (LoopEntry::name) + 4 + (juce::int64) loopRecords.size() * LoopEntry::recordBytes;
+
+    return size;
+}
+
+juce::int64 SampleBinWriter::getTotalSize() const
+{
+    juce::int64 size = entryBytes();
 
     size += 4 + 7 + 4;
 
@@ -114,10 +134,7 @@ juce::int64 SampleBinWriter::getTotalSize() const
 
 bool SampleBinWriter::computeOffsets (std::vector<std::int32_t>& offsets) const
 {
-    juce::int64 position = 0;
-
-    for (const auto& e : entries)
-        position += 8 + (juce::int64) e.name.size() + (juce::int64) e.payload.getSize();
+    juce::int64 position = entryBytes();
 
     position += 4 + 7 + 4;
 
@@ -156,6 +173,15 @@ bool SampleBinWriter::writeTo (juce::OutputStream& out) const
         writeName (out, e.name);
         writeInt (out, (std::int32_t) e.payload.getSize());
         writeBytes (out, e.payload.getData(), e.payload.getSize());
+    }
+
+    // The reader stops at the directory, so the loops go before it.
+    if (! loopRecords.empty())
+    {
+        const auto payload = LoopEntry::encode (loopRecords);
+        writeName (out, LoopEntry::name);
+        writeInt (out, (std::int32_t) payload.getSize());
+        writeBytes (out, payload.getData(), payload.getSize());
     }
 
     writeName (out, "samples");

@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include "BinLoop.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-/** Writes a container: named entries in the order they are added, then the "samples" directory,
+/** Writes a container: named entries in the order they are added, the "loops" entry when there
+    are loops, then the "samples" directory,
     then the sample data in the BIN encoding (big-endian 8/16/24-bit integers or 32-bit floats).
     The one writer of the project: the packer and the test fixtures both use it.
 
@@ -33,6 +36,14 @@ public:
     /** A directory record with an explicit dataOffset and no data of its own (for records that
         share data, or tests of records pointing anywhere). */
     void addRecord (const std::string& name, int sampleRate, int bitsPerSample, int lengthInFrames, std::int32_t dataOffset);
+
+    /** A loop for the sample added at this index (in the order samples are added). The loops go
+        into one "loops" entry written last before the directory, and only when there is one, so
+        a container without loops is byte for byte what it was before loops existed. */
+    void addLoop (int sampleIndex, const BinLoop& loop);
+
+    /** A "loops" record written as given, checked by nothing (for tests of damaged entries). */
+    void addLoopRecord (const LoopRecord& record);
 
     /** Size of the container in bytes. */
     juce::int64 getTotalSize() const;
@@ -67,6 +78,9 @@ private:
     };
 
     bool computeOffsets (std::vector<std::int32_t>& offsets) const;
+    juce::int64 entryBytes() const;
+
+    std::vector<LoopRecord> loopRecords;
 
     std::vector<Entry> entries;
     std::vector<Sample> samples;

@@ -43,7 +43,8 @@ TEST (CommandLine, ExitStatusAndMessages)
 
     const Case cases[] = {
         { { ZP_BIN_TOOL, "list", ZP_DEMO_CONTAINER }, 0, "Tanpura" },
-        { { ZP_BIN_TOOL, "verify", ZP_DEMO_CONTAINER, "--no-play" }, 0, "5 of 5 activate; 0 errors, 0 warnings" },
+        { { ZP_BIN_TOOL, "verify", ZP_DEMO_CONTAINER, "--no-play" }, 0, "6 of 6 activate; 0 errors, 0 warnings" },
+        { { ZP_BIN_TOOL, "list", ZP_DEMO_CONTAINER }, 0, " sustain, cross-fade 0\n" },
         { { ZP_BIN_TOOL, "list", garbage.getFullPathName() }, 1, "is not a readable container" },
         { { ZP_BIN_TOOL, "verify", garbage.getFullPathName() }, 1, "has errors" },
         { { ZP_BIN_TOOL, "extract", garbage.getFullPathName(), folder + "/x" }, 1, "zp-bin: " },

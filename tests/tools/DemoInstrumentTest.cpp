@@ -125,11 +125,47 @@ TEST (DemoInstrument, ShowsEveryFeatureTheIssueAsksFor)
     EXPECT_GE (config.patches.size(), 5u);
 
     // The streamed sample really is streamed: longer than its preload and two loads.
-    const auto& streamedPatch = config.patches.back();
-    ASSERT_TRUE (streamedPatch.dfd);
+    const auto streamed = std::find_if (config.patches.begin(), config.patches.end(), [] (auto& p) { return p.dfd; });
+    ASSERT_NE (streamed, config.patches.end());
+    const auto& streamedPatch = *streamed;
     const auto longest = std::max_element (scan.samples.begin(), scan.samples.end(),
                                            [] (auto& a, auto& b) { return a.lengthInFrames < b.lengthInFrames; });
     EXPECT_GT (longest->lengthInFrames, streamedPatch.preloadFrames + 2 * streamedPatch.loadFrames);
+}
+
+// A held note loops without a seam: the frames that follow the loop's end are the frames that
+// follow its start, and the frames before the end those before the start.
+TEST (DemoInstrument, HeldOrganLoopsWithoutASeam)
+{
+    SampleBin bin;
+    ASSERT_TRUE (bin.open (demoContainer.getFullPathName().toStdString()));
+    bin.readDirectory();
+
+    int looped = 0;
+
+    for (size_t i = 0; i < bin.getSamples().size(); ++i)
+    {
+        const auto loop = bin.getLoop ((int) i);
+
+        if (! loop)
+            continue;
+
+        auto& entry = bin.getSamples()[i];
+        SCOPED_TRACE (entry.name);
+        EXPECT_EQ (loop->mode, LoopMode::sustain);
+        EXPECT_GT (loop->end - loop->start, entry.sampleRate / 2);
+        EXPECT_LT (loop->end, entry.lengthInFrames - entry.sampleRate / 20) << "a tail after the loop to die away on";
+
+        bin.loadSample (entry);
+        const auto* f = entry.buffer->getReadPointer (0);
+
+        for (int j = -300; j < 300; ++j)
+            ASSERT_EQ (f[loop->start + j], f[loop->end + j]) << "at " << j;
+
+        ++looped;
+    }
+
+    EXPECT_GE (looped, 1);
 }
 
 TEST (DemoInstrument, IsDeterministicAndPacksTheSameFromItsFolder)

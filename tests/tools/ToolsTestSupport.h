@@ -34,8 +34,10 @@ inline std::vector<float> sine (double hz, int rate, int frames, float level = 0
     return out;
 }
 
-/** Writes an audio file with JUCE's writer for the file's extension (wav, aiff, flac, ogg). */
-inline void writeAudio (const juce::File& file, const std::vector<std::vector<float>>& channels, int rate, int bits)
+/** Writes an audio file with JUCE's writer for the file's extension (wav, aiff, flac, ogg), with
+    the metadata the format's writer takes (loops, markers). */
+inline void writeAudio (const juce::File& file, const std::vector<std::vector<float>>& channels, int rate, int bits,
+                        const juce::StringPairArray& metadata = {})
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -45,7 +47,7 @@ inline void writeAudio (const juce::File& file, const std::vector<std::vector<fl
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(),
-                                                                              bits, {}, format->getQualityOptions().size() > 0 ? 5 : 0));
+                                                                              bits, metadata, format->getQualityOptions().size() > 0 ? 5 : 0));
     ASSERT_NE (writer, nullptr) << file.getFileName() << " at " << bits << " bits";
     stream.release();
 

@@ -101,6 +101,71 @@ TEST (Verify, FindsEachKindOfFault)
     }
 }
 
+TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<LoopRecord> records;
+        const char* expected;   // "" for a clean report
+    };
+
+    // The tone sample has 22050 frames.
+    const Case cases[] = {
+        { "good loops", { { 0, 1000, 22050, 1, 1000 } }, "" },
+        { "outside the sample", { { 0, 1000, 22051, 1, 0 } }, "sample \"tone\": loop 1000..22051 lies outside the sample's 22050 frames; the loop is dropped" },
+        { "negative start", { { 0, -5, 100, 1, 0 } }, "loop -5..100 lies outside" },
+        { "end before start", { { 0, 500, 400, 2, 0 } }, "loop end 400 is not after its start 500; the loop is dropped" },
+        { "unknown mode", { { 0, 100, 400, 7, 0 } }, "unknown loop mode 7" },
+        { "cross-fade longer than the audio before the loop", { { 0, 100, 400, 1, 101 } },
+          "loop cross-fade of 101 frames is longer than the 100 frames before the loop" },
+        { "no such sample", { { 3, 100, 400, 1, 0 } }, "a loop names sample 3, but there are 1 samples" },
+        { "a second loop", { { 0, 100, 400, 1, 0 }, { 0, 200, 300, 1, 0 } }, "has a second loop 200..300, which is ignored" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        SampleBinWriter w;
+        w.addEntry ("setup.xml", instrument (patchWith ("")));
+        w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+
+        for (const auto& r : c.records)
+            w.addLoopRecord (r);
+
+        const auto file = temp.getChildFile ("v.bin");
+        ASSERT_TRUE (w.writeTo (file));
+        const auto report = ContainerVerifier::verify (file, {});
+        const auto text = report.toText();
+
+        if (*c.expected != 0)
+        {
+            EXPECT_TRUE (text.contains (c.expected)) << text;
+            EXPECT_EQ (report.exitCode (true), 2) << text;
+        }
+        else
+        {
+            EXPECT_EQ (report.count (VerifyReport::Level::warning) + report.count (VerifyReport::Level::error), 0) << text;
+        }
+
+        EXPECT_EQ (report.exitCode (false), 0) << text;
+    }
+
+    // A cut entry is named as such rather than passed over in silence.
+    TempFolder temp;
+    SampleBinWriter w;
+    w.addEntry ("setup.xml", instrument (patchWith ("")));
+    auto cut = LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
+    cut.setSize (cut.getSize() - 1);
+    w.addEntry ("loops", cut);
+    w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+    const auto file = temp.getChildFile ("cut.bin");
+    ASSERT_TRUE (w.writeTo (file));
+    const auto text = ContainerVerifier::verify (file, {}).toText();
+    EXPECT_TRUE (text.contains ("the loops entry is cut or its count is wrong")) << text;
+}
+
 // A fault the plug-in's gate refuses is reported where it is, not as a wrong root element.
 TEST (Verify, NamesTheFaultThePluginStopsAt)
 {

@@ -25,6 +25,7 @@ const Zone pianoZones[] = { { 33, 21, 38 }, { 45, 39, 50 }, { 57, 51, 62 }, { 69
 const Zone harpZones[] = { { 40, 21, 47 }, { 55, 48, 61 }, { 67, 62, 73 }, { 79, 74, 108 } };
 constexpr int pianoVariations = 2, harpVariations = 3, velocityLayers = 3;
 constexpr int droneNote = 48;
+constexpr int organNote = 48;
 
 std::string noteName (int note)
 {
@@ -124,6 +125,23 @@ std::string createConfiguration (const DemoLayout& layout)
     droneElement->setAttribute ("xFadeVelocityTo", 1);
     droneElement->setAttribute ("sample", "Tanpura_" + noteName (droneNote));
 
+    auto* organ = sounds->createNewChildElement ("Sound");
+    organ->setAttribute ("name", "Organ");
+    auto* organElement = organ->createNewChildElement ("SoundElement");
+    organElement->setAttribute ("velocityRangeFrom", 0);
+    organElement->setAttribute ("velocityRangeTo", 1);
+    organElement->setAttribute ("xFadeVelocityTo", 1);
+    organElement->setAttribute ("sample", "Organ_" + noteName (organNote));
+
+    // The voices play the loops the configuration gives; the container's loops entry holds the
+    // same one, which the tools show and carry through extract and pack.
+    const auto organLoop = DemoSynth::organ (organNote, rate);
+    auto* loop = root.createNewChildElement ("Loop");
+    loop->setAttribute ("sample", "Organ_" + noteName (organNote));
+    loop->setAttribute ("start", organLoop.loopStart);
+    loop->setAttribute ("end", organLoop.loopEnd);
+    loop->setAttribute ("mode", "SUSTAIN");
+
     //== Patches
     auto* patches = root.createNewChildElement ("Patches");
     const auto nz = (int) std::size (pianoZones), hz = (int) std::size (harpZones);
@@ -206,6 +224,15 @@ std::string createConfiguration (const DemoLayout& layout)
         ref->setAttribute ("noteRangeTo", 84);
         ref->setAttribute ("centerNote", droneNote);
     }
+    {
+        // One looped pipe: a note holds as long as its key (where the engine plays loops).
+        auto* p = addPatch (*patches, "Organ (held)", 36, 96, 16, -10.0, 0.3, 0.01, 0.12);
+        auto* ref = p->createNewChildElement ("Sounds")->createNewChildElement ("Sound");
+        ref->setAttribute ("name", "Organ");
+        ref->setAttribute ("noteRangeFrom", 36);
+        ref->setAttribute ("noteRangeTo", 96);
+        ref->setAttribute ("centerNote", organNote);
+    }
 
     //== Editor
     layout.writeUiSection (root);
@@ -217,6 +244,7 @@ std::string createConfiguration (const DemoLayout& layout)
         "Piano: 5 zones x 3 velocity layers x 2 round-robin variations.",
         "Harp: 4 zones x 3 velocity layers x 3 round-robin variations.",
         "Tanpura: one 10-second string, streamed from disk.",
+        "Organ: one pipe whose sustain loop holds it while the key is down.",
         "Free to use, change and share, without conditions (CC0)."
     };
 
@@ -260,6 +288,11 @@ DemoInstrument DemoInstrument::create()
 
     // Long enough to be streamed (beyond the preload plus two loads) and stored at 24 bits.
     demo.samples.push_back ({ "Tanpura_" + noteName (droneNote), rate, 24, DemoSynth::drone (droneNote, rate, 10.0) });
+
+    // Sustain, not continuous: after the key is let go the pipe dies away on its own recording.
+    auto organ = DemoSynth::organ (organNote, rate);
+    demo.samples.push_back ({ "Organ_" + noteName (organNote), rate, 16, std::move (organ.frames),
+                              BinLoop { organ.loopStart, organ.loopEnd, LoopMode::sustain, 0 } });
     return demo;
 }
 
@@ -271,8 +304,14 @@ bool DemoInstrument::writeContainer (const juce::File& file) const
     for (const auto& p : pictures)
         writer.addEntry (p.name + ".png", p.png);
 
-    for (const auto& s : samples)
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto& s = samples[i];
         writer.addSample (s.name, s.sampleRate, s.bitsPerSample, s.frames);
+
+        if (s.loop)
+            writer.addLoop ((int) i, *s.loop);
+    }
 
     return writer.writeTo (file);
 }
@@ -313,7 +352,19 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
         if (! stream->openedOk())
             return false;
 
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), s.sampleRate, 1, s.bitsPerSample, {}, 0));
+        // A WAV loop packs as continuous: the manifest says what else it is.
+        juce::StringPairArray metadata;
+
+        if (s.loop)
+        {
+            metadata.set ("MidiUnityNote", "60");
+            metadata.set ("NumSampleLoops", "1");
+            metadata.set ("Loop0Type", "0");
+            metadata.set ("Loop0Start", juce::String (s.loop->start));
+            metadata.set ("Loop0End", juce::String (s.loop->end - 1));
+        }
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), s.sampleRate, 1, s.bitsPerSample, metadata, 0));
 
         if (writer == nullptr)
             return false;
@@ -345,7 +396,14 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
         if (! ok)
             return false;
 
-        manifest.createNewChildElement ("Sample")->setAttribute ("file", "samples/" + s.name + ".wav");
+        auto* e = manifest.createNewChildElement ("Sample");
+        e->setAttribute ("file", "samples/" + s.name + ".wav");
+
+        if (s.loop && s.loop->mode != LoopMode::continuous)
+            e->setAttribute ("loop", BinLoop::modeName (s.loop->mode));
+
+        if (s.loop && s.loop->crossFadeFrames != 0)
+            e->setAttribute ("crossfade", s.loop->crossFadeFrames);
     }
 
     // The manifest keeps the container's order (a folder alone would pack in file-name order).

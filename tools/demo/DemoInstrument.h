@@ -2,12 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include "samplebin/BinLoop.h"
+
+#include <optional>
+
 #include <string>
 #include <vector>
 
 /** The demo instrument, made entirely by code: synthesised samples (a piano and a harp in
-    zones of three cross-faded velocity layers with round-robin variations, and a long drone
-    string for streaming), pictures drawn in code, and a configuration with several patches
+    zones of three cross-faded velocity layers with round-robin variations, a long drone
+    string for streaming and a held organ pipe with a sustain loop), pictures drawn in code, and a configuration with several patches
     (key switches between two sound sets, a mono key group with legato, a streamed patch) and
     an editor layout that places every control the editor knows. Deterministic. */
 struct DemoInstrument
@@ -18,6 +22,7 @@ struct DemoInstrument
         int sampleRate = 44100;
         int bitsPerSample = 16;
         std::vector<float> frames;
+        std::optional<BinLoop> loop;
     };
 
     struct Picture

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -175,4 +176,46 @@ std::vector<float> DemoSynth::drone (int note, int rate, double seconds)
 
     addStrikeNoise (out, rng, 0.03, 0.002, 0.4, rate);
     return finish (out, 0.7, 0.1, rate);
+}
+
+DemoSynth::Held DemoSynth::organ (int midiNote, int rate)
+{
+    // One period is computed once and repeated, so the steady part is exactly periodic also after
+    // rounding; the pitch is the nearest whole-frame period (within a cent in the demo's range).
+    const auto period = juce::jmax (8, (int) std::lround (rate / frequencyOf (midiNote)));
+    constexpr int risePeriods = 20, holdPeriods = 120, fadePeriods = 30, loopOffset = 4;
+    const std::pair<int, double> stops[] = { { 1, 1.0 }, { 2, 0.55 }, { 3, 0.35 }, { 4, 0.25 }, { 6, 0.12 }, { 8, 0.1 } };
+
+    std::vector<double> cycle ((size_t) period, 0.0);
+    double peak = 0.0;
+
+    for (int i = 0; i < period; ++i)
+    {
+        for (const auto& [k, a] : stops)
+            if (k < 0.45 * period)
+                cycle[(size_t) i] += a * std::sin (twoPi * k * i / period);
+
+        peak = juce::jmax (peak, std::abs (cycle[(size_t) i]));
+    }
+
+    Held held;
+    const auto total = (risePeriods + holdPeriods + fadePeriods) * period;
+    held.frames.resize ((size_t) total);
+
+    for (int i = 0; i < total; ++i)
+    {
+        const auto p = (double) i / period;
+        double gain = 1.0;
+
+        if (p < risePeriods)
+            gain = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * p / risePeriods);
+        else if (p >= risePeriods + holdPeriods)
+            gain = 1.0 - (p - risePeriods - holdPeriods) / fadePeriods;
+
+        held.frames[(size_t) i] = (float) (0.5 / peak * gain * cycle[(size_t) (i % period)]);
+    }
+
+    held.loopStart = (risePeriods + loopOffset) * period;
+    held.loopEnd = (risePeriods + holdPeriods - loopOffset) * period;
+    return held;
 }

@@ -18,5 +18,16 @@ struct DemoSynth
     /** A long plucked drone string with a shimmering spectrum (tanpura-like), for streaming. */
     static std::vector<float> drone (int midiNote, int sampleRate, double seconds);
 
+    /** A held organ pipe: a tone whose partials are whole multiples of sampleRate / period, so
+        any whole number of periods loops without a seam. The tone rises over 20 periods, holds
+        steady from `holdFrom` for `holdPeriods` periods and dies away over 30 more. */
+    struct Held
+    {
+        std::vector<float> frames;
+        int loopStart = 0, loopEnd = 0;   ///< whole periods inside the steady part; end exclusive
+    };
+
+    static Held organ (int midiNote, int sampleRate);
+
     static double frequencyOf (int midiNote) noexcept;
 };

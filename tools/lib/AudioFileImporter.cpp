@@ -41,7 +41,66 @@ int storedDepth (const juce::AudioFormatReader& reader, int bitsOverride)
     if (reader.bitsPerSample <= 16) return 16;
     return 24;
 }
+
+/** A metadata number that must be a whole 32-bit frame position. */
+std::optional<std::int32_t> frameValue (const juce::StringPairArray& metadata, const juce::String& key)
+{
+    if (! metadata.containsKey (key))
+        return std::nullopt;
+
+    const auto text = metadata[key].trim();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const auto v = text.getLargeIntValue();
+
+    if (v < 0 || v > std::numeric_limits<std::int32_t>::max() || text.length() > 10)
+        return std::nullopt;
+
+    return (std::int32_t) v;
+}
 } // namespace
+
+std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
+{
+    if (metadata.containsKey ("Loop0StartIdentifier"))
+    {
+        // AIFF: the sustain loop names two markers, which lie between frames.
+        if (metadata["Loop0Type"].getIntValue() == 0)
+            return std::nullopt;
+
+        const auto markerOffset = [&metadata] (const juce::String& identifier) -> std::optional<std::int32_t>
+        {
+            const auto numMarkers = juce::jlimit (0, 65535, metadata["NumCuePoints"].getIntValue());
+
+            for (int i = 0; i < numMarkers; ++i)
+                if (metadata["Cue" + juce::String (i) + "Identifier"] == identifier)
+                    return frameValue (metadata, "Cue" + juce::String (i) + "Offset");
+
+            return std::nullopt;
+        };
+
+        const auto start = markerOffset (metadata["Loop0StartIdentifier"]);
+        const auto end = markerOffset (metadata["Loop0EndIdentifier"]);
+
+        if (! start || ! end)
+            return std::nullopt;
+
+        return BinLoop { *start, *end, LoopMode::sustain, 0 };
+    }
+
+    if (metadata["NumSampleLoops"].getIntValue() <= 0)
+        return std::nullopt;
+
+    const auto start = frameValue (metadata, "Loop0Start");
+    const auto last = frameValue (metadata, "Loop0End");
+
+    if (! start || ! last || *last == std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+
+    return BinLoop { *start, *last + 1, LoopMode::continuous, 0 };
+}
 
 ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice channels, int bitsOverride) const
 {
@@ -85,6 +144,7 @@ ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice cha
     result.bitsPerSample = bits;
     result.sourceBytes = file.getSize();
     result.frames.resize ((size_t) length);
+    result.loop = loopOf (reader->metadataValues);
 
     constexpr int chunk = 32768;
     juce::HeapBlock<int> scratch ((size_t) chunk * (size_t) numChannels, true);

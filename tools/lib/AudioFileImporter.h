@@ -2,6 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "samplebin/BinLoop.h"
+
+#include <optional>
+
 #include <vector>
 
 /** What to do with a file of more than one channel: the container holds mono samples only. */
@@ -23,6 +27,7 @@ struct ImportedAudio
     int sampleRate = 0;
     int bitsPerSample = 0;       ///< 8, 16 or 24 (integer) or 32 (float)
     juce::int64 sourceBytes = 0; ///< size of the file read
+    std::optional<BinLoop> loop;   ///< the file's first loop, when it has one
 };
 
 /** Reads WAV, AIFF, FLAC and Ogg Vorbis files through JUCE's formats. */
@@ -39,6 +44,12 @@ public:
         file's. Throws ToolError, naming the file, when it cannot be read or has several channels
         and `channels` is refuse. */
     ImportedAudio read (const juce::File& file, ChannelChoice channels, int bitsOverride = 0) const;
+
+    /** The first loop of a reader's metadata, end exclusive. A WAV `smpl` loop (its end frame is
+        the last one played) is continuous whatever its direction; an AIFF sustain loop, found
+        through its two markers, is a sustain loop, and one of type "no looping" is none at all.
+        Numbers beyond 32 bits or markers that are missing give nothing. */
+    static std::optional<BinLoop> loopOf (const juce::StringPairArray& metadata);
 
 private:
     mutable juce::AudioFormatManager formats;

@@ -59,7 +59,27 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
         throw ToolError (file.getFullPathName() + ": cannot be written");
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& frames, int numFrames, int sampleRate, int bits)
+/** The `smpl` metadata of one forward loop; its end is the last frame played. */
+juce::StringPairArray loopMetadata (const std::optional<BinLoop>& loop)
+{
+    juce::StringPairArray values;
+
+    if (! loop)
+        return values;
+
+    values.set ("MidiUnityNote", "60");
+    values.set ("NumSampleLoops", "1");
+    values.set ("Loop0Identifier", "0");
+    values.set ("Loop0Type", "0");
+    values.set ("Loop0Start", juce::String (loop->start));
+    values.set ("Loop0End", juce::String (loop->end - 1));
+    values.set ("Loop0Fraction", "0");
+    values.set ("Loop0PlayCount", "0");
+    return values;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& frames, int numFrames, int sampleRate, int bits,
+               const juce::StringPairArray& metadata)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -68,7 +88,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& frames, i
         throw ToolError (file.getFullPathName() + ": cannot be written");
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, bits, metadata, 0));
 
     if (writer == nullptr)
         throw ToolError (file.getFullPathName() + ": no WAV writer for " + juce::String (bits) + " bits at "
@@ -203,12 +223,21 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
         }
 
         const auto fileName = "samples/" + fileNameFor (s.name, sampleFiles, ".wav");
-        writeWav (folder.getChildFile (fileName), *entry.buffer, s.lengthInFrames, s.sampleRate, s.bitsPerSample);
+        const auto loop = bin.getLoop ((int) i);
+        writeWav (folder.getChildFile (fileName), *entry.buffer, s.lengthInFrames, s.sampleRate, s.bitsPerSample,
+                  loopMetadata (loop));
         bin.unloadSamples();
 
         auto* e = manifest.createNewChildElement ("Sample");
         setName (*e, s.name);
         e->setAttribute ("file", fileName);
+
+        // A WAV loop packs as continuous with no cross-fade; anything else is said here.
+        if (loop && loop->mode != LoopMode::continuous)
+            e->setAttribute ("loop", BinLoop::modeName (loop->mode));
+
+        if (loop && loop->crossFadeFrames != 0)
+            e->setAttribute ("crossfade", loop->crossFadeFrames);
         doneBytes += s.dataBytes();
         ++result.numSamples;
     }

@@ -77,14 +77,42 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
 
     juce::int64 audioBytes = 0;
     double audioSeconds = 0.0;
+    const auto loops = scan.loopRecords();
 
-    for (const auto& s : scan.samples)
+    for (size_t index = 0; index < scan.samples.size(); ++index)
     {
+        const auto& s = scan.samples[index];
         const auto seconds = s.sampleRate > 0 ? (double) s.lengthInFrames / s.sampleRate : 0.0;
         out << "  " << col (quoted (s.name), 28) << col (juce::String (s.sampleRate), 8)
             << col (juce::String (s.bitsPerSample) + (s.bitsPerSample == 32 ? "f" : ""), 6)
             << col (juce::String (s.lengthInFrames), 11) << col (juce::String (seconds, 3), 10)
             << col (juce::String (s.dataOffset), 12) << s.dataBytes() << "\n";
+
+        // Every record naming the sample is shown, with what the plug-in makes of it.
+        bool counted = false;
+
+        for (const auto& r : loops)
+        {
+            if (r.sampleIndex != (std::int32_t) index)
+                continue;
+
+            out << "      loop " << r.start << ".." << r.end << " ";
+
+            if (r.mode >= 0 && r.mode <= 2)
+                out << BinLoop::modeName ((LoopMode) r.mode);
+            else
+                out << "mode " << r.mode;
+
+            out << ", cross-fade " << r.crossFadeFrames;
+
+            if (const auto problem = LoopEntry::problem (r, s.lengthInFrames); ! problem.empty())
+                out << "  (dropped: " << juce::String (problem) << ")";
+            else if (counted)
+                out << "  (ignored: the sample's first loop counts)";
+
+            counted = counted || LoopEntry::problem (r, s.lengthInFrames).empty();
+            out << "\n";
+        }
         audioBytes += juce::jmax ((juce::int64) 0, s.dataBytes());
         audioSeconds += seconds;
     }

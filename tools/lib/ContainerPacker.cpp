@@ -88,6 +88,20 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
         if (dataBytes >= (juce::int64) std::numeric_limits<std::int32_t>::max())
             throw ToolError (s.file.getFullPathName() + ": the container would pass 2 GiB, the most its offsets can address");
 
+        if (audio.loop)
+        {
+            auto loop = *audio.loop;
+            loop.mode = s.loopMode.value_or (loop.mode);
+            loop.crossFadeFrames = s.loopCrossFade;
+            const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames };
+
+            // A loop the plug-in would drop is left out here, with the reason.
+            if (const auto problem = LoopEntry::problem (record, (std::int64_t) audio.frames.size()); ! problem.empty())
+                warnings.add (s.file.getFullPathName() + ": " + juce::String (problem) + "; the loop is left out");
+            else
+                writer.addLoop (result.numSamples, loop);
+        }
+
         writer.addSample (s.name, audio.sampleRate, audio.bitsPerSample, audio.frames);
         result.sourceBytes += audio.sourceBytes;
         result.audioBytes += bytes;

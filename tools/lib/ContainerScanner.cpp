@@ -53,6 +53,7 @@ juce::String ContainerScan::describe (Kind kind)
         case Kind::configuration: return "configuration";
         case Kind::background:    return "background";
         case Kind::picture:       return "picture";
+        case Kind::loops:         return "loops";
         case Kind::samples:       return "samples";
         case Kind::other:         break;
     }
@@ -118,6 +119,8 @@ ContainerScan ContainerScan::of (const juce::File& file)
             e.kind = Kind::picture, e.pictureKey = e.name.substr (0, e.name.find (".png"));
         else if (e.name == "setup.xml")
             e.kind = Kind::configuration;
+        else if (e.name == LoopEntry::name)
+            e.kind = Kind::loops;
         else if (e.name == "samples")
             e.kind = Kind::samples;
 
@@ -233,6 +236,17 @@ const ContainerScan::Entry* ContainerScan::findLast (Kind kind, const std::strin
             found = &e;
 
     return found;
+}
+
+std::vector<LoopRecord> ContainerScan::loopRecords() const
+{
+    const auto* entry = findLast (Kind::loops);
+
+    if (entry == nullptr)
+        return {};
+
+    const auto payload = readPayload (*entry);
+    return LoopEntry::decode (payload.getData(), payload.getSize());
 }
 
 bool ContainerScan::isSampleReadable (const Sample& s) const noexcept

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "samplebin/BinLoop.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
     sample whose data lies outside the file ends up in `problems`, never in a read. */
 struct ContainerScan
 {
-    enum class Kind { configuration, background, picture, samples, other };
+    enum class Kind { configuration, background, picture, loops, samples, other };
 
     struct Entry
     {
@@ -50,6 +52,10 @@ struct ContainerScan
 
     /** The entry that wins for a kind (the last one before the directory), or null. */
     const Entry* findLast (Kind kind, const std::string& pictureKey = {}) const;
+
+    /** The records of the "loops" entry that wins (the last one before the directory), as
+        stored and unchecked; empty without one or when it is cut. */
+    std::vector<LoopRecord> loopRecords() const;
 
     /** True when the sample's frames lie inside the file and its format is one the readers know. */
     bool isSampleReadable (const Sample& s) const noexcept;

@@ -208,6 +208,56 @@ juce::String VerifyReport::toText() const
     return out;
 }
 
+namespace
+{
+/** Loops the plug-in drops, plays other than stored, or cannot find a sample for. */
+template <typename Add>
+void verifyLoops (const ContainerScan& scan, Add&& add)
+{
+    const auto* entry = scan.findLast (ContainerScan::Kind::loops);
+
+    if (entry == nullptr)
+        return;
+
+    const auto records = scan.loopRecords();
+
+    if (records.empty() && entry->payloadSize > 4)
+        add (Level::warning, "container: the loops entry is cut or its count is wrong: no sample loops");
+
+    std::set<std::int32_t> looped;
+
+    for (const auto& r : records)
+    {
+        if (r.sampleIndex < 0 || (size_t) r.sampleIndex >= scan.samples.size())
+        {
+            add (Level::warning, "container: a loop names sample " + juce::String (r.sampleIndex) + ", but there are "
+                                     + juce::String ((int) scan.samples.size()) + " samples");
+            continue;
+        }
+
+        const auto& sample = scan.samples[(size_t) r.sampleIndex];
+        const auto what = "sample \"" + juce::String (sample.name) + "\": ";
+
+        if (const auto problem = LoopEntry::problem (r, sample.lengthInFrames); ! problem.empty())
+        {
+            add (Level::warning, what + juce::String (problem) + "; the loop is dropped");
+            continue;
+        }
+
+        if (! looped.insert (r.sampleIndex).second)
+        {
+            add (Level::warning, what + "has a second loop " + juce::String (r.start) + ".." + juce::String (r.end)
+                                     + ", which is ignored");
+            continue;
+        }
+
+        if (r.crossFadeFrames > r.start)
+            add (Level::warning, what + "loop cross-fade of " + juce::String (r.crossFadeFrames) + " frames is longer than the "
+                                     + juce::String (r.start) + " frames before the loop");
+    }
+}
+} // namespace
+
 VerifyReport ContainerVerifier::verify (const juce::File& container, const Options& options)
 {
     VerifyReport report;
@@ -225,6 +275,8 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
 
     if (! scan.hasSampleDirectory)
         return report;
+
+    verifyLoops (scan, add);
 
     // The configuration the plug-in would read: the loose override, else the container's text
     // up to its first zero byte.

@@ -28,8 +28,39 @@ int parseBits (const juce::String& text, const juce::String& where)
     return bits;
 }
 
+struct LoopChoice
+{
+    std::optional<LoopMode> mode;
+    int crossFade = 0;
+};
+
+LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where)
+{
+    LoopChoice choice;
+
+    if (e.hasAttribute ("loop"))
+    {
+        choice.mode = BinLoop::parseMode (e.getStringAttribute ("loop"));
+
+        if (! choice.mode)
+            throw ToolError (where + ": loop must be none, continuous or sustain");
+    }
+
+    if (e.hasAttribute ("crossfade"))
+    {
+        const auto text = e.getStringAttribute ("crossfade").trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9)
+            throw ToolError (where + ": crossfade must be a number of frames");
+
+        choice.crossFade = text.getIntValue();
+    }
+
+    return choice;
+}
+
 void addAudioFilesOf (PackPlan& plan, const juce::File& folder, bool recursive,
-                      ChannelChoice channels, int bits)
+                      ChannelChoice channels, int bits, const LoopChoice& loop = {})
 {
     const AudioFileImporter importer;
     auto files = folder.findChildFiles (juce::File::findFiles, recursive, "*", juce::File::FollowSymlinks::noCycles);
@@ -40,7 +71,7 @@ void addAudioFilesOf (PackPlan& plan, const juce::File& folder, bool recursive,
 
     for (const auto& f : files)
         if (importer.isAudioFile (f) && ! f.getFileName().startsWithChar ('.'))
-            plan.samples.push_back ({ nameOf (f), f, channels, bits });
+            plan.samples.push_back ({ nameOf (f), f, channels, bits, loop.mode, loop.crossFade });
 }
 
 juce::MemoryBlock hexToBytes (const juce::String& hex, const juce::String& where)
@@ -124,7 +155,7 @@ PackPlan PackPlan::fromManifest (const juce::File& manifest, ChannelChoice defau
 
             const auto channels = e->hasAttribute ("channel") ? parseChannelChoice (e->getStringAttribute ("channel")) : defaultChannels;
             const auto bits = e->hasAttribute ("bits") ? parseBits (e->getStringAttribute ("bits"), where) : defaultBits;
-            addAudioFilesOf (plan, folder, e->getBoolAttribute ("recursive", true), channels, bits);
+            addAudioFilesOf (plan, folder, e->getBoolAttribute ("recursive", true), channels, bits, parseLoopChoice (*e, where));
             continue;
         }
 
@@ -170,6 +201,10 @@ PackPlan PackPlan::fromManifest (const juce::File& manifest, ChannelChoice defau
 
             if (e->hasAttribute ("bits"))
                 s.bitsOverride = parseBits (e->getStringAttribute ("bits"), where);
+
+            const auto loop = parseLoopChoice (*e, where);
+            s.loopMode = loop.mode;
+            s.loopCrossFade = loop.crossFade;
 
             plan.samples.push_back (std::move (s));
         }

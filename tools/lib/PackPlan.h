@@ -2,6 +2,7 @@
 
 #include "AudioFileImporter.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@
       <Background file="background.png"/>
       <Picture name="knob" file="pictures/knob.png"/>
       <Sample name="Piano_C4_v1" file="audio/piano c4 soft.wav" channel="left" bits="16"/>
+      <Sample name="Organ_C3" file="audio/organ c3.wav" loop="sustain" crossfade="256"/>
       <Samples folder="audio/harp" channel="mix"/>
     </Pack>
     @endcode
     Paths are relative to the manifest. A sample's name defaults to its file name without the
-    extension; `nameHex` gives a name as hexadecimal bytes (for names that are not text). */
+    extension; `nameHex` gives a name as hexadecimal bytes (for names that are not text). `loop`
+    (none, continuous or sustain) and `crossfade` (frames) apply to the loop the file carries, on
+    a Sample or on every file of a Samples folder; a file without a loop gets none. */
 struct PackPlan
 {
     struct Picture
@@ -38,6 +42,8 @@ struct PackPlan
         juce::File file;
         ChannelChoice channels = ChannelChoice::refuse;
         int bitsOverride = 0;
+        std::optional<LoopMode> loopMode;   ///< replaces the mode of the file's loop
+        int loopCrossFade = 0;              ///< frames, for the file's loop
     };
 
     juce::File setup;

@@ -151,18 +151,24 @@ int main (int argc, char* argv[])
                           "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
                           "(subfolders too), samples named after their files; a folder with a pack.xml manifest, or\n"
                           "a manifest given directly, packs what the manifest lists. --channel takes one channel of\n"
-                          "(or mixes) files that are not mono; --bits stores at another depth than the source's.",
+                          "(or mixes) files that are not mono; --bits stores at another depth than the source's.\n"
+                          "A file's loop is kept: a WAV smpl loop as continuous, an AIFF sustain loop as sustain;\n"
+                          "loop=\"none|continuous|sustain\" and crossfade=\"FRAMES\" on a manifest's Sample or Samples\n"
+                          "change that.",
                           pack });
         app.addCommand ({ "list", "list <container.bin>",
-                          "Lists entries, pictures, the configuration's size and every sample.", {}, list });
+                          "Lists entries, pictures, the configuration's size and every sample with its loop.", {}, list });
         app.addCommand ({ "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
                           "Checks the configuration and every patch; exits non-zero when a patch cannot activate.",
                           "Reports parse errors with line and column, and per patch missing samples, sounds on no key,\n"
-                          "layers outside 0 to 3, key groups beyond the twelfth; then activates every patch in the\n"
-                          "processor and plays a note per sound. --strict also fails on warnings (exit code 2).",
+                          "layers outside 0 to 3, key groups beyond the twelfth, and loops outside their sample, ending\n"
+                          "before they start or with a cross-fade longer than the audio before them; then activates\n"
+                          "every patch in the processor and plays a note per sound. --strict also fails on warnings\n"
+                          "(exit code 2).",
                           verify });
         app.addCommand ({ "extract", "extract <container.bin> <folder> [--force] [--quiet]",
-                          "Writes the samples as WAV files, setup.xml, the pictures and a pack.xml manifest.", {}, extract });
+                          "Writes the samples as WAV files (each loop in its smpl chunk), setup.xml, the pictures and\n"
+                          "a pack.xml manifest (with each loop's mode and cross-fade where a WAV file cannot say them).", {}, extract });
 
         app.addCommand ({ "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]",
                           "Imports a SoundFont 2 or SFZ instrument: each preset becomes a patch.",

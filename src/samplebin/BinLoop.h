@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/** How a voice treats a sample's loop: not at all, for as long as the voice sounds, or while the
+    key is held (after the release the sample plays on past the loop's end). */
+enum class LoopMode : std::int32_t
+{
+    none = 0,
+    continuous = 1,
+    sustain = 2
+};
+
+/** A loop over frames [start, end) of one sample; crossFadeFrames blend the frames before start
+    into the end of the loop. */
+struct BinLoop
+{
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    LoopMode mode = LoopMode::continuous;
+    std::int32_t crossFadeFrames = 0;
+
+    bool operator== (const BinLoop& o) const noexcept
+    {
+        return start == o.start && end == o.end && mode == o.mode && crossFadeFrames == o.crossFadeFrames;
+    }
+    bool operator!= (const BinLoop& o) const noexcept { return ! operator== (o); }
+
+    /** "none", "continuous" or "sustain". */
+    static const char* modeName (LoopMode mode) noexcept;
+
+    /** The mode of one of those names; nothing for any other text. */
+    static std::optional<LoopMode> parseMode (const juce::String& text);
+};
+
+/** One record of the "loops" entry as stored: the sample it names and its raw numbers, which
+    come from an untrusted file and may be anything. */
+struct LoopRecord
+{
+    std::int32_t sampleIndex = 0;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t mode = 0;
+    std::int32_t crossFadeFrames = 0;
+};
+
+/** The "loops" entry: a little-endian 32-bit record count, then per record five little-endian
+    32-bit numbers: sample index (in directory order), start frame, end frame (exclusive), mode
+    (0 none, 1 continuous, 2 sustain) and cross-fade length in frames. */
+namespace LoopEntry
+{
+    inline constexpr const char* name = "loops";
+    inline constexpr int recordBytes = 5 * 4;
+
+    juce::MemoryBlock encode (const std::vector<LoopRecord>& records);
+
+    /** The records of a payload; empty when the count is negative or the payload is shorter than
+        the count says (a cut entry gives no loops rather than some of them). */
+    std::vector<LoopRecord> decode (const void* data, size_t size);
+
+    /** Why a record cannot be played on a sample of this many frames, or empty when it can. A
+        cross-fade longer than the frames before the loop is allowed here (the voice shortens it)
+        and reported by the verifier. */
+    std::string problem (const LoopRecord& record, std::int64_t sampleFrames);
+}
