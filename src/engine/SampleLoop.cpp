@@ -66,13 +66,33 @@ std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, co
     return result;
 }
 
+static_assert ((int) LoopMode::none == LoopConfig::none && (int) LoopMode::continuous == LoopConfig::continuous
+               && (int) LoopMode::sustain == LoopConfig::sustain, "the container stores the configuration's mode numbers");
+
+namespace
+{
+    LoopConfig containerLoop (const SampleEntry& entry, const SampleBin& bin)
+    {
+        const auto& samples = bin.getSamples();
+
+        if (samples.empty() || &entry < samples.data() || &entry >= samples.data() + samples.size())
+            return {};
+
+        if (const auto stored = bin.getLoop ((int) (&entry - samples.data())))
+            return { stored->start, stored->end, (int) stored->mode, stored->crossFadeFrames };
+
+        return {};
+    }
+}
+
 std::shared_ptr<const SampleLoop> SampleLoops::load (SampleEntry& entry, SampleBin& bin)
 {
     if (const auto it = built.find (entry.name); it != built.end())
         return it->second;
 
+    // The configuration's <Loop> wins; otherwise the loop the container stored with the sample.
     const auto config = configs.find (entry.name);
-    auto loop = config != configs.end() ? config->second : LoopConfig {};
+    auto loop = config != configs.end() ? config->second : containerLoop (entry, bin);
     const auto firstTime = checked.insert (entry.name).second;
     std::string lines;
 

@@ -165,6 +165,33 @@ TEST (Loops, ALoopedSampleIsHeldWholeWhenThePatchStreams)
     EXPECT_NEAR (AudioAnalysis::rms (play.recording(), 0, 3.2, 4.0, 44100.0), 0.5f / std::sqrt (2.0f), 0.01f);
 }
 
+TEST (Loops, TheContainersLoopPlaysUnlessTheConfigurationGivesOneForTheSample)
+{
+    struct Case { bool inContainer; const char* configMode; bool loops; };
+    const Case cases[] = {
+        { false, nullptr, false },
+        { true, nullptr, true },              // stored with the sample by the packer
+        { true, "NONE", false },              // the configuration switches it off
+        { false, "CONTINUOUS", true },
+        { true, "CONTINUOUS", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto container = sine();
+
+        if (c.inContainer)
+            container.addLoop (0, { 10000, 30000, LoopMode::continuous, 0 });
+
+        PlayingHarness play (container, looped ("sine", c.configMode != nullptr ? loop ("sine", 10000, 30000, c.configMode) : ""));
+        ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+        play.press (60, 127).wait (1.5);
+
+        EXPECT_EQ (AudioAnalysis::rms (play.recording(), 0, 1.1, 1.5, 44100.0) > 0.01f, c.loops)
+            << "container " << c.inContainer << ", configuration " << (c.configMode != nullptr ? c.configMode : "-");
+    }
+}
+
 TEST (Loops, LoopsThatDoNotFitAreDroppedOrShortenedWithAWarning)
 {
     // The sine's frame 1025 is a crest, so loops of one or two frames there hold a level.

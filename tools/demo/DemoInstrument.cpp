@@ -133,14 +133,7 @@ std::string createConfiguration (const DemoLayout& layout)
     organElement->setAttribute ("xFadeVelocityTo", 1);
     organElement->setAttribute ("sample", "Organ_" + noteName (organNote));
 
-    // The voices play the loops the configuration gives; the container's loops entry holds the
-    // same one, which the tools show and carry through extract and pack.
-    const auto organLoop = DemoSynth::organ (organNote, rate);
-    auto* loop = root.createNewChildElement ("Loop");
-    loop->setAttribute ("sample", "Organ_" + noteName (organNote));
-    loop->setAttribute ("start", organLoop.loopStart);
-    loop->setAttribute ("end", organLoop.loopEnd);
-    loop->setAttribute ("mode", "SUSTAIN");
+    // Its sustain loop travels with the sample, in the container's loops entry.
 
     //== Patches
     auto* patches = root.createNewChildElement ("Patches");

@@ -405,9 +405,12 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     RecordingLoadingReporter reports;
     SimpleSamplerComponentAudioProcessor processor (folder.getFolder(), &reports);
 
+    // A loop the plug-in drops or shortens leaves the instrument playable: a warning, as the
+    // container's own loop checks above are.
     for (const auto& e : reports.errors)
         if (e.title != "SampleBin is corrupted")
-            add (Level::error, "loading: " + e.title + ": " + e.message.replace ("\n", " ").trim());
+            add (e.title == "Loops" ? Level::warning : Level::error,
+                 "loading: " + e.title + ": " + e.message.replace ("\n", " ").trim());
 
     const auto numPatches = processor.getNumPrograms();
     const auto firstActivated = processor.getCurrentPatch() != nullptr;
