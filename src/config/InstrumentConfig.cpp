@@ -3,6 +3,8 @@
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
+#include "engine/StreamingLimits.h"
+
 #include <cstdint>
 
 using R = XmlAttributeReader;
@@ -43,8 +45,10 @@ namespace
         return (int) (std::int32_t) ((std::uint32_t) key + (std::uint32_t) shift);
     }
 
-    int readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
-                  std::initializer_list<std::pair<const char*, int>> literals)
+    /** The mode an attribute names; an absent or unknown name gives the mode numbered 0. */
+    template <typename Enum>
+    Enum readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
+                   std::initializer_list<std::pair<const char*, Enum>> literals)
     {
         const auto value = R::readString (e, attribute, defaultLiteral);
 
@@ -52,7 +56,7 @@ namespace
             if (value == literal)
                 return code;
 
-        return 0;
+        return Enum {};
     }
 
     template <typename Fn>
@@ -98,7 +102,8 @@ namespace
             }
 
             element.gainDb = R::readFloat (*child, "gainDb", 0.0f);
-            element.roundRobinType = readEnum (*child, "roundRobinType", "OFF", { { "CYCLE", 1 }, { "RANDOM", 2 } });
+            element.roundRobinType = readEnum<RoundRobinMode> (*child, "roundRobinType", "OFF",
+                                                { { "CYCLE", RoundRobinMode::cycle }, { "RANDOM", RoundRobinMode::random } });
 
             const auto first = R::readString (*child, "sample");
 
@@ -126,8 +131,8 @@ namespace
         const auto sample = R::readString (e, "sample");
         loop.start = R::readInt (e, "start", 0);
         loop.end = R::readInt (e, "end", 0);
-        loop.mode = readEnum (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
-                                                         { "SUSTAIN", LoopConfig::sustain } });
+        loop.mode = readEnum<int> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
+                                                              { "SUSTAIN", LoopConfig::sustain } });
         loop.crossfade = R::readInt (e, "crossfade", 0);
 
         // As with sounds, the first loop given for a sample wins.
@@ -169,14 +174,18 @@ namespace
 
         if (const auto* pressure = R::firstChild (e, "Pressure"))
         {
-            patch.pressureMode = readEnum (*pressure, "mode", "", { { "PRESSUREABS", 1 }, { "VELOCITYPRESSUREABS", 2 } });
+            patch.pressureMode = readEnum<PressureMode> (*pressure, "mode", "",
+                                                  { { "PRESSUREABS", PressureMode::absolute },
+                                                    { "VELOCITYPRESSUREABS", PressureMode::relative } });
             patch.pressureController = R::readInt (*pressure, "controller", 0);
         }
 
         if (const auto* wheel = R::firstChild (e, "Pitchwheel"))
         {
-            patch.pitchwheelMode = readEnum (*wheel, "mode", "",
-                                             { { "CONTINUOUS", 1 }, { "SEMITONES", 2 }, { "SEMITONES_RETRIGGER", 3 } });
+            patch.pitchwheelMode = readEnum<PitchWheelMode> (*wheel, "mode", "",
+                                                     { { "CONTINUOUS", PitchWheelMode::continuous },
+                                                       { "SEMITONES", PitchWheelMode::semitones },
+                                                       { "SEMITONES_RETRIGGER", PitchWheelMode::semitonesRetrigger } });
             patch.pitchwheelAttackTime = R::readFloat (*wheel, "attackTime", 0.0f);
             patch.pitchwheelOffsetTime = R::readFloat (*wheel, "offsetTime", 0.0f);
             patch.pitchwheelReleaseTime = R::readFloat (*wheel, "releaseTime", 0.0f);
@@ -185,7 +194,7 @@ namespace
 
         if (const auto* legato = R::firstChild (e, "Legato"))
         {
-            patch.legatoMode = readEnum (*legato, "mode", "", { { "SIMPLE", 1 } });
+            patch.legatoMode = readEnum<LegatoMode> (*legato, "mode", "", { { "SIMPLE", LegatoMode::simple } });
             patch.legatoAttackTime = R::readFloat (*legato, "attackTime", 0.0f);
             patch.legatoOffsetTime = R::readFloat (*legato, "offsetTime", 0.0f);
             patch.legatoReleaseTime = R::readFloat (*legato, "releaseTime", 0.0f);
@@ -194,10 +203,10 @@ namespace
         if (const auto* dfd = R::firstChild (e, "Dfd"))
         {
             patch.dfd = R::readBool (*dfd, "dfd", false);
-            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", 11025);
-            patch.loadFrames = R::readInt (*dfd, "loadFrames", 22050);
-            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", 44100);
-            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", 0);
+            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", StreamingLimits::loadAtFramesLeft.def);
+            patch.loadFrames = R::readInt (*dfd, "loadFrames", StreamingLimits::loadFrames.def);
+            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", StreamingLimits::preloadFrames.def);
+            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", StreamingLimits::numRingBuffers.def);
         }
 
         if (const auto* env = R::firstChild (e, "AHDSREnvelope"))
@@ -218,13 +227,13 @@ namespace
             forEachChild (*switches, "Keyswitch", [&] (const juce::XmlElement& ks)
             {
                 KeyswitchConfig k;
-                k.type = readEnum (ks, "type", "SOUNDSET", { { "SIMPLELEGATO", 1 } });
+                k.type = readEnum<KeyswitchType> (ks, "type", "SOUNDSET", { { "SIMPLELEGATO", KeyswitchType::simpleLegato } });
                 k.name = R::readString (ks, "name");
                 k.parameter = R::readInt (ks, "parameter", -1);
                 k.permanent = R::readBool (ks, "permanent", false);
                 k.key = R::readInt (ks, "key", -1);
 
-                if (k.type == 0)
+                if (k.type == KeyswitchType::soundSet)
                     patch.soundSetNames.add (juce::String::fromUTF8 (k.name.data(), (int) k.name.size()));
 
                 patch.keyswitches.push_back (std::move (k));

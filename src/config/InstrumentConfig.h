@@ -8,6 +8,24 @@
 #include <string>
 #include <vector>
 
+/* Modes the configuration names and the engine plays. Their numbers are the indices of the
+   matching host parameter choices, which saved projects store: never renumber them. */
+
+/** Which of a layer's samples a new note takes. */
+enum class RoundRobinMode { off = 0, cycle = 1, random = 2 };
+
+/** What sets a note's level: its velocity, or a controller taken absolutely or relative to it. */
+enum class PressureMode { velocity = 0, absolute = 1, relative = 2 };
+
+/** What the pitch wheel does. */
+enum class PitchWheelMode { off = 0, continuous = 1, semitones = 2, semitonesRetrigger = 3 };
+
+/** How an overlapping note follows the one before it. */
+enum class LegatoMode { off = 0, simple = 1 };
+
+/** What a key-switch key switches. */
+enum class KeyswitchType { soundSet = 0, simpleLegato = 1 };
+
 /** One velocity layer of a sound: its alternative samples and its velocity range. */
 struct SoundElementConfig
 {
@@ -16,7 +34,7 @@ struct SoundElementConfig
     float velocityRangeTo = 0.0f;
     float xFadeVelocityTo = 0.0f;
     float gainDb = 0.0f;
-    int roundRobinType = 0;   // 0 off, 1 cycle, 2 random
+    RoundRobinMode roundRobinType = RoundRobinMode::off;
 };
 
 /** A sound: velocity layers, and (in a patch's copy) its placement on the keyboard. */
@@ -54,7 +72,7 @@ struct KeyswitchConfig
 {
     std::string name;
     int key = -1;          // offset from the patch's key-switch range start
-    int type = 0;          // 0 sound set, 1 simple legato
+    KeyswitchType type = KeyswitchType::soundSet;
     int parameter = -1;
     bool permanent = false;
 };
@@ -90,14 +108,14 @@ struct PatchConfig
     int rangeFromKey = 0;
     int rangeToKey = 127;
     std::vector<KeyswitchConfig> keyswitches;
-    int pressureMode = 0;
+    PressureMode pressureMode = PressureMode::velocity;
     int pressureController = 1;
-    int pitchwheelMode = 0;
+    PitchWheelMode pitchwheelMode = PitchWheelMode::off;
     int pitchwheelRangeSt = 12;
     float pitchwheelReleaseTime = 0.0f;
     float pitchwheelOffsetTime = 0.0f;
     float pitchwheelAttackTime = 0.0f;
-    int legatoMode = 0;
+    LegatoMode legatoMode = LegatoMode::off;
     float legatoReleaseTime = 0.0f;
     float legatoOffsetTime = 0.0f;
     float legatoAttackTime = 0.0f;

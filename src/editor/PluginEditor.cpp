@@ -356,7 +356,7 @@ void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
         std::vector<KeyRangeMidiKeyboardComponent::KeySwitchMark> marks;
 
         for (const auto& k : currentPatch->keyswitches)
-            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == 0 ? k.parameter : -1 });
+            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == KeyswitchType::soundSet ? k.parameter : -1 });
 
         keyboard->setKeySwitches (std::move (marks));
         keyboard->showLowestRangeKey();

@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "EngineConstants.h"
+#include "PitchWheel.h"
 #include "XFadeSamplerSound.h"
 #include "XFadeSamplerVoice.h"
 
@@ -12,9 +13,11 @@
 
 namespace
 {
-enum PitchWheelMode { wheelOff = 0, wheelContinuous = 1, wheelSemitones = 2, wheelRetrigger = 3 };
-enum PressureMode { pressureVelocity = 0, pressureAbsolute = 1, pressureRelative = 2 };
-enum KeyswitchType { switchSoundSet = 0, switchLegato = 1 };
+// The choice parameters' indices are the configuration's mode numbers.
+PitchWheelMode pitchWheelModeOf (const PluginParameters& p) noexcept { return (PitchWheelMode) p.pitchWheelMode->getIndex(); }
+PressureMode pressureModeOf (const PluginParameters& p) noexcept { return (PressureMode) p.pressureMode->getIndex(); }
+LegatoMode legatoModeOf (const PluginParameters& p) noexcept { return (LegatoMode) p.legatoMode->getIndex(); }
+
 
 bool isValidChannel (int midiChannel) noexcept
 {
@@ -38,7 +41,7 @@ void Sampler::setPatch (const PatchConfig* newPatch)
 {
     const juce::ScopedLock sl (lock);
 
-    lastPitchWheelValue = 8192;
+    lastPitchWheelValue = PitchWheel::centre;
     currentSemitones = 0;
     lastControllerValue = 0;
     previousControllerValue = 0;
@@ -195,19 +198,19 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         // A key-switch key never sounds.
         if (const auto* k = findKeyswitch (midiNoteNumber))
         {
-            if (k->type == switchSoundSet)
+            if (k->type == KeyswitchType::soundSet)
             {
                 currentSoundSet = k->parameter;
 
                 if (p.soundSet->get() != k->parameter)
                     *p.soundSet = k->parameter;
             }
-            else if (k->type == switchLegato)
+            else if (k->type == KeyswitchType::simpleLegato)
             {
                 if (k->permanent)
-                    *p.legatoMode = p.legatoMode->getIndex() == 1 ? 0 : 1;
+                    *p.legatoMode = (int) (legatoModeOf (p) == LegatoMode::simple ? LegatoMode::off : LegatoMode::simple);
                 else
-                    *p.legatoMode = 1;
+                    *p.legatoMode = (int) LegatoMode::simple;
             }
         }
 
@@ -219,7 +222,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     const auto* group = groupIndex >= 0 ? &patch->keyGroups[(size_t) groupIndex] : nullptr;
     const auto values = keyGroupValues (groupIndex, key);
     const auto monoMode = p.monoMode->get();
-    const auto legato = p.legatoMode->getIndex() == 1;
+    const auto legato = legatoModeOf (p) == LegatoMode::simple;
     auto count = 0;
 
     if (monoMode)
@@ -273,7 +276,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
             voice->attackOverride = p.legatoAttackT->get();
         }
 
-        voice->pitchNote = p.pitchWheelMode->getIndex() == wheelRetrigger ? key + currentSemitones : key;
+        voice->pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
         if (velocity > 0.0f)
         {
@@ -286,18 +289,18 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
 void Sampler::applyWheelAfterStart (int midiChannel)
 {
-    const auto mode = parameters->pitchWheelMode->getIndex();
+    const auto mode = pitchWheelModeOf (*parameters);
 
-    if (mode == wheelContinuous)
+    if (mode == PitchWheelMode::continuous)
         juce::Synthesiser::handlePitchWheel (midiChannel, lastPitchWheelValue);
-    else if (mode == wheelSemitones)
+    else if (mode == PitchWheelMode::semitones)
         juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, parameters->pitchWheelRange->get()));
 }
 
 void Sampler::setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept
 {
-    const auto level = parameters->pressureMode->getIndex() == pressureAbsolute ? (float) lastControllerValue / 127.0f
-                                                                              : velocity;
+    const auto level = pressureModeOf (*parameters) == PressureMode::absolute ? (float) lastControllerValue / 127.0f
+                                                                            : velocity;
     voice.setLayerWeights (level);
 }
 
@@ -314,16 +317,16 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
         {
             auto& p = *parameters;
 
-            if (k->type == switchSoundSet)
+            if (k->type == KeyswitchType::soundSet)
             {
                 currentSoundSet = 0;
 
                 if (p.soundSet->get() != 0)
                     *p.soundSet = 0;
             }
-            else if (k->type == switchLegato)
+            else if (k->type == KeyswitchType::simpleLegato)
             {
-                *p.legatoMode = 0;
+                *p.legatoMode = (int) LegatoMode::off;
             }
         }
 
@@ -338,20 +341,19 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
 //==============================================================================
 int Sampler::wheelToSemitones (int wheelValue, int rangeSemitones) noexcept
 {
-    const auto offset = (double) (wheelValue - 8192);
-    const auto semitones = wheelValue < 8192 ? offset * 0.0001220703125 * rangeSemitones
-                                             : offset / 8191.0 * rangeSemitones;
-    return (int) semitones;
+    return (int) (PitchWheel::normalised<double> (wheelValue) * rangeSemitones);
 }
 
 int Sampler::semitonesToWheel (int semitones, int rangeSemitones) noexcept
 {
     // With no range there is nothing to bend; the division would not give a number.
     if (rangeSemitones <= 0)
-        return 8192;
+        return PitchWheel::centre;
 
-    const auto wheel = semitones < 0 ? (float) semitones * 8192.0f / (float) rangeSemitones + 8192.0f
-                                     : (float) semitones * 8191.0f / (float) rangeSemitones + 8192.0f;
+    constexpr auto centre = (float) PitchWheel::centre;
+    constexpr auto upperHalf = (float) (PitchWheel::maxValue - PitchWheel::centre);
+    const auto wheel = semitones < 0 ? (float) semitones * centre / (float) rangeSemitones + centre
+                                     : (float) semitones * upperHalf / (float) rangeSemitones + centre;
     return (int) wheel;
 }
 
@@ -365,13 +367,13 @@ void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
     lastPitchWheelValue = wheelValue;
     const auto range = parameters->pitchWheelRange->get();
 
-    switch (parameters->pitchWheelMode->getIndex())
+    switch (pitchWheelModeOf (*parameters))
     {
-        case wheelContinuous:
+        case PitchWheelMode::continuous:
             juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
             break;
 
-        case wheelSemitones:
+        case PitchWheelMode::semitones:
             currentSemitones = wheelToSemitones (wheelValue, range);
 
             if (currentSemitones != previousSemitones)
@@ -380,7 +382,7 @@ void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
             previousSemitones = currentSemitones;
             break;
 
-        case wheelRetrigger:
+        case PitchWheelMode::semitonesRetrigger:
             currentSemitones = wheelToSemitones (wheelValue, range);
 
             if (currentSemitones != previousSemitones)
@@ -487,9 +489,9 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
     if (patch == nullptr)
         return;
 
-    const auto mode = parameters->pressureMode->getIndex();
+    const auto mode = pressureModeOf (*parameters);
 
-    if (controllerNumber != parameters->pressureController->getIndex() || mode == pressureVelocity)
+    if (controllerNumber != parameters->pressureController->getIndex() || mode == PressureMode::velocity)
     {
         // Sustain and sostenuto pedals, and the voices' controller hook.
         juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
@@ -507,10 +509,10 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
         if (voice->getSound() == nullptr || ! (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
             continue;
 
-        if (mode == pressureRelative && ! voice->pickedUp)
+        if (mode == PressureMode::relative && ! voice->pickedUp)
             voice->pickedUp = rising ? x >= voice->getVelocity() : x <= voice->getVelocity();
 
-        if (mode == pressureAbsolute || voice->pickedUp)
+        if (mode == PressureMode::absolute || voice->pickedUp)
             voice->setLayerWeights (x);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PitchWheel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -115,7 +117,7 @@ private:
     const PatchConfig* patch = nullptr;
     int lastControllerValue = 0;
     int previousControllerValue = 0;
-    int lastPitchWheelValue = 8192;
+    int lastPitchWheelValue = PitchWheel::centre;
     int currentSemitones = 0;
     int previousSemitones = 0;
     std::vector<RetriggerRecord> retriggerRecords;

@@ -17,16 +17,16 @@ SampleEntry* SoundLayer::pickSample() noexcept
 
     switch (roundRobinType)
     {
-        case off:
+        case RoundRobinMode::off:
             return sampleEntries.front();
 
-        case cycle:
+        case RoundRobinMode::cycle:
             // lastIndex may come from an earlier, longer list only in theory; the bound keeps
             // the index inside this one.
             lastIndex = (lastIndex + 1 >= n || lastIndex + 1 < 0) ? 0 : lastIndex + 1;
             return sampleEntries[(size_t) lastIndex];
 
-        case random:
+        case RoundRobinMode::random:
             lastIndex = RoundRobinRandom::nextBelow (n);
             return sampleEntries[(size_t) lastIndex];
 

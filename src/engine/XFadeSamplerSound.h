@@ -16,8 +16,6 @@ struct SampleLoop;
 /** One velocity layer of a playable sound: its alternative samples and its round-robin state. */
 struct SoundLayer
 {
-    enum RoundRobin { off = 0, cycle = 1, random = 2 };
-
     /** The sample for a new note: the first (OFF), the next in turn (CYCLE, shared by every voice
         of the sound) or one drawn at random (RANDOM, lock-free); null when the layer has no
         samples or an unknown round-robin code. Audio thread, under the sampler's lock. */
@@ -35,7 +33,7 @@ struct SoundLayer
 
     std::vector<SampleEntry*> sampleEntries;
     std::vector<std::shared_ptr<const SampleLoop>> loops;   ///< by sample, empty when none loops
-    int roundRobinType = off;
+    RoundRobinMode roundRobinType = RoundRobinMode::off;
     int lastIndex = -1;
 
     /** The configuration of the layer (velocity range, gain); owned by the active patch. */

@@ -1,5 +1,6 @@
 #include "XFadeSamplerVoice.h"
 
+#include "PitchWheel.h"
 #include "SampleLoader.h"
 #include "SampleLoop.h"
 #include "XFadeSamplerSound.h"
@@ -544,8 +545,7 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
     if (sound == nullptr)
         return;
 
-    const auto bend = (value < 8192 ? (float) (value - 8192) / 8192.0f : (float) (value - 8192) / 8191.0f)
-                    * (float) parameters->pitchWheelRange->get();
+    const auto bend = PitchWheel::normalised<float> (value) * (float) parameters->pitchWheelRange->get();
     const auto tuning = totalTuning();
 
     for (auto& state : layerStates)
@@ -612,7 +612,7 @@ void XFadeSamplerVoice::setLayerWeights (float x) noexcept
     }
 
     // A controller moves the note through all of its layers in the pressure modes.
-    if (parameters->pressureMode->getIndex() != 0 && ! layerStates.empty())
+    if ((PressureMode) parameters->pressureMode->getIndex() != PressureMode::velocity && ! layerStates.empty())
     {
         firstActiveLayer = 0;
         lastActiveLayer = (int) layerStates.size() - 1;

@@ -86,14 +86,14 @@ void writeSettings (PluginParameters& p, const PatchConfig& patch)
     assign (*p.sustainDb, gainOf (envelope.sustainDb));
     assign (*p.releaseT, envelope.releaseTime);
 
-    assign (*p.pressureMode, patch.pressureMode);
+    assign (*p.pressureMode, (int) patch.pressureMode);
     assign (*p.pressureController, patch.pressureController);
-    assign (*p.pitchWheelMode, patch.pitchwheelMode);
+    assign (*p.pitchWheelMode, (int) patch.pitchwheelMode);
     assign (*p.pitchWheelRange, patch.pitchwheelRangeSt);
     assign (*p.pitchWheelRetriggerReleaseT, patch.pitchwheelReleaseTime);
     assign (*p.pitchWheelRetriggerOffsetT, patch.pitchwheelOffsetTime);
     assign (*p.pitchWheelRetriggerAttackT, patch.pitchwheelAttackTime);
-    assign (*p.legatoMode, patch.legatoMode);
+    assign (*p.legatoMode, (int) patch.legatoMode);
     assign (*p.legatoReleaseT, patch.legatoReleaseTime);
     assign (*p.legatoOffsetT, patch.legatoOffsetTime);
     assign (*p.legatoAttackT, patch.legatoAttackTime);

@@ -1,6 +1,8 @@
 #include "PluginParameters.h"
 #include "ChoiceParameter.h"
 
+#include "engine/StreamingLimits.h"
+
 namespace
 {
 class Builder
@@ -17,6 +19,11 @@ public:
     juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, int min, int max, int def)
     {
         return add (std::make_unique<juce::AudioParameterInt> (id, name, min, max, def));
+    }
+
+    juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, StreamingLimits::Range r)
+    {
+        return intParam (id, name, r.min, r.max, r.def);
     }
 
     juce::AudioParameterBool* boolParam (const juce::String& id, const juce::String& name)
@@ -100,9 +107,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::creat
     monoMode       = b.boolParam ("monoMode", "MonoMode");
     soundSet       = b.intParam ("soundSet", "SoundSet", 0, 127, 0);
     dfd            = b.boolParam ("dfd", "DFD");
-    dfdPreloadFrames    = b.intParam ("dfdPreloadFrames", "DFDPreloadFrames", 1024, 88200, 44100);
-    dfdLoadFrames       = b.intParam ("dfdLoadFrames", "DFDLoadFrames", 1024, 44100, 22050);
-    dfdLoadAtFramesLeft = b.intParam ("dfdLoadAtFramesLeft", "DFDLoadAtFramesLeft", 512, 44100, 11025);
+    dfdPreloadFrames    = b.intParam ("dfdPreloadFrames", "DFDPreloadFrames", StreamingLimits::preloadFrames);
+    dfdLoadFrames       = b.intParam ("dfdLoadFrames", "DFDLoadFrames", StreamingLimits::loadFrames);
+    dfdLoadAtFramesLeft = b.intParam ("dfdLoadAtFramesLeft", "DFDLoadAtFramesLeft", StreamingLimits::loadAtFramesLeft);
 
     jassert ((int) owners.size() == numParameters);
     return owners;

@@ -354,10 +354,10 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     }
 
     streamingEnabled = true;
-    numRingBuffers = juce::jlimit (0, maxRingBuffersPerCall, newNumRingBuffers);
-    preloadFrames = juce::jlimit (minPreloadFrames, maxPreloadFrames, newPreloadFrames);
-    loadFrames = juce::jlimit (minLoadFrames, maxLoadFrames, newLoadFrames);
-    loadAtFramesLeft = juce::jlimit (minLoadAtFramesLeft, maxLoadAtFramesLeft, newLoadAtFramesLeft);
+    numRingBuffers = StreamingLimits::numRingBuffers.clamp (newNumRingBuffers);
+    preloadFrames = StreamingLimits::preloadFrames.clamp (newPreloadFrames);
+    loadFrames = StreamingLimits::loadFrames.clamp (newLoadFrames);
+    loadAtFramesLeft = StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
 
     // Free rings that are large enough serve the new patch; only the shortfall is allocated, so
     // switching patches does not grow the pool. Free rings too small for the new loads, with no

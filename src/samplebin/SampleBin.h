@@ -5,6 +5,8 @@
 #include "SampleEntry.h"
 #include "BinLoop.h"
 
+#include "engine/StreamingLimits.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -119,10 +121,7 @@ public:
     std::atomic<std::uint64_t> lateLoads { 0 }, loadsQueued { 0 };
 
     /** Bounds applied by setStreamingSettings. */
-    static constexpr int maxRingBuffersPerCall = 256;
-    static constexpr int minPreloadFrames = 1024, maxPreloadFrames = 88200;
-    static constexpr int minLoadFrames = 1024, maxLoadFrames = 44100;
-    static constexpr int minLoadAtFramesLeft = 512, maxLoadAtFramesLeft = 44100;
+    static constexpr int maxRingBuffersPerCall = StreamingLimits::numRingBuffers.max;
 
     /** A loose configuration file larger than this is not read. */
     static constexpr juce::int64 maxConfigurationFileBytes = (juce::int64) 64 * 1024 * 1024;

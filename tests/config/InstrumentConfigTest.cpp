@@ -87,7 +87,7 @@ std::vector<ParseCase> parseCases()
               EXPECT_FLOAT_EQ (e.velocityRangeTo, 0.6f);
               EXPECT_FLOAT_EQ (e.xFadeVelocityTo, 0.7f);
               EXPECT_FLOAT_EQ (e.gainDb, -3.5f);
-              EXPECT_EQ (e.roundRobinType, 2);
+              EXPECT_EQ (e.roundRobinType, RoundRobinMode::random);
           } },
         { "sample attribute first, then Sample children, empty names skipped",
           "<Instrument><Sounds><Sound name=\"v\"><SoundElement sample=\"a\"><Sample name=\"b\"/><Sample name=\"\"/>"
@@ -111,10 +111,10 @@ std::vector<ParseCase> parseCases()
           "<SoundElement roundRobinType=\"OFF\"/><SoundElement/></Sound></Sounds></Instrument>",
           [] (const InstrumentConfig& c) {
               const auto& e = c.sounds.at ("v").elements;
-              EXPECT_EQ (e.at (0).roundRobinType, 0);
-              EXPECT_EQ (e.at (1).roundRobinType, 1);
-              EXPECT_EQ (e.at (2).roundRobinType, 0);
-              EXPECT_EQ (e.at (3).roundRobinType, 0);
+              EXPECT_EQ (e.at (0).roundRobinType, RoundRobinMode::off);
+              EXPECT_EQ (e.at (1).roundRobinType, RoundRobinMode::cycle);
+              EXPECT_EQ (e.at (2).roundRobinType, RoundRobinMode::off);
+              EXPECT_EQ (e.at (3).roundRobinType, RoundRobinMode::off);
           } },
         { "no Setup: record defaults",
           patchWith (""),
@@ -137,7 +137,7 @@ std::vector<ParseCase> parseCases()
               EXPECT_EQ (p.numVoices, 8);
               EXPECT_FLOAT_EQ (p.veloSens, 0.75f);
               EXPECT_EQ (p.pressureController, 0);
-              EXPECT_EQ (p.pressureMode, 0);
+              EXPECT_EQ (p.pressureMode, PressureMode::velocity);
               EXPECT_EQ (p.pitchwheelRangeSt, 12);
               EXPECT_FALSE (p.dfd);
               EXPECT_EQ (p.loadAtFramesLeft, 11025);
@@ -162,14 +162,14 @@ std::vector<ParseCase> parseCases()
               EXPECT_FLOAT_EQ (p.tune, 0.25f);
               EXPECT_FLOAT_EQ (p.veloSens, 1.5f);
               EXPECT_TRUE (p.monophonic);
-              EXPECT_EQ (p.pressureMode, 2);
+              EXPECT_EQ (p.pressureMode, PressureMode::relative);
               EXPECT_EQ (p.pressureController, 11);
-              EXPECT_EQ (p.pitchwheelMode, 3);
+              EXPECT_EQ (p.pitchwheelMode, PitchWheelMode::semitonesRetrigger);
               EXPECT_FLOAT_EQ (p.pitchwheelAttackTime, 0.1f);
               EXPECT_FLOAT_EQ (p.pitchwheelOffsetTime, 0.2f);
               EXPECT_FLOAT_EQ (p.pitchwheelReleaseTime, 0.3f);
               EXPECT_EQ (p.pitchwheelRangeSt, 7);
-              EXPECT_EQ (p.legatoMode, 1);
+              EXPECT_EQ (p.legatoMode, LegatoMode::simple);
               EXPECT_FLOAT_EQ (p.legatoAttackTime, 0.4f);
               EXPECT_FLOAT_EQ (p.legatoOffsetTime, 0.5f);
               EXPECT_FLOAT_EQ (p.legatoReleaseTime, 0.6f);
@@ -188,9 +188,9 @@ std::vector<ParseCase> parseCases()
         { "enumeration literals",
           patchWith ("<Pressure mode=\"PRESSUREABS\"/><Pitchwheel mode=\"continuous\"/><Legato mode=\"SIMPLE \"/>"),
           [] (const InstrumentConfig& c) {
-              EXPECT_EQ (onlyPatch (c).pressureMode, 1);
-              EXPECT_EQ (onlyPatch (c).pitchwheelMode, 0);
-              EXPECT_EQ (onlyPatch (c).legatoMode, 0);
+              EXPECT_EQ (onlyPatch (c).pressureMode, PressureMode::absolute);
+              EXPECT_EQ (onlyPatch (c).pitchwheelMode, PitchWheelMode::off);
+              EXPECT_EQ (onlyPatch (c).legatoMode, LegatoMode::off);
           } },
         { "Layer nr rules",
           patchWith ("<Layers><Layer nr=\"5\" gainDb=\"1\"/><Layer nr=\"-1\" gainDb=\"2\"/><Layer gainDb=\"3\"/>"
@@ -237,10 +237,10 @@ std::vector<ParseCase> parseCases()
               EXPECT_EQ (p.keyswitchRangeFromKey, 24);
               EXPECT_EQ (p.keyswitches[0].parameter, 1);
               EXPECT_TRUE (p.keyswitches[0].permanent);
-              EXPECT_EQ (p.keyswitches[1].type, 1);
+              EXPECT_EQ (p.keyswitches[1].type, KeyswitchType::simpleLegato);
               EXPECT_EQ (p.keyswitches[2].parameter, -1);
               EXPECT_EQ (p.keyswitches[2].key, -1);
-              EXPECT_EQ (p.keyswitches[3].type, 0);
+              EXPECT_EQ (p.keyswitches[3].type, KeyswitchType::soundSet);
               EXPECT_EQ (p.soundSetNames, juce::StringArray ({ "Soft", "Hard", "Odd" }));
           } },
         { "key group values",

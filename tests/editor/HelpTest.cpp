@@ -164,7 +164,9 @@ TEST_F (Help, KeySwitchKeysCarryTheirNamesAndTheActiveSoundSetsKeyIsMarked)
     PatchConfig patch;
     patch.keyswitchRangeFromKey = 24;
     patch.keyswitchRangeToKey = 28;
-    patch.keyswitches = { { "Sustain", 0, 0, 0, false }, { "Staccato", 1, 0, 1, false }, { "Legato", 3, 1, -1, false } };
+    patch.keyswitches = { { "Sustain", 0, KeyswitchType::soundSet, 0, false },
+                          { "Staccato", 1, KeyswitchType::soundSet, 1, false },
+                          { "Legato", 3, KeyswitchType::simpleLegato, -1, false } };
     editor->setCurrentPatch (&patch);
 
     const auto name = [&] (int key) { return juce::MidiMessage::getMidiNoteName (key, true, true, keyboard.getOctaveForMiddleC()); };

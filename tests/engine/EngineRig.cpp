@@ -35,7 +35,7 @@ void EngineRig::addSample (const std::string& name, const std::vector<float>& fr
 }
 
 SoundElementConfig EngineRig::layer (std::vector<std::string> samples, float from, float to, float xfTo,
-                                     int roundRobin, float gainDb)
+                                     RoundRobinMode roundRobin, float gainDb)
 {
     SoundElementConfig e;
     e.samples = std::move (samples);

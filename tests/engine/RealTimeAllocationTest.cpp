@@ -190,13 +190,14 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     rig.addSample ("soft", tone (30000));
     rig.addSample ("loud", tone (20000));
     rig.addSample ("alt", tone (25000));
-    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, SoundLayer::cycle),
-                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, SoundLayer::random) }).xFade = true;
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, RoundRobinMode::cycle),
+                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, RoundRobinMode::random) }).xFade = true;
     rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) }).layer = 1;
     rig.patch.keyGroups = { EngineRig::keyGroup (0, 59), EngineRig::keyGroup (60, 127) };
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, 0, 0, false }, KeyswitchConfig { "legato", 1, 1, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
     *rig.params.attackT = 0.01f;
@@ -234,7 +235,8 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
                                 EngineRig::layer ({ "alt" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, 0, 0, false }, KeyswitchConfig { "legato", 1, 1, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
     rig.loader = &loader;
     rig.build (6);
 

@@ -54,7 +54,7 @@ struct PatchRig : EngineRig
     int voices = 8;
 };
 
-KeyswitchConfig keyswitch (int key, int type, int parameter, bool permanent)
+KeyswitchConfig keyswitch (int key, KeyswitchType type, int parameter, bool permanent)
 {
     KeyswitchConfig k;
     k.key = key;
@@ -81,7 +81,7 @@ TEST (Sampler, SoundSetKeySwitchSoundsNothingAndLastsWhileHeldUnlessPermanent)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, 0, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
 
         rig.sampler.noteOn (1, 26, 1.0f);
@@ -107,7 +107,7 @@ TEST (Sampler, RangeShiftsMoveTheSwitchesAndThePlayedKeys)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (2, 0, 1, true) };
+    rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, true) };
     rig.ready();
     *rig.params.ksRangeShift = 12;
     *rig.params.plRangeShift = 12;
@@ -130,7 +130,7 @@ TEST (Sampler, APermanentLegatoSwitchToggles)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (0, 1, -1, true), keyswitch (1, 1, -1, false) };
+    rig.patch.keyswitches = { keyswitch (0, KeyswitchType::simpleLegato, -1, true), keyswitch (1, KeyswitchType::simpleLegato, -1, false) };
     rig.ready();
 
     rig.sampler.noteOn (1, 24, 1.0f);
@@ -608,7 +608,7 @@ TEST (Sampler, ReleasingAKeySwitchReleasesNoPlayedNote)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, 0, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
         *rig.params.plRangeShift = 12;
 

@@ -87,10 +87,10 @@ TEST (XFadeSamplerSound, ListsEveryMissingSampleOnItsOwnLine)
 
 TEST (XFadeSamplerSound, RoundRobinIsSharedByAllVoicesOfTheSound)
 {
-    struct Case { int type; std::vector<std::string> expected; };
+    struct Case { RoundRobinMode type; std::vector<std::string> expected; };
     const Case cases[] = {
-        { SoundLayer::cycle, { "a", "b", "c", "a", "b" } },
-        { SoundLayer::off, { "a", "a", "a", "a", "a" } },
+        { RoundRobinMode::cycle, { "a", "b", "c", "a", "b" } },
+        { RoundRobinMode::off, { "a", "a", "a", "a", "a" } },
     };
 
     for (const auto& c : cases)
@@ -113,7 +113,7 @@ TEST (XFadeSamplerSound, RoundRobinIsSharedByAllVoicesOfTheSound)
         }
 
         EXPECT_EQ (rig.activeVoices().size(), 5u);
-        EXPECT_EQ (played, c.expected) << "type " << c.type;
+        EXPECT_EQ (played, c.expected) << "type " << (int) c.type;
     }
 }
 
@@ -124,9 +124,9 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
         rig.addSample (name, constant (10));
 
     SoundConfig config;
-    config.elements = { EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, SoundLayer::random),
-                        EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, 7),
-                        EngineRig::layer ({}, 0, 1, 1, SoundLayer::cycle) };
+    config.elements = { EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, RoundRobinMode::random),
+                        EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, (RoundRobinMode) 7),
+                        EngineRig::layer ({}, 0, 1, 1, RoundRobinMode::cycle) };
     XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&config, rig.bin, rig.missingSamples));
 
     // The draws come from the engine's own lock-free generator: the C library's, whose rand()
@@ -244,7 +244,7 @@ TEST (XFadeSamplerSound, ASilencedLayerIsOutsideTheRangeExceptInPressureModes)
         EngineRig rig;
         rig.addSample ("a", constant (44100));
         rig.addSample ("b", constant (44100));
-        rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }), EngineRig::layer ({ "b" }, 0.0f, 1.0f, 1.0f, 0, -100.0f) });
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }), EngineRig::layer ({ "b" }, 0.0f, 1.0f, 1.0f, RoundRobinMode::off, -100.0f) });
         rig.build();
         *rig.params.pressureMode = mode;
 

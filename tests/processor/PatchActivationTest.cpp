@@ -130,6 +130,41 @@ TEST (PatchActivation, PatchDefaultsAndKeyGroupsBeyondTwelve)
     EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f) << "key-group gain 1";
 }
 
+TEST (PatchActivation, StreamingSettingsMeanTheSameToParametersAndContainer)
+{
+    // The parameters show, and projects store, what the container streams with: for values the
+    // file leaves out, and for values either side of and inside the ranges, both must agree. The
+    // load-ahead point is the exception the format reference states: the patch sets only the
+    // container's, and the parameter keeps its default.
+    struct Case { const char* attributes; int preload, load, loadAt; };
+    const Case cases[] = {
+        { "", 44100, 22050, 11025 },
+        { "preloadFrames=\"1\" loadFrames=\"-3\" loadAtFramesLeft=\"0\"", 1024, 1024, 512 },
+        { "preloadFrames=\"999999\" loadFrames=\"999999\" loadAtFramesLeft=\"999999\"", 88200, 44100, 44100 },
+        { "preloadFrames=\"2000\" loadFrames=\"3000\" loadAtFramesLeft=\"700\"", 2000, 3000, 700 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (oneSine(), instrument (patch ("S", std::string ("<Dfd dfd=\"1\" ") + c.attributes + "/>")));
+        const auto& p = play.parameters();
+        const auto& bin = play.processor().getSampleBin();
+        ASSERT_TRUE (bin.isStreamingEnabled()) << c.attributes;
+
+        const struct { const char* what; juce::AudioParameterInt* parameter; int container, expected, parameterExpected; } rows[] = {
+            { "preload", p.dfdPreloadFrames, bin.getPreloadFrames(), c.preload, c.preload },
+            { "load", p.dfdLoadFrames, bin.getLoadFrames(), c.load, c.load },
+            { "load ahead", p.dfdLoadAtFramesLeft, bin.getLoadAtFramesLeft(), c.loadAt, 11025 },
+        };
+
+        for (const auto& r : rows)
+        {
+            EXPECT_EQ (r.parameter->get(), r.parameterExpected) << r.what << " " << c.attributes;
+            EXPECT_EQ (r.container, r.expected) << r.what << " " << c.attributes;
+        }
+    }
+}
+
 TEST (PatchActivation, VoiceCountsFromTheFileAreBounded)
 {
     struct Case { int numVoices, expected; };

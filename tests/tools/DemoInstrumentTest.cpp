@@ -111,7 +111,7 @@ TEST (DemoInstrument, ShowsEveryFeatureTheIssueAsksFor)
         keySwitches |= patch.soundSetNames.size() == 2;
 
         for (const auto& g : patch.keyGroups)
-            monoLegato |= g.mono && patch.legatoMode == 1;
+            monoLegato |= g.mono && patch.legatoMode == LegatoMode::simple;
     }
 
     int soundsWithLayers = 0;

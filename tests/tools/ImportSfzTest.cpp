@@ -160,7 +160,7 @@ TEST (ImportSfz, RoundRobinKeySwitchesStereoChokesAndOneShots)
     const auto rr = m.soundsOn (60);
     ASSERT_EQ (rr.size(), 2u);
     ASSERT_EQ (rr[0]->elements.size(), 1u);
-    EXPECT_EQ (rr[0]->elements[0].roundRobinType, 1);
+    EXPECT_EQ (rr[0]->elements[0].roundRobinType, RoundRobinMode::cycle);
     EXPECT_EQ (rr[0]->elements[0].samples, (std::vector<std::string> { "a", "b" }));
 
     // Key switches: keys 24 and 25 select sound sets 0 and 1.

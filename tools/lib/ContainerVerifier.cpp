@@ -89,7 +89,7 @@ void checkPatchStatically (const PatchConfig& patch, const std::set<std::string>
     std::set<int> switchedSets { 0 };
 
     for (const auto& k : patch.keyswitches)
-        if (k.type == 0)
+        if (k.type == KeyswitchType::soundSet)
             switchedSets.insert (k.parameter);
 
     const auto ksFrom = patch.keyswitchRangeFromKey, ksTo = patch.keyswitchRangeToKey;
