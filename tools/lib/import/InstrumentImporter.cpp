@@ -16,7 +16,27 @@
 
 namespace
 {
-void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits)
+/** The `smpl` chunk of a forward loop (its end is the last frame played), which the packer reads
+    back as the sample's loop. */
+juce::StringPairArray loopMetadata (const std::optional<BinLoop>& loop)
+{
+    juce::StringPairArray values;
+
+    if (! loop)
+        return values;
+
+    values.set ("MidiUnityNote", "60");
+    values.set ("NumSampleLoops", "1");
+    values.set ("Loop0Identifier", "0");
+    values.set ("Loop0Type", "0");
+    values.set ("Loop0Start", juce::String (loop->start));
+    values.set ("Loop0End", juce::String (loop->end - 1));
+    values.set ("Loop0Fraction", "0");
+    values.set ("Loop0PlayCount", "0");
+    return values;
+}
+
+void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits, const std::optional<BinLoop>& loop)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -27,7 +47,7 @@ void writeWav (const juce::File& file, const std::vector<float>& frames, int rat
     // Floats are written as they are; integers left-justified exactly, so the folder packs into
     // the same bytes.
     const auto wavBits = bits == 32 ? 32 : bits;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, loopMetadata (loop), 0));
 
     if (writer == nullptr)
         throw ToolError (file.getFullPathName() + ": no WAV writer for " + juce::String (bits) + " bits");
@@ -93,13 +113,20 @@ void writeFolder (const juce::File& folder, const import::Instrument& instrument
         const auto& s = mapped.samples[i];
         const auto fileName = "samples/" + juce::String (i + 1).paddedLeft ('0', 5) + " " + juce::String::fromUTF8 (s.name.c_str()) + ".wav";
         progress.update (done, "folder: " + fileName);
-        writeWav (folder.getChildFile (fileName), InstrumentMapper::framesOf (instrument, s), s.sampleRate, s.bitsPerSample);
+        writeWav (folder.getChildFile (fileName), InstrumentMapper::framesOf (instrument, s), s.sampleRate, s.bitsPerSample, s.loop);
         done += s.end - s.start;
 
         auto* e = pack.createNewChildElement ("Sample");
         e->setAttribute ("name", juce::String::fromUTF8 (s.name.c_str()));
         e->setAttribute ("file", fileName);
         e->setAttribute ("bits", s.bitsPerSample);
+
+        // A WAV loop packs as continuous with no cross-fade; anything else is said here.
+        if (s.loop && s.loop->mode != LoopMode::continuous)
+            e->setAttribute ("loop", BinLoop::modeName (s.loop->mode));
+
+        if (s.loop && s.loop->crossFadeFrames != 0)
+            e->setAttribute ("crossfade", s.loop->crossFadeFrames);
     }
 
     if (! pack.writeTo (folder.getChildFile ("pack.xml")))
@@ -223,9 +250,14 @@ InstrumentImporter::Result InstrumentImporter::run (const juce::File& source, co
     for (const auto& p : pictures)
         writer.addEntry (p.name + ".png", p.png);
 
-    for (const auto& s : mapped.samples)
+    for (size_t i = 0; i < mapped.samples.size(); ++i)
     {
+        const auto& s = mapped.samples[i];
         progress.update (done, juce::String::fromUTF8 (s.name.c_str()));
+
+        if (s.loop)
+            writer.addLoop ((int) i, *s.loop);
+
         writer.addSample (s.name, s.sampleRate, s.bitsPerSample, InstrumentMapper::framesOf (instrument, s));
         done += s.end - s.start;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -68,11 +69,15 @@ struct Sound
     std::vector<Element> elements;
 };
 
+/** What makes a container sample: the source, its frames, the stored rate and the loop (mode,
+    start, end, cross-fade; -1 for none). */
+using SampleKey = std::tuple<int, juce::int64, juce::int64, int, int, std::int32_t, std::int32_t, std::int32_t>;
+
 class PresetMapper
 {
 public:
     PresetMapper (const import::Instrument& i, InstrumentMapper::Result& r,
-                  std::map<std::tuple<int, juce::int64, juce::int64, int>, int>& s, juce::XmlElement& defs)
+                  std::map<SampleKey, int>& s, juce::XmlElement& defs)
         : instrument (i), result (r), sampleIndex (s), definitions (defs) {}
 
     void map (const import::Preset& preset, const std::string& patchName, juce::XmlElement& patches)
@@ -220,28 +225,53 @@ private:
 
     void checkLoops()
     {
-        int looped = 0, outside = 0;
+        int outside = 0;
 
         for (const auto& p : placed)
-        {
-            const auto& r = p.region;
-
-            if (r.loopMode != import::LoopMode::continuous && r.loopMode != import::LoopMode::untilRelease)
-                continue;
-
-            ++looped;
-            const auto length = (juce::int64) instrument.samples[(size_t) r.sample].frames.size();
-
-            if (r.loopStart < 0 || r.loopEnd <= r.loopStart || r.loopEnd > length)
+            if (loopsAtAll (p.region) && ! loopFor (p.region))
                 ++outside;
-        }
-
-        if (looped > 0)
-            warn ("loops not yet kept: " + plural (looped, "zone plays its sample", "zones play their samples").toStdString()
-                  + " once, to the end");
 
         if (outside > 0)
-            warn ("loop points past the sample's end or out of order in " + plural (outside, "zone", "zones").toStdString());
+            warn ("loop points past the sample's end or out of order in " + plural (outside, "zone", "zones").toStdString()
+                  + "; those zones play unlooped");
+    }
+
+    static bool loopsAtAll (const Region& r)
+    {
+        return r.loopMode == import::LoopMode::continuous || r.loopMode == import::LoopMode::untilRelease;
+    }
+
+    /** The frames of the sample a region plays: its copy is trimmed to these. */
+    std::pair<juce::int64, juce::int64> copyRange (const Region& r) const
+    {
+        const auto length = (juce::int64) instrument.samples[(size_t) r.sample].frames.size();
+        const auto start = juce::jlimit<juce::int64> (0, std::max<juce::int64> (0, length - 1), r.offset);
+        const auto end = r.end < 0 ? length : juce::jlimit<juce::int64> (start + 1, length, r.end);
+        return { start, end };
+    }
+
+    /** The region's loop on its copy of the sample; nothing when it does not loop or its loop
+        does not lie inside the copy. */
+    std::optional<BinLoop> loopFor (const Region& r) const
+    {
+        if (! loopsAtAll (r))
+            return std::nullopt;
+
+        const auto [start, end] = copyRange (r);
+
+        if (r.loopStart < start || r.loopEnd <= r.loopStart || r.loopEnd > end
+            || r.loopEnd - start > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+
+        BinLoop loop;
+        loop.start = (std::int32_t) (r.loopStart - start);
+        loop.end = (std::int32_t) (r.loopEnd - start);
+        loop.mode = r.loopMode == import::LoopMode::untilRelease ? LoopMode::sustain : LoopMode::continuous;
+
+        // Seconds of the recording; the voice blends no more than the frames before the loop.
+        const auto fade = r.loopCrossfade * instrument.samples[(size_t) r.sample].sampleRate;
+        loop.crossFadeFrames = fade > 0.0 ? (std::int32_t) std::min<double> (std::round (fade), loop.start) : 0;
+        return loop;
     }
 
     //==========================================================================
@@ -251,18 +281,26 @@ private:
     {
         const auto& s = instrument.samples[(size_t) r.sample];
         const auto length = (juce::int64) s.frames.size();
-        const auto start = juce::jlimit<juce::int64> (0, std::max<juce::int64> (0, length - 1), r.offset);
-        const auto end = r.end < 0 ? length : juce::jlimit<juce::int64> (start + 1, length, r.end);
+        const auto [start, end] = copyRange (r);
         const auto rate = (double) s.sampleRate * std::pow (2.0, cents / 1200.0);
 
         if (! (rate >= 100.0 && rate <= 1.0e6))
             return -1;
 
         const auto stored = (int) std::lround (rate);
-        const auto key = std::make_tuple (r.sample, start, end, stored);
+        const auto loop = loopFor (r);
+        const auto key = SampleKey (r.sample, start, end, stored, loop ? (int) loop->mode : -1, loop ? loop->start : -1,
+                                    loop ? loop->end : -1, loop ? loop->crossFadeFrames : -1);
 
         if (auto it = sampleIndex.find (key); it != sampleIndex.end())
             return it->second;
+
+        // The lowest key of these frames at this rate: there is a copy already when it matches.
+        const auto first = sampleIndex.lower_bound (SampleKey (r.sample, start, end, stored, std::numeric_limits<int>::min(),
+                                                               std::numeric_limits<std::int32_t>::min(), 0, 0));
+        const auto loopedOtherwise = first != sampleIndex.end() && std::get<0> (first->first) == r.sample
+                                     && std::get<1> (first->first) == start && std::get<2> (first->first) == end
+                                     && std::get<3> (first->first) == stored;
 
         InstrumentMapper::OutputSample out;
         out.source = r.sample;
@@ -270,6 +308,7 @@ private:
         out.end = end;
         out.sampleRate = stored;
         out.bitsPerSample = s.bitsPerSample;
+        out.loop = loop;
 
         // The plain copy keeps the sample's own name; trimmed or retuned copies say so.
         juce::String n (juce::String::fromUTF8 (s.name.c_str()));
@@ -279,6 +318,29 @@ private:
 
         if (stored != s.sampleRate)
             n << " @" << stored;
+
+        // Names must stay unique: a second copy of the same frames is named by its loop.
+        if (loopedOtherwise)
+        {
+            n << " [loop";
+
+            if (loop)
+            {
+                n << " " << loop->start << "-" << loop->end;
+
+                if (loop->mode == LoopMode::sustain)
+                    n << " sustain";
+
+                if (loop->crossFadeFrames > 0)
+                    n << " xf" << loop->crossFadeFrames;
+            }
+            else
+            {
+                n << " none";
+            }
+
+            n << "]";
+        }
 
         out.name = n.toStdString();
         const auto index = (int) result.samples.size();
@@ -607,7 +669,7 @@ private:
 
     const import::Instrument& instrument;
     InstrumentMapper::Result& result;
-    std::map<std::tuple<int, juce::int64, juce::int64, int>, int>& sampleIndex;
+    std::map<SampleKey, int>& sampleIndex;
     juce::XmlElement& definitions;
     std::string name;
     std::vector<int> switchKeys;
@@ -623,7 +685,7 @@ InstrumentMapper::Result InstrumentMapper::map (const import::Instrument& instru
     juce::XmlElement root ("Instrument");
     auto* definitions = root.createNewChildElement ("Sounds");
     auto* patches = root.createNewChildElement ("Patches");
-    std::map<std::tuple<int, juce::int64, juce::int64, int>, int> sampleIndex;
+    std::map<SampleKey, int> sampleIndex;
     std::set<std::string> patchNames;
 
     for (const auto index : presets)

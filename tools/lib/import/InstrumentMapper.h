@@ -2,6 +2,10 @@
 
 #include "ImportModel.h"
 
+#include "samplebin/BinLoop.h"
+
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +29,8 @@
       note stops earlier notes of its key on the same layer;
     - exclusive classes (SFZ group/off_by) whose keys form one range become mono key groups;
     - start and end offsets become trimmed copies of the sample;
+    - a zone's loop (continuous, or sustain for one that loops until the release) is stored with
+      its copy of the sample, so zones that loop one sample differently get copies of their own;
     - the most common envelope of the preset becomes the patch envelope (others are reported);
       the velocity curve of the source becomes the patch's velocity sensitivity. */
 class InstrumentMapper
@@ -38,6 +44,7 @@ public:
         juce::int64 start = 0, end = 0;
         int sampleRate = 44100;
         int bitsPerSample = 16;
+        std::optional<BinLoop> loop;   ///< frames relative to `start`
     };
 
     struct Result
