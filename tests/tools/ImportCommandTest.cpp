@@ -5,9 +5,14 @@
 
 #include "lib/OfflineRenderer.h"
 
+#include "samplebin/SampleBin.h"
+
 #include "support/AudioAnalysis.h"
 #include "support/SoundFontBuilder.h"
 #include "support/TempFolder.h"
+
+#include <set>
+#include <tuple>
 
 namespace
 {
@@ -52,11 +57,11 @@ juce::File writeFont (const TempFolder& temp)
     return file;
 }
 
-juce::File writeSong (const juce::File& file, int key, int velocity)
+juce::File writeSong (const juce::File& file, int key, int velocity, int lengthTicks = 480)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity), 0);
-    track.addEvent (juce::MidiMessage::noteOff (1, key), 480);
+    track.addEvent (juce::MidiMessage::noteOff (1, key), lengthTicks);
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (480);
     midi.addTrack (track);
@@ -124,6 +129,62 @@ TEST (ImportCommand, ImportedNotesSoundAtTheirPitch)
         const auto f = AudioAnalysis::estimateFrequency (audio, 0, 0.1, 0.4, reader->sampleRate);
         EXPECT_NEAR (1200.0 * std::log2 (f / hz), 0.0, 1.0) << "velocity " << velocity << ": " << f << " Hz";
     }
+}
+
+TEST (ImportCommand, LoopsReachTheContainerTheFolderAndTheSound)
+{
+    // 0.1 s of tone looped three ways: the folder must pack into the same container, and a note
+    // held for a second must still sound.
+    TempFolder temp;
+    tools_test::writeAudio (temp.getChildFile ("tone.wav"), { tools_test::sine (440.0, 44100, 4410) }, 44100, 16);
+    const auto sfz = temp.getChildFile ("loops.sfz");
+    sfz.replaceWithText ("<region> sample=tone.wav key=60 pitch_keycenter=60 loop_mode=loop_continuous loop_start=1000 loop_end=3999 loop_crossfade=0.01\n"
+                         "<region> sample=tone.wav key=62 pitch_keycenter=62 loop_mode=loop_sustain loop_start=1000 loop_end=3999\n"
+                         "<region> sample=tone.wav key=64 pitch_keycenter=64\n");
+    const auto container = temp.getChildFile ("out.bin"), folder = temp.getChildFile ("folder");
+
+    const auto r = run ({ ZP_BIN_TOOL, "import", sfz.getFullPathName(), container.getFullPathName(), "--folder=" + folder.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_FALSE (r.output.contains ("warning")) << r.output;
+
+    SampleBin bin;
+    ASSERT_TRUE (bin.open (container.getFullPathName().toStdString()));
+    bin.readDirectory();
+    std::set<std::tuple<int, int, int, int>> loops;
+
+    for (const auto& l : bin.getLoopRecords())
+        loops.insert ({ l.start, l.end, l.mode, l.crossFadeFrames });
+
+    const std::set<std::tuple<int, int, int, int>> expected { { 1000, 4000, 1, 441 }, { 1000, 4000, 2, 0 } };
+    EXPECT_EQ (loops, expected);
+
+    const auto repacked = temp.getChildFile ("repacked.bin");
+    const auto pack = run ({ ZP_BIN_TOOL, "pack", folder.getFullPathName(), repacked.getFullPathName(), "--quiet" });
+    ASSERT_EQ (pack.exitCode, 0) << pack.output;
+    juce::MemoryBlock a, b;
+    container.loadFileAsData (a);
+    repacked.loadFileAsData (b);
+    EXPECT_TRUE (tools_test::sameBytes (a, b));
+
+    const auto verify = run ({ ZP_BIN_TOOL, "verify", container.getFullPathName(), "--strict" });
+    EXPECT_EQ (verify.exitCode, 0) << verify.output;
+
+    OfflineRenderer::Options o;
+    o.container = container;
+    o.midiFile = writeSong (temp.getChildFile ("song.mid"), 60, 100, 960);   // one second at 120 bpm
+    o.output = temp.getChildFile ("out.wav");
+    o.bitsPerSample = 32;
+    o.showProgress = false;
+    OfflineRenderer::render (o);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    ASSERT_GT (audio.getNumSamples(), (int) (0.9 * reader->sampleRate));
+    EXPECT_GT (AudioAnalysis::rms (audio, 0, 0.5, 0.9, reader->sampleRate), 0.05f) << "the note stops with its sample";
 }
 
 TEST (ImportCommand, FailuresSayWhatIsWrong)

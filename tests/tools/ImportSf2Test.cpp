@@ -9,6 +9,7 @@
 #include "support/SoundFontBuilder.h"
 
 #include <cmath>
+#include <set>
 
 using SF = SoundFontBuilder;
 using import_test::mapAll;
@@ -226,8 +227,10 @@ TEST (ImportSf2, OffsetsLoopsAndEnvelopesAreKeptOrReported)
     EXPECT_NEAR (env.decayTime, 0.06f, 1e-4);                       // 1 s for 100 dB, 6 of them
     EXPECT_NEAR (env.releaseTime, 20.0f / 96.0f / 0.9f, 1e-4);       // the -20 dB moment kept
 
-    EXPECT_TRUE (m.reports ("loops not yet kept: 2 zones")) << m.reportText();
+    EXPECT_FALSE (m.reports ("loops not yet kept")) << m.reportText();
     EXPECT_TRUE (m.reports ("loop points past the sample's end or out of order in 1 zone")) << m.reportText();
+    ASSERT_NE (m.sample ("Broken"), nullptr);
+    EXPECT_FALSE (m.sample ("Broken")->loop.has_value());
     EXPECT_TRUE (m.reports ("per-zone envelopes differ within the patch")) << m.reportText();
 
     // The start offset: a copy of the sample without its first 100 frames.
@@ -235,6 +238,55 @@ TEST (ImportSf2, OffsetsLoopsAndEnvelopesAreKeptOrReported)
     ASSERT_NE (click, nullptr);
     EXPECT_EQ (click->start, 100);
     EXPECT_EQ (click->end, 4410);
+}
+
+TEST (ImportSf2, SampleModesChooseTheLoopOfEachCopy)
+{
+    SoundFontBuilder font;
+    auto looped = tone ("Organ", 60);
+    looped.loopStart = 100;
+    looped.loopEnd = 2000;
+    font.samples = { looped };
+
+    struct Case
+    {
+        int key, sampleMode;
+        std::optional<BinLoop> loop;
+    };
+
+    const Case cases[] = {
+        { 60, 0, std::nullopt },
+        { 62, 1, BinLoop { 100, 2000, LoopMode::continuous, 0 } },
+        { 64, 2, std::nullopt },   // mode 2 is unused by the format: plays once
+        { 66, 3, BinLoop { 100, 2000, LoopMode::sustain, 0 } },
+    };
+
+    std::vector<SF::Zone> zones;
+
+    for (const auto& c : cases)
+        zones.push_back ({ { SF::keyRange, SF::range (c.key, c.key) }, { SF::overridingRootKey, c.key },
+                           { SF::sampleModes, c.sampleMode }, { SF::sampleID, 0 } });
+
+    font.addSimplePreset ("Loops", 0, 0, zones);
+    const auto m = mapAll (readFont (font));
+
+    for (const auto& c : cases)
+    {
+        const auto sounds = m.soundsOn (c.key);
+        ASSERT_EQ (sounds.size(), 1u) << "key " << c.key;
+        const auto* s = m.sample (sounds[0]->elements.at (0).samples.at (0));
+        ASSERT_NE (s, nullptr) << "key " << c.key;
+        EXPECT_EQ (s->loop, c.loop) << "key " << c.key;
+    }
+
+    // One sample looped two ways and once not at all: three copies, each with a name of its own.
+    ASSERT_EQ (m.result.samples.size(), 3u);
+    std::set<std::string> names;
+
+    for (const auto& s : m.result.samples)
+        names.insert (s.name);
+
+    EXPECT_EQ (names.size(), 3u);
 }
 
 TEST (ImportSf2, TwentyFourBitSamplesKeepTheirLowByte)

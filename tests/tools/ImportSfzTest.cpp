@@ -9,6 +9,8 @@
 
 #include "support/TempFolder.h"
 
+#include <set>
+
 using import_test::mapAll;
 
 namespace
@@ -227,4 +229,59 @@ TEST (ImportSfz, ParserBoundsAndNoteNames)
     });
     EXPECT_EQ (loads, SfzParser::maxIncludeDepth - 1);
     EXPECT_TRUE (contains (deep.warnings, "nests deeper"));
+}
+
+TEST (ImportSfz, LoopsAreKeptOnTheCopiesTheyLoop)
+{
+    // a.wav holds 2205 frames at 44100 Hz; loop_end names the loop's last frame.
+    struct Case
+    {
+        const char* opcodes;
+        std::optional<BinLoop> loop;
+    };
+
+    const Case cases[] = {
+        { "loop_mode=loop_continuous loop_start=100 loop_end=1099 loop_crossfade=0.001", BinLoop { 100, 1100, LoopMode::continuous, 44 } },
+        { "loop_mode=loop_sustain loop_start=200 loop_end=1999", BinLoop { 200, 2000, LoopMode::sustain, 0 } },
+        { "offset=50 loop_mode=loop_continuous loop_start=100 loop_end=1099", BinLoop { 50, 1050, LoopMode::continuous, 0 } },
+        { "loop_mode=loop_continuous loop_start=300 loop_end=1099 loop_crossfade=1", BinLoop { 300, 1100, LoopMode::continuous, 300 } },
+        { "loop_mode=loop_continuous loop_start=100 loop_end=5000", std::nullopt },   // past the end: reported
+        { "end=999 loop_mode=loop_continuous loop_start=100 loop_end=1099", std::nullopt },   // past the copy's end
+        { "loop_mode=no_loop loop_start=100 loop_end=1099", std::nullopt },
+        { "loop_mode=one_shot loop_start=100 loop_end=1099", std::nullopt },
+    };
+
+    SfzFolder f;
+    juce::String text;
+    int key = 40;
+
+    for (const auto& c : cases)
+    {
+        text << "<region> sample=samples/a.wav key=" << key << " pitch_keycenter=" << key << " " << c.opcodes << "\n";
+        ++key;
+    }
+
+    const auto m = mapAll (f.read (text));
+    key = 40;
+
+    for (const auto& c : cases)
+    {
+        const auto sounds = m.soundsOn (key++);
+        ASSERT_EQ (sounds.size(), 1u) << c.opcodes;
+        const auto* s = m.sample (sounds[0]->elements.at (0).samples.at (0));
+        ASSERT_NE (s, nullptr) << c.opcodes;
+        EXPECT_EQ (s->loop, c.loop) << c.opcodes;
+    }
+
+    EXPECT_TRUE (m.reports ("loop points past the sample's end or out of order in 2 zones")) << m.reportText();
+    EXPECT_FALSE (m.reports ("loops not yet kept")) << m.reportText();
+
+    // Four looped copies, the trimmed unlooped one and one plain copy the last three share.
+    ASSERT_EQ (m.result.samples.size(), 6u);
+    std::set<std::string> names;
+
+    for (const auto& s : m.result.samples)
+        names.insert (s.name);
+
+    EXPECT_EQ (names.size(), 6u) << "names tell the copies apart";
 }
