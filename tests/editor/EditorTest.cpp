@@ -26,11 +26,7 @@ protected:
     /** Parses the text into the test's own configuration, with the test's pictures. */
     void parse (const std::string& text)
     {
-        ASSERT_TRUE (parseUiConfig (text, [this] (const std::string& name) -> const juce::Image*
-        {
-            const auto it = pictures.find (name);
-            return it != pictures.end() ? &it->second : nullptr;
-        }, config));
+        ASSERT_TRUE (editortest::parseWithPictures (text, pictures, config));
     }
 
     std::unique_ptr<SimpleSamplerComponentAudioProcessorEditor> open()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "editor/UiConfigParser.h"
 #include "support/PendingMessages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,4 +74,13 @@ struct HostRecorder : public juce::AudioProcessorListener
     std::string sequence;   ///< "(" gesture begins, "c" value changes, ")" gesture ends, in order
     int programChanges = 0; ///< the host told that its program display changed
 };
+/** Parses a layout into `config`, its pictures looked up by name in `pictures`. */
+inline bool parseWithPictures (const std::string& text, const std::map<std::string, juce::Image>& pictures, UiConfig& config)
+{
+    return parseUiConfig (text, [&pictures] (const std::string& name) -> const juce::Image*
+    {
+        const auto it = pictures.find (name);
+        return it != pictures.end() ? &it->second : nullptr;
+    }, config);
+}
 } // namespace editortest

@@ -83,11 +83,7 @@ protected:
     void parse (const std::string& text = layout)
     {
         config.clear();
-        ASSERT_TRUE (parseUiConfig (text, [this] (const std::string& name) -> const juce::Image*
-        {
-            const auto it = pictures.find (name);
-            return it != pictures.end() ? &it->second : nullptr;
-        }, config));
+        ASSERT_TRUE (editortest::parseWithPictures (text, pictures, config));
     }
 
     std::unique_ptr<SimpleSamplerComponentAudioProcessorEditor> open()

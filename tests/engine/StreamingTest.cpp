@@ -169,6 +169,17 @@ struct LetGo
     juce::WaitableEvent& event;
     ~LetGo() { event.signal(); }
 };
+
+/** Puts a reader that stalls in its first read under the rig's streamed sample "long". */
+StallingReader& stallFirstRead (StreamingRig& s)
+{
+    auto& entry = *s.rig.bin.findSample ("long");
+    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
+    EXPECT_TRUE (stalling->mapEntireFile());
+    auto& stall = *stalling;
+    entry.reader = std::move (stalling);
+    return stall;
+}
 } // namespace
 
 TEST (Streaming, BlocksAreRequestedWithinLoadAheadOfTheirHalf)
@@ -363,12 +374,8 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     const auto expected = whole.play (72, 20480, 512, false);
 
     StreamingRig s (length, true, {}, 1, 1, true);
-    auto& entry = *s.rig.bin.findSample ("long");
-    ASSERT_TRUE (entry.streamed);
-    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
-    ASSERT_TRUE (stalling->mapEntireFile());
-    auto& stall = *stalling;
-    entry.reader = std::move (stalling);
+    ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
+    auto& stall = stallFirstRead (s);
     const LetGo letStallGo { stall.proceed };
 
     *s.rig.params.offsetT = 0.8f;
@@ -506,11 +513,7 @@ TEST (StreamingConcurrent, WaitingForTheLoaderOutlastsALoadThatIsReading)
     // What patch activation relies on before it drops readers and rings: once the wait returns,
     // no load reads or writes any more, even one that was in the middle of its read.
     StreamingRig s (150000, true);
-    auto& entry = *s.rig.bin.findSample ("long");
-    auto stalling = std::make_unique<StallingReader> (s.file(), entry);
-    ASSERT_TRUE (stalling->mapEntireFile());
-    auto& stall = *stalling;
-    entry.reader = std::move (stalling);
+    auto& stall = stallFirstRead (s);
     const LetGo letStallGo { stall.proceed };
 
     *s.rig.params.offsetT = 0.8f;

@@ -4,28 +4,7 @@
 
 #include "support/TempFolder.h"
 
-namespace
-{
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    Run r;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-
-    r.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    r.exitCode = (int) process.getExitCode();
-    return r;
-}
-} // namespace
+using tools_test::run;
 
 TEST (CommandLine, ExitStatusAndMessages)
 {

@@ -16,27 +16,9 @@
 
 namespace
 {
+using tools_test::run;
+
 using SF = SoundFontBuilder;
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    Run r;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-
-    r.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    r.exitCode = (int) process.getExitCode();
-    return r;
-}
 
 /** "Keys": a 440 Hz tone recorded at A4 for soft notes and the same tone marked as recorded at
     A3 for loud ones (so it must sound an octave higher), with a filter; "Kit": one drum. */

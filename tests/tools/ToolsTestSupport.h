@@ -18,6 +18,28 @@
 
 namespace tools_test
 {
+/** What a command-line tool printed (standard output and error together) and its exit code. */
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs a tool to its end (at most two minutes). */
+inline Run run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    Run r;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return r;
+
+    r.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    r.exitCode = (int) process.getExitCode();
+    return r;
+}
+
 /** A sine at `hz`, amplitude `level`, quantised to `bits` (as the container stores it) so that
     round trips compare exactly. */
 inline std::vector<float> sine (double hz, int rate, int frames, float level = 0.5f, int bits = 16)

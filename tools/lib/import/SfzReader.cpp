@@ -119,9 +119,9 @@ void SfzReader::addRegions (const SfzParser::Result& parsed, import::Instrument&
         instrument.warnings.add ("the opcodes under " + juce::String (count) + " " + juce::String (name)
                                  + " headers are not read");
 
-    for (const auto& spec : parsed.regions)
+    for (const auto& given : parsed.regions)
     {
-        const auto& o = spec.opcodes;
+        const auto& o = given.opcodes;
 
         // Counted once per region and kind.
         std::set<std::string> notKept;
@@ -137,7 +137,7 @@ void SfzReader::addRegions (const SfzParser::Result& parsed, import::Instrument&
 
         if (samplePath == nullptr || samplePath->empty())
         {
-            instrument.warnings.add (juce::String (spec.source) + ": a region without a sample is left out");
+            instrument.warnings.add (juce::String (given.source) + ": a region without a sample is left out");
             continue;
         }
 
@@ -159,7 +159,7 @@ void SfzReader::addRegions (const SfzParser::Result& parsed, import::Instrument&
 
         if (samples.empty())
         {
-            instrument.warnings.add (juce::String (spec.source) + ": " + juce::String (error) + "; the region is left out");
+            instrument.warnings.add (juce::String (given.source) + ": " + juce::String (error) + "; the region is left out");
             continue;
         }
 
