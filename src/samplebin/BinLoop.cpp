@@ -86,3 +86,21 @@ std::string problem (const LoopRecord& r, std::int64_t sampleFrames)
     return {};
 }
 } // namespace LoopEntry
+
+juce::StringPairArray BinLoop::toWavMetadata (const std::optional<BinLoop>& loop)
+{
+    juce::StringPairArray values;
+
+    if (! loop)
+        return values;
+
+    values.set ("MidiUnityNote", "60");
+    values.set ("NumSampleLoops", "1");
+    values.set ("Loop0Identifier", "0");
+    values.set ("Loop0Type", "0");
+    values.set ("Loop0Start", juce::String (loop->start));
+    values.set ("Loop0End", juce::String (loop->end - 1));
+    values.set ("Loop0Fraction", "0");
+    values.set ("Loop0PlayCount", "0");
+    return values;
+}

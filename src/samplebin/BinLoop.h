@@ -36,6 +36,11 @@ struct BinLoop
 
     /** The mode of one of those names; nothing for any other text. */
     static std::optional<LoopMode> parseMode (const juce::String& text);
+
+    /** The metadata for a WAV file's `smpl` chunk that holds this loop as a forward loop (the
+        chunk's end is the last frame played); empty without a loop. A WAV loop says nothing of
+        the mode or the cross-fade: the packer reads it back as a continuous loop. */
+    static juce::StringPairArray toWavMetadata (const std::optional<BinLoop>& loop);
 };
 
 /** One record of the "loops" entry as stored: the sample it names and its raw numbers, which

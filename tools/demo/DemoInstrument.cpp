@@ -346,18 +346,8 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
             return false;
 
         // A WAV loop packs as continuous: the manifest says what else it is.
-        juce::StringPairArray metadata;
-
-        if (s.loop)
-        {
-            metadata.set ("MidiUnityNote", "60");
-            metadata.set ("NumSampleLoops", "1");
-            metadata.set ("Loop0Type", "0");
-            metadata.set ("Loop0Start", juce::String (s.loop->start));
-            metadata.set ("Loop0End", juce::String (s.loop->end - 1));
-        }
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), s.sampleRate, 1, s.bitsPerSample, metadata, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), s.sampleRate, 1, s.bitsPerSample,
+                                                                              BinLoop::toWavMetadata (s.loop), 0));
 
         if (writer == nullptr)
             return false;

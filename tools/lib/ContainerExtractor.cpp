@@ -59,25 +59,6 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
         throw ToolError (file.getFullPathName() + ": cannot be written");
 }
 
-/** The `smpl` metadata of one forward loop; its end is the last frame played. */
-juce::StringPairArray loopMetadata (const std::optional<BinLoop>& loop)
-{
-    juce::StringPairArray values;
-
-    if (! loop)
-        return values;
-
-    values.set ("MidiUnityNote", "60");
-    values.set ("NumSampleLoops", "1");
-    values.set ("Loop0Identifier", "0");
-    values.set ("Loop0Type", "0");
-    values.set ("Loop0Start", juce::String (loop->start));
-    values.set ("Loop0End", juce::String (loop->end - 1));
-    values.set ("Loop0Fraction", "0");
-    values.set ("Loop0PlayCount", "0");
-    return values;
-}
-
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& frames, int numFrames, int sampleRate, int bits,
                const juce::StringPairArray& metadata)
 {
@@ -225,7 +206,7 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
         const auto fileName = "samples/" + fileNameFor (s.name, sampleFiles, ".wav");
         const auto loop = bin.getLoop ((int) i);
         writeWav (folder.getChildFile (fileName), *entry.buffer, s.lengthInFrames, s.sampleRate, s.bitsPerSample,
-                  loopMetadata (loop));
+                  BinLoop::toWavMetadata (loop));
         bin.unloadSamples();
 
         auto* e = manifest.createNewChildElement ("Sample");

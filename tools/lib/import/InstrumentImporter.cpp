@@ -16,26 +16,6 @@
 
 namespace
 {
-/** The `smpl` chunk of a forward loop (its end is the last frame played), which the packer reads
-    back as the sample's loop. */
-juce::StringPairArray loopMetadata (const std::optional<BinLoop>& loop)
-{
-    juce::StringPairArray values;
-
-    if (! loop)
-        return values;
-
-    values.set ("MidiUnityNote", "60");
-    values.set ("NumSampleLoops", "1");
-    values.set ("Loop0Identifier", "0");
-    values.set ("Loop0Type", "0");
-    values.set ("Loop0Start", juce::String (loop->start));
-    values.set ("Loop0End", juce::String (loop->end - 1));
-    values.set ("Loop0Fraction", "0");
-    values.set ("Loop0PlayCount", "0");
-    return values;
-}
-
 void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits, const std::optional<BinLoop>& loop)
 {
     file.deleteFile();
@@ -47,7 +27,7 @@ void writeWav (const juce::File& file, const std::vector<float>& frames, int rat
     // Floats are written as they are; integers left-justified exactly, so the folder packs into
     // the same bytes.
     const auto wavBits = bits == 32 ? 32 : bits;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, loopMetadata (loop), 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, BinLoop::toWavMetadata (loop), 0));
 
     if (writer == nullptr)
         throw ToolError (file.getFullPathName() + ": no WAV writer for " + juce::String (bits) + " bits");
