@@ -20,6 +20,18 @@ using tools_test::run;
 
 using SF = SoundFontBuilder;
 
+/** The folder the import wrote packs into the very same container. */
+void expectFolderPacksInto (const juce::File& folder, const juce::File& container, const TempFolder& temp)
+{
+    const auto repacked = temp.getChildFile ("repacked.bin");
+    const auto pack = run ({ ZP_BIN_TOOL, "pack", folder.getFullPathName(), repacked.getFullPathName(), "--quiet" });
+    ASSERT_EQ (pack.exitCode, 0) << pack.output;
+    juce::MemoryBlock a, b;
+    container.loadFileAsData (a);
+    repacked.loadFileAsData (b);
+    EXPECT_TRUE (tools_test::sameBytes (a, b));
+}
+
 /** "Keys": a 440 Hz tone recorded at A4 for soft notes and the same tone marked as recorded at
     A3 for loud ones (so it must sound an octave higher), with a filter; "Kit": one drum. */
 juce::File writeFont (const TempFolder& temp)
@@ -68,14 +80,7 @@ TEST (ImportCommand, WritesContainerFolderAndReport)
     EXPECT_TRUE (report.loadFileAsString().contains ("- patch \"Keys\": filters (initialFilterFc/Q) not kept (1 zone)"))
         << report.loadFileAsString();
 
-    // The folder packs into the very same container.
-    const auto repacked = temp.getChildFile ("repacked.bin");
-    const auto pack = run ({ ZP_BIN_TOOL, "pack", folder.getFullPathName(), repacked.getFullPathName(), "--quiet" });
-    ASSERT_EQ (pack.exitCode, 0) << pack.output;
-    juce::MemoryBlock a, b;
-    container.loadFileAsData (a);
-    repacked.loadFileAsData (b);
-    EXPECT_TRUE (tools_test::sameBytes (a, b));
+    expectFolderPacksInto (folder, container, temp);
 
     // The plug-in's own verifier activates both patches and plays their sounds.
     const auto verify = run ({ ZP_BIN_TOOL, "verify", container.getFullPathName(), "--strict" });
@@ -140,13 +145,7 @@ TEST (ImportCommand, LoopsReachTheContainerTheFolderAndTheSound)
     const std::set<std::tuple<int, int, int, int>> expected { { 1000, 4000, 1, 441 }, { 1000, 4000, 2, 0 } };
     EXPECT_EQ (loops, expected);
 
-    const auto repacked = temp.getChildFile ("repacked.bin");
-    const auto pack = run ({ ZP_BIN_TOOL, "pack", folder.getFullPathName(), repacked.getFullPathName(), "--quiet" });
-    ASSERT_EQ (pack.exitCode, 0) << pack.output;
-    juce::MemoryBlock a, b;
-    container.loadFileAsData (a);
-    repacked.loadFileAsData (b);
-    EXPECT_TRUE (tools_test::sameBytes (a, b));
+    expectFolderPacksInto (folder, container, temp);
 
     const auto verify = run ({ ZP_BIN_TOOL, "verify", container.getFullPathName(), "--strict" });
     EXPECT_EQ (verify.exitCode, 0) << verify.output;
