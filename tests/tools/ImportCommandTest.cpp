@@ -20,6 +20,32 @@ using tools_test::run;
 
 using SF = SoundFontBuilder;
 
+/** The song rendered through the container by the offline renderer, read back; `rate` is its
+    sample rate (0 when nothing could be read). */
+juce::AudioBuffer<float> renderSong (const juce::File& container, const juce::File& song, const TempFolder& temp, double& rate)
+{
+    OfflineRenderer::Options o;
+    o.container = container;
+    o.midiFile = song;
+    o.output = temp.getChildFile ("out.wav");
+    o.bitsPerSample = 32;
+    o.showProgress = false;
+    OfflineRenderer::render (o);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
+    rate = 0.0;
+
+    if (reader == nullptr)
+        return {};
+
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
 /** The folder the import wrote packs into the very same container. */
 void expectFolderPacksInto (const juce::File& folder, const juce::File& container, const TempFolder& temp)
 {
@@ -98,22 +124,11 @@ TEST (ImportCommand, ImportedNotesSoundAtTheirPitch)
 
     for (const auto& [velocity, hz] : { std::pair<int, double> { 40, 880.0 }, { 120, 1760.0 } })
     {
-        OfflineRenderer::Options o;
-        o.container = container;
-        o.midiFile = writeSong (temp.getChildFile ("song.mid"), 81, velocity);
-        o.output = temp.getChildFile ("out.wav");
-        o.bitsPerSample = 32;
-        o.showProgress = false;
-        OfflineRenderer::render (o);
+        double rate = 0.0;
+        const auto audio = renderSong (container, writeSong (temp.getChildFile ("song.mid"), 81, velocity), temp, rate);
+        ASSERT_GT (rate, 0.0);
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-
-        const auto f = AudioAnalysis::estimateFrequency (audio, 0, 0.1, 0.4, reader->sampleRate);
+        const auto f = AudioAnalysis::estimateFrequency (audio, 0, 0.1, 0.4, rate);
         EXPECT_NEAR (1200.0 * std::log2 (f / hz), 0.0, 1.0) << "velocity " << velocity << ": " << f << " Hz";
     }
 }
@@ -150,22 +165,11 @@ TEST (ImportCommand, LoopsReachTheContainerTheFolderAndTheSound)
     const auto verify = run ({ ZP_BIN_TOOL, "verify", container.getFullPathName(), "--strict" });
     EXPECT_EQ (verify.exitCode, 0) << verify.output;
 
-    OfflineRenderer::Options o;
-    o.container = container;
-    o.midiFile = writeSong (temp.getChildFile ("song.mid"), 60, 100, 960);   // one second at 120 bpm
-    o.output = temp.getChildFile ("out.wav");
-    o.bitsPerSample = 32;
-    o.showProgress = false;
-    OfflineRenderer::render (o);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    ASSERT_GT (audio.getNumSamples(), (int) (0.9 * reader->sampleRate));
-    EXPECT_GT (AudioAnalysis::rms (audio, 0, 0.5, 0.9, reader->sampleRate), 0.05f) << "the note stops with its sample";
+    double rate = 0.0;
+    const auto audio = renderSong (container, writeSong (temp.getChildFile ("song.mid"), 60, 100, 960), temp, rate);   // one second at 120 bpm
+    ASSERT_GT (rate, 0.0);
+    ASSERT_GT (audio.getNumSamples(), (int) (0.9 * rate));
+    EXPECT_GT (AudioAnalysis::rms (audio, 0, 0.5, 0.9, rate), 0.05f) << "the note stops with its sample";
 }
 
 TEST (ImportCommand, FailuresSayWhatIsWrong)
