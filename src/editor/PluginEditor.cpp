@@ -311,13 +311,13 @@ juce::Component* SimpleSamplerComponentAudioProcessorEditor::findControl (const 
 //==============================================================================
 void SimpleSamplerComponentAudioProcessorEditor::setCurrentPatch (const PatchConfig* patch)
 {
-    currentPatch = patch != nullptr ? std::make_unique<PatchConfig> (*patch) : nullptr;
+    currentPatch = patch != nullptr ? std::make_shared<const PatchConfig> (*patch) : nullptr;
     updateFromPatch();
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::pullCurrentPatch()
 {
-    currentPatch = processor.copyCurrentPatch();
+    currentPatch = processor.getPublishedPatch();
     updateFromPatch();
 }
 

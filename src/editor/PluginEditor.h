@@ -52,7 +52,7 @@ public:
     /** Keeps a copy of the patch and, when there is one, shows its ranges and sound sets. */
     void setCurrentPatch (const PatchConfig* patch);
 
-    /** Takes the processor's current patch (a copy) as setCurrentPatch does. */
+    /** Takes the patch the processor published last and shows it as setCurrentPatch does. */
     void pullCurrentPatch();
 
     /** Shows the current patch's key ranges on the keyboard and its sound sets in the sound-set box. */
@@ -101,7 +101,7 @@ public:
 
     /** How long the pointer rests before a tooltip shows. */
     static constexpr int tooltipDelayMs = 700;
-    /** The editor's own copy of the patch it shows, or null. */
+    /** The patch the editor shows, or null. */
     const PatchConfig* getCurrentPatch() const noexcept { return currentPatch.get(); }
 
     /** The picture painted behind the controls (the container's background), or null. */
@@ -150,9 +150,9 @@ private:
     bool sized = false;   // the first size comes from the settings; only later ones go back to them
     UIUpdateTimer timer;   // declared before the controls: they leave it as they are destroyed
     UiConfig* uiConfig;
-    // A copy, not a pointer into the processor's configuration: a reload on another thread may
-    // free that at any time.
-    std::unique_ptr<PatchConfig> currentPatch;
+    // The published patch's own configuration, shared: a reload or program change on another
+    // thread may free the processor's configuration and the patch at any time, but not this.
+    std::shared_ptr<const PatchConfig> currentPatch;
 
     std::unique_ptr<juce::TextButton> reloadPatchesButton;
     std::unique_ptr<juce::TextButton> reloadUiButton;

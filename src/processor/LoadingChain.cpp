@@ -70,34 +70,23 @@ void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
     }
 }
 
-void SimpleSamplerComponentAudioProcessor::detachSamplerFromConfiguration()
-{
-    const juce::ScopedLock sl (sampler.getLock());
-
-    if (sampler.getPatch() != nullptr)
-        sampler.stopAllVoices();
-
-    sampler.clearSounds();
-    sampler.setPatch (nullptr);
-}
-
 void SimpleSamplerComponentAudioProcessor::reloadPatches()
 {
     clearWarnings();
+    const juce::ScopedLock sl (activationLock);
 
     try
     {
         if (! sampleBin.isReady())
             throw LoadingError { "SampleBin", "SampleBin is not ready." };
 
+        const auto* currentPatch = getCurrentPatch();
         const bool hadPatch = currentPatch != nullptr;
         const std::string name = hadPatch ? currentPatch->name : std::string();
 
-        // Nothing may keep pointing into the configuration about to be cleared: the sampler plays
-        // the patch, and the editor copies it under the lock that publishing takes.
-        detachSamplerFromConfiguration();
-
-        publishCurrentPatch (nullptr);
+        // The active patch plays from its own copy of the configuration, but it is built again
+        // from the new one even under the same name.
+        retireActivePatch();
         currentProgram = -1;
         instrumentConfig.clear();
         loadPatchConfiguration();

@@ -103,25 +103,15 @@ void writeSettings (PluginParameters& p, const PatchConfig& patch)
 }
 } // namespace
 
-void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
+void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* patch)
 {
-    if (currentPatch != nullptr && patch != nullptr && currentPatch->name == patch->name)
+    if (const auto* current = getCurrentPatch(); current != nullptr && patch != nullptr && current->name == patch->name)
         return;
 
-    // From here until the new voices are in, the sampler refers to nothing of the old patch and
-    // ignores notes, so the container's samples can be replaced outside the lock. The audio
-    // thread never waits for this lock: it renders silence while it is held.
-    {
-        const juce::ScopedLock sl (sampler.getLock());
-
-        if (sampler.getPatch() != nullptr)
-            sampler.stopAllVoices();
-
-        sampler.clearSounds();
-        sampler.setPatch (nullptr);
-    }
-
-    publishCurrentPatch (nullptr);
+    // The audio thread lets go of the playing patch first: from the end of the block under way
+    // nothing reads its samples or rings, so they can be unloaded and resized below while the
+    // audio thread goes on rendering blocks (silent ones, with no patch to play).
+    retireActivePatch();
     std::string missingSamples = "Samples not loaded:\n\n";
 
     if (! sampleBin.isReady())
@@ -139,9 +129,9 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
     try
     {
         // Streaming loads still queued or running read through the readers about to be deleted
-        // and write into rings about to be reused: the voices are stopped, so no new load can be
-        // queued, and every queued one is stale (its ring went back with its voice). The loader
-        // drops those and finishes a running one before this goes on.
+        // and write into rings about to be reused: the retired voices queue no more, and every
+        // queued load is stale (its ring went back with its voice). The loader drops those and
+        // finishes a running one before this goes on.
         if (sampleLoader != nullptr)
             sampleLoader->waitUntilIdle();
 
@@ -149,14 +139,23 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
         sampleBin.setStreamingSettings (patch->dfd, patch->numRingBuffers, patch->preloadFrames,
                                         patch->loadFrames, patch->loadAtFramesLeft);
 
-        // Loading samples can take seconds: the sounds are built before the lock is taken.
+        // The sounds and the sampler's key-group map point into the patch's own copy, so a
+        // reload may replace the configuration while this patch still plays.
+        const auto config = std::make_shared<const PatchConfig> (*patch);
+        auto next = std::make_unique<ActivePatch> (&parameters);
+        auto& sampler = next->sampler;
+
+        if (const auto rate = playbackRate.load (std::memory_order_relaxed); rate > 0.0)
+            sampler.setCurrentPlaybackSampleRate (rate);
+
+        // Loading samples can take seconds; the audio thread does not wait for any of it.
         std::vector<XFadeSamplerSound::Ptr> sounds;
-        sounds.reserve (patch->sounds.size());
+        sounds.reserve (config->sounds.size());
         auto anyIncomplete = false;
         auto maxLayers = 0;
         SampleLoops loops (instrumentConfig.loops);
 
-        for (const auto& soundConfig : patch->sounds)
+        for (const auto& soundConfig : config->sounds)
         {
             XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&soundConfig, sampleBin, missingSamples, &loops));
 
@@ -174,55 +173,42 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
         if (! loops.getProblems().empty())
             report ({ "Loops", juce::String::fromUTF8 (loops.getProblems().c_str()) });
 
+        for (auto& sound : sounds)
+            sampler.addSound (sound.get());
+
         if (anyIncomplete)
         {
-            // The complete sounds stay, but with no patch the sampler plays none of them.
-            {
-                const juce::ScopedLock sl (sampler.getLock());
-
-                for (auto& sound : sounds)
-                    sampler.addSound (sound.get());
-            }
-
+            // The complete sounds stay loaded, but with no patch the sampler plays none of them.
+            publish (std::move (next));
             failure = LoadingError { "SampleBin is corrupted", juce::String::fromUTF8 (missingSamples.c_str()) };
         }
         else
         {
-            writeSettings (parameters, *patch);
+            writeSettings (parameters, *config);
 
             // The voice count comes from a downloaded file: none for a negative count, and at
             // most the engine's limit.
-            const auto numVoices = juce::jlimit (0, EngineConstants::maxVoices, patch->numVoices);
-            std::vector<std::unique_ptr<XFadeSamplerVoice>> voices;
-            voices.reserve ((size_t) numVoices);
+            const auto numVoices = juce::jlimit (0, EngineConstants::maxVoices, config->numVoices);
 
             for (int i = 0; i < numVoices; ++i)
             {
-                voices.push_back (std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, sampleLoader.get()));
-                voices.back()->reserveLayerStates (maxLayers);
+                auto voice = std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, sampleLoader.get());
+                voice->reserveLayerStates (maxLayers);
+                sampler.addVoice (voice.release());
             }
 
             // Each layer of each voice has at most its two halves asked for while the loader keeps
-            // up; the sampler has no sounds yet, so no voice queues while the queue is resized.
+            // up; no patch is published, so no voice queues while the queue is resized.
             if (sampleLoader != nullptr)
                 sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers));
 
-            const juce::ScopedLock sl (sampler.getLock());
-
-            for (auto& sound : sounds)
-                sampler.addSound (sound.get());
-
-            sampler.setPatch (patch);
-            sampler.clearVoices();
-
-            for (auto& voice : voices)
-            {
-                sampler.addVoice (voice.get());
-                voice.release();
-            }
-
+            sampler.setPatch (config.get());
+            next->config = config;
+            const auto& patches = instrumentConfig.patches;
+            next->program = ! patches.empty() && patch >= patches.data() && patch < patches.data() + patches.size()
+                              ? (int) (patch - patches.data()) : -1;
             lateLoadsAtActivation.store (sampleBin.getLateLoads(), std::memory_order_relaxed);
-            publishCurrentPatch (patch);
+            publish (std::move (next));
         }
     }
     catch (const LoadingError& error)
@@ -235,15 +221,5 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (PatchConfig* patch)
     }
 
     if (failure.has_value())
-    {
-        if (currentPatch == nullptr)
-        {
-            // Whatever was swapped in before the failure goes again: no patch is active.
-            const juce::ScopedLock sl (sampler.getLock());
-            sampler.stopAllVoices();
-            sampler.setPatch (nullptr);
-        }
-
         report (*failure);
-    }
 }

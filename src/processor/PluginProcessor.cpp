@@ -13,8 +13,7 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
 
 SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer,
                                                                             LoadingReporter* reporterToUse)
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      sampler (&parameters)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     if (reporterToUse != nullptr)
         reporter = reporterToUse;
@@ -26,7 +25,6 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (cons
     std::srand ((unsigned int) std::time (nullptr));
 
     currentProgram = -1;
-    currentPatch = nullptr;
     pluginFolder = folderOfContainer;
 
     for (auto& p : parameters.create())
@@ -39,14 +37,8 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (cons
 SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
 {
     {
-        const juce::ScopedLock sl (sampler.getLock());
-        sampler.clearVoices();
-        sampler.clearSounds();
-    }
-
-    {
-        const juce::ScopedLock sl (currentPatchLock);
-        currentPatch = nullptr;
+        const juce::ScopedLock sl (activationLock);
+        retireActivePatch();
     }
 
     instrumentConfig.clear();
@@ -62,7 +54,13 @@ const juce::String SimpleSamplerComponentAudioProcessor::getName() const
 
 void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    sampler.setCurrentPlaybackSampleRate (sampleRate);
+    // Hosts do not render while they prepare; patches built later take the rate from here.
+    const juce::ScopedLock sl (activationLock);
+    playbackRate.store (sampleRate, std::memory_order_relaxed);
+
+    if (auto* active = publication.get())
+        active->sampler.setCurrentPlaybackSampleRate (sampleRate);
+
     keyboardState.reset();
 }
 
@@ -77,6 +75,11 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
+    // The patch published last is the one this block plays, to its end; a program change on
+    // another thread waits for that before it deletes anything of it.
+    auto* const active = publication.pin();
+    const struct Unpin { PatchPublication& p; ~Unpin() { p.unpin(); } } unpin { publication };
+
     // The voices add into the buffer. VST3 and LV2 hosts hand over their own buffers as they
     // are, holding whatever was there before (earlier blocks, even NaNs): every channel starts
     // silent, also on the path below that renders nothing.
@@ -85,12 +88,26 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    // A patch change holds the sampler's lock while it swaps sounds and voices; the audio thread
-    // never waits for it and renders this one block silent instead.
+    programOfLastBlock.store (active != nullptr && active->config != nullptr ? active->program : -1,
+                              std::memory_order_relaxed);
+
+    if (active == nullptr)
+    {
+        activeVoices.store (0, std::memory_order_relaxed);
+        return;
+    }
+
+    auto& sampler = active->sampler;
+
+    // Only code outside the processor holds this lock (a test pinning the patch it checks); the
+    // audio thread does not wait for it.
     const juce::ScopedTryLock tryLock (sampler.getLock());
 
     if (! tryLock.isLocked())
+    {
+        blocksNotRendered.fetch_add (1, std::memory_order_relaxed);
         return;
+    }
 
     // Offline the host does not wait for the loader: streamed frames that have not arrived are
     // read on the spot so the render is exact.
@@ -132,20 +149,44 @@ juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
     return e;
 }
 
-std::unique_ptr<PatchConfig> SimpleSamplerComponentAudioProcessor::copyCurrentPatch() const
+Sampler& SimpleSamplerComponentAudioProcessor::getSampler() noexcept
 {
-    const juce::ScopedLock sl (currentPatchLock);
-    return currentPatch != nullptr ? std::make_unique<PatchConfig> (*currentPatch) : nullptr;
+    auto* active = publication.get();
+    return active != nullptr ? active->sampler : idleSampler;
 }
 
-void SimpleSamplerComponentAudioProcessor::publishCurrentPatch (PatchConfig* patch)
+const PatchConfig* SimpleSamplerComponentAudioProcessor::getCurrentPatch() const noexcept
+{
+    const auto* active = publication.get();
+    return active != nullptr ? active->config.get() : nullptr;
+}
+
+std::shared_ptr<const PatchConfig> SimpleSamplerComponentAudioProcessor::getPublishedPatch() const
+{
+    const juce::ScopedLock sl (publishedPatchLock);
+    return publishedPatch;
+}
+
+void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<ActivePatch> next)
 {
     {
-        const juce::ScopedLock sl (currentPatchLock);
-        currentPatch = patch;
+        const juce::ScopedLock sl (publishedPatchLock);
+        publishedPatch = next != nullptr ? next->config : nullptr;
     }
 
+    // Activation retires the playing patch before it builds the next one, so there is nothing
+    // to take back here; should there be, it goes the same way.
+    if (auto old = publication.replace (std::move (next)))
+        old->sampler.stopAllVoices();
+
     patchChanges.sendChangeMessage();
+}
+
+void SimpleSamplerComponentAudioProcessor::retireActivePatch()
+{
+    // Its notes end where they are, as a switch always ended them, and its voices hand their
+    // rings back to the pool before the pool is resized.
+    publish (nullptr);
 }
 
 bool SimpleSamplerComponentAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

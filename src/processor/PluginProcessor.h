@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivePatch.h"
 #include "LoadingError.h"
 #include "PluginParameters.h"
 
@@ -12,11 +13,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 
 class SimpleSamplerComponentAudioProcessorEditor;
 
 /** The object the host talks to: owns the parameters, the container, both configurations, the
-    sampler and the streaming thread, and renders the audio. */
+    active patch and the streaming thread, and renders the audio. */
 class SimpleSamplerComponentAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -58,25 +60,36 @@ public:
     //==============================================================================
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     PluginParameters& getPluginParameters() noexcept { return parameters; }
-    Sampler& getSampler() noexcept { return sampler; }
+    /** The sampler of the active patch (an idle one without sounds when none is active). Only for
+        the thread that changes programs: another activation deletes it. */
+    Sampler& getSampler() noexcept;
     SampleBin& getSampleBin() noexcept { return sampleBin; }
     InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
     UiConfig& getUiConfig() noexcept { return uiConfig; }
     /** The container's background at twice its size, checked against the background, or null. */
     const juce::Image* getDoubleSizeBackground() const noexcept { return doubleSizeBackground; }
-    const PatchConfig* getCurrentPatch() const noexcept { return currentPatch; }
+    /** The active patch's configuration, or null. Only for the thread that changes programs. */
+    const PatchConfig* getCurrentPatch() const noexcept;
 
-    /** A copy of the active patch, or null when none is active. Safe on any thread: the editor
-        pulls it on the message thread while a host may change programs on another. */
-    std::unique_ptr<PatchConfig> copyCurrentPatch() const;
+    /** The configuration of the patch last published to the audio thread, or null when none is
+        active. Safe on any thread: the editor takes it on the message thread while a host may
+        change programs on another, and may keep it after the patch is gone. */
+    std::shared_ptr<const PatchConfig> getPublishedPatch() const;
 
     /** Tells its listeners, on the message thread, that the active patch may have changed. Hosts
         switch programs and restore states on threads of their own, so the processor never calls
-        the editor itself: the editor listens and pulls the patch with copyCurrentPatch. */
+        the editor itself: the editor listens and takes the patch with getPublishedPatch. */
     juce::ChangeBroadcaster& getPatchChanges() noexcept { return patchChanges; }
 
     /** Voices that sounded at the end of the last rendered block (the audio thread writes it). */
     int getActiveVoiceCount() const noexcept { return activeVoices.load (std::memory_order_relaxed); }
+
+    /** The program the last block was rendered with, -1 for none (the audio thread writes it). */
+    int getProgramOfLastBlock() const noexcept { return programOfLastBlock.load (std::memory_order_relaxed); }
+
+    /** Blocks left silent because a thread outside the processor held the active sampler's lock
+        (tests and tools pin a patch that way). A program change never takes that lock. */
+    std::uint64_t getBlocksNotRendered() const noexcept { return blocksNotRendered.load (std::memory_order_relaxed); }
 
     /** Streamed blocks that arrived too late since the current patch was activated. */
     std::uint64_t getLateLoadsSinceActivation() const noexcept;
@@ -113,13 +126,16 @@ private:
     bool loadSampleBin();
     void loadPatchConfiguration();
     void loadUiConfiguration();
-    void activatePatch (PatchConfig* patch);
+    /** Builds the patch's sampler away from the audio thread and publishes it. Call it holding
+        activationLock. */
+    void activatePatch (const PatchConfig* patch);
 
-    /** Sets currentPatch under its lock and tells the listeners. */
-    void publishCurrentPatch (PatchConfig* patch);
+    /** Hands a built patch to the audio thread and tells the listeners. */
+    void publish (std::unique_ptr<ActivePatch> next);
 
-    /** Stops the voices and takes the sounds and the patch out of the sampler, under its lock. */
-    void detachSamplerFromConfiguration();
+    /** Takes the active patch away from the audio thread, stops its voices and deletes it: from
+        then on nothing reads its samples or rings. */
+    void retireActivePatch();
 
     /** pluginFolder + "/Zantor_Perkal" + extension: the container and its loose overrides. */
     juce::String pathNextToContainer (const juce::String& extension) const;
@@ -130,22 +146,32 @@ private:
     //==============================================================================
     juce::MidiKeyboardState keyboardState;
     juce::File pluginFolder;
-    Sampler sampler;
     SampleBin sampleBin;
     InstrumentConfig instrumentConfig;
     UiConfig uiConfig;
     const juce::Image* doubleSizeBackground = nullptr;   // into sampleBin's pictures
-    PatchConfig* currentPatch = nullptr;
-    juce::CriticalSection currentPatchLock;   // held by writers of currentPatch and by copiers
+    std::shared_ptr<const PatchConfig> publishedPatch;
+    juce::CriticalSection publishedPatchLock;   // held for the moment of copying the pointer
     juce::ChangeBroadcaster patchChanges;
+
+    // Program changes, state restores and reloads come from the host's threads and the message
+    // thread; one at a time builds and publishes. The audio thread never takes it.
+    juce::CriticalSection activationLock;
     // Set by whichever thread the host changes programs on; the editor reads it on the message thread.
     std::atomic<int> currentProgram { -1 };
     std::atomic<int> activeVoices { 0 };
+    std::atomic<int> programOfLastBlock { -1 };
+    std::atomic<std::uint64_t> blocksNotRendered { 0 };
+    std::atomic<double> playbackRate { 0.0 };
     std::atomic<std::uint64_t> lateLoadsAtActivation { 0 };
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs
     PluginParameters parameters;
     std::unique_ptr<SampleLoader> sampleLoader;
+
+    // After everything its voices point to, so that it goes first.
+    Sampler idleSampler { &parameters };
+    PatchPublication publication;
 
     AlertLoadingReporter defaultReporter;
     LoadingReporter* reporter = &defaultReporter;

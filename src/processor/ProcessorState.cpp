@@ -97,27 +97,34 @@ int SimpleSamplerComponentAudioProcessor::getCurrentProgram()
 
 void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index == currentProgram)
+    if (index < 0)
         return;
 
-    try
     {
-        const auto numPatches = (int) instrumentConfig.patches.size();
-        activatePatch (index < numPatches ? &instrumentConfig.patches[(size_t) index] : nullptr);
-    }
-    catch (const LoadingError& e)
-    {
-        report (e);
-    }
-    catch (const std::bad_alloc&)
-    {
-        reportOutOfMemory();
-    }
+        const juce::ScopedLock sl (activationLock);
 
-    // The index is recorded whether or not the activation succeeded. An open editor hears of
-    // the change through the patch broadcast and follows on the message thread.
-    currentProgram = index;
-    *parameters.soundSet = 0;
+        if (index == currentProgram)
+            return;
+
+        try
+        {
+            const auto numPatches = (int) instrumentConfig.patches.size();
+            activatePatch (index < numPatches ? &instrumentConfig.patches[(size_t) index] : nullptr);
+        }
+        catch (const LoadingError& e)
+        {
+            report (e);
+        }
+        catch (const std::bad_alloc&)
+        {
+            reportOutOfMemory();
+        }
+
+        // The index is recorded whether or not the activation succeeded. An open editor hears of
+        // the change through the patch broadcast and follows on the message thread.
+        currentProgram = index;
+        *parameters.soundSet = 0;
+    }
 
     // Hosts show the program by name: a change the editor made must reach their display too.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
@@ -144,8 +151,8 @@ void SimpleSamplerComponentAudioProcessor::getStateInformation (juce::MemoryBloc
 {
     juce::XmlElement xml (stateTag);
 
-    if (currentPatch != nullptr)
-        xml.setAttribute (patchAttribute, juce::String::fromUTF8 (currentPatch->name.data(), (int) currentPatch->name.size()));
+    if (const auto patch = getPublishedPatch())
+        xml.setAttribute (patchAttribute, juce::String::fromUTF8 (patch->name.data(), (int) patch->name.size()));
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -182,6 +189,10 @@ void SimpleSamplerComponentAudioProcessor::setStateInformation (const void* data
         return;
 
     const auto name = xml->getStringAttribute (patchAttribute).toStdString();
+
+    // The patch and the values laid over it go in together, before another program change.
+    const juce::ScopedLock sl (activationLock);
+    const auto* currentPatch = getCurrentPatch();
 
     if (! name.empty() && (currentPatch == nullptr || currentPatch->name != name))
     {

@@ -44,7 +44,6 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
     // Offline, streamed frames that have not arrived are read on the spot, so every block of a
     // held note has its patch's exact level.
     processor->setNonRealtime (true);
-    auto& sampler = processor->getSampler();
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocksRendered { 0 };
@@ -76,16 +75,11 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
                 midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
             }
 
-            // Holding the sampler's lock across the block (the processor takes it again) pins
-            // the patch the block is rendered with. While a swap holds it, the block is only
-            // checked to be sane.
-            const juce::ScopedTryLock pin (sampler.getLock());
-            std::string patch = "?";
-
-            if (pin.isLocked())
-                patch = sampler.getPatch() != nullptr ? sampler.getPatch()->name : std::string();
-
+            // The block tells which patch it played: each is its own published object, kept
+            // whole until the block ends.
             processor->processBlock (buffer, midi);
+            const auto program = processor->getProgramOfLastBlock();
+            std::string patch = program >= 0 ? patches.at ((size_t) program).name : std::string();
             const auto peak = loadingTest::peak (buffer);
             auto right = std::isfinite (peak) && peak <= 0.51f;
 
@@ -93,7 +87,7 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
             {
                 right = right && peak == 0.0f;   // between the steps of a swap: silent
             }
-            else if (patch != "?")
+            else
             {
                 const auto level = levelOf.at (patch);
 
