@@ -46,8 +46,8 @@ public:
         exist. */
     ~SampleLoader() override;
 
-    /** Room for this many requests at once. Message thread, while no voice can queue (the
-        sampler has no sounds): waits for every queued request first. */
+    /** Room for this many requests at once. On the thread that activates patches, while no voice
+        can queue (no patch is published): waits for every queued request first. */
     void setCapacity (int numRequests);
     int getCapacity() const noexcept { return capacity; }
 

@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-
 #include <cstdlib>
 #include <ctime>
 
@@ -42,7 +40,7 @@ SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
     }
 
     instrumentConfig.clear();
-    uiConfig.clear();
+    uiConfig.reset();
     sampleLoader.reset();
 }
 
@@ -138,16 +136,6 @@ double SimpleSamplerComponentAudioProcessor::getTailLengthSeconds() const { retu
 bool SimpleSamplerComponentAudioProcessor::acceptsMidi() const { return true; }
 bool SimpleSamplerComponentAudioProcessor::producesMidi() const { return false; }
 bool SimpleSamplerComponentAudioProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
-{
-    // The editor takes the current patch itself and follows patch changes through
-    // getPatchChanges, on the message thread.
-    auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, &uiConfig);
-    e->background = &sampleBin.getBackgroundImage();
-    e->background2x = doubleSizeBackground;
-    return e;
-}
 
 Sampler& SimpleSamplerComponentAudioProcessor::getSampler() noexcept
 {

@@ -5,7 +5,6 @@
 #include "PluginParameters.h"
 
 #include "config/InstrumentConfig.h"
-#include "editor/UiConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "samplebin/SampleBin.h"
@@ -15,7 +14,7 @@
 #include <atomic>
 #include <memory>
 
-class SimpleSamplerComponentAudioProcessorEditor;
+class UiConfig;
 
 /** The object the host talks to: owns the parameters, the container, both configurations, the
     active patch and the streaming thread, and renders the audio. */
@@ -65,7 +64,8 @@ public:
     Sampler& getSampler() noexcept;
     SampleBin& getSampleBin() noexcept { return sampleBin; }
     InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
-    UiConfig& getUiConfig() noexcept { return uiConfig; }
+    /** The editor's layout, read with the configuration (the editor's side knows what is in it). */
+    UiConfig& getUiConfig() noexcept { return *uiConfig; }
     /** The container's background at twice its size, checked against the background, or null. */
     const juce::Image* getDoubleSizeBackground() const noexcept { return doubleSizeBackground; }
     /** The active patch's configuration, or null. Only for the thread that changes programs. */
@@ -148,7 +148,9 @@ private:
     juce::File pluginFolder;
     SampleBin sampleBin;
     InstrumentConfig instrumentConfig;
-    UiConfig uiConfig;
+    struct UiConfigDeleter { void operator() (UiConfig*) const noexcept; };
+    static std::unique_ptr<UiConfig, UiConfigDeleter> makeUiConfig();
+    std::unique_ptr<UiConfig, UiConfigDeleter> uiConfig = makeUiConfig();
     const juce::Image* doubleSizeBackground = nullptr;   // into sampleBin's pictures
     std::shared_ptr<const PatchConfig> publishedPatch;
     juce::CriticalSection publishedPatchLock;   // held for the moment of copying the pointer

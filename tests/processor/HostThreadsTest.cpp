@@ -102,8 +102,9 @@ TEST_F (HostThreads, TheOutputIsWrittenWhateverTheHostLeftInTheBuffer)
 
 TEST_F (HostThreads, ConcurrentActivationHoldingTheSamplerGivesSilenceAtOnce)
 {
-    // A patch change on another thread holds the sampler's lock: the audio thread must neither
-    // wait for it nor hand back what the host left in the buffer.
+    // Another thread holds the active sampler's lock (program changes no longer take it, but code
+    // outside the processor may): the audio thread must neither wait for it nor hand back what
+    // the host left in the buffer.
     std::atomic<bool> held { false }, release { false };
     std::thread activation ([&]
     {

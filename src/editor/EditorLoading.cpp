@@ -1,7 +1,10 @@
-#include "PluginProcessor.h"
+// The processor's editor side: the layout configuration it loads for the editor, and the editor
+// it creates. The processor's own files know the layout only by name.
 
-#include "editor/PluginEditor.h"
-#include "editor/UiConfigParser.h"
+#include "PluginEditor.h"
+#include "UiConfigParser.h"
+
+#include "processor/PluginProcessor.h"
 
 #include <new>
 
@@ -51,13 +54,13 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
     if (text.empty())
         throw LoadingError { "SampleBin", "No configuration available in bin." };
 
-    if (! parseUiConfig (text, sampleBin, uiConfig))
+    if (! parseUiConfig (text, sampleBin, *uiConfig))
     {
-        uiConfig.clear();
+        uiConfig->clear();
         throw LoadingError { "SampleBin", "Could not load ui configuration." };
     }
 
-    for (const auto& warning : uiConfig.pictureWarnings)
+    for (const auto& warning : uiConfig->pictureWarnings)
         report ({ "Pictures", juce::String::fromUTF8 (warning.data(), (int) warning.size()) });
 }
 
@@ -77,7 +80,7 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
 
         // The controls use the configuration's look-and-feels: they go before it is cleared.
         editor->clearUi();
-        uiConfig.clear();
+        uiConfig->clear();
 
         try
         {
@@ -89,14 +92,14 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
             // the user can fix the file and reload again without reopening the window.
             editor->background = &sampleBin.getBackgroundImage();
             editor->background2x = doubleSizeBackground;
-            editor->setUiConfig (&uiConfig);
+            editor->setUiConfig (uiConfig.get());
             editor->buildUi();
             throw;
         }
 
         editor->background = &sampleBin.getBackgroundImage();
         editor->background2x = doubleSizeBackground;
-        editor->setUiConfig (&uiConfig);
+        editor->setUiConfig (uiConfig.get());
         editor->buildUi();
     }
     catch (const LoadingError& error)
@@ -108,4 +111,24 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
         // Runs inside the host's mouse callback, which must not see an exception.
         reportOutOfMemory();
     }
+}
+
+void SimpleSamplerComponentAudioProcessor::UiConfigDeleter::operator() (UiConfig* config) const noexcept
+{
+    delete config;
+}
+
+std::unique_ptr<UiConfig, SimpleSamplerComponentAudioProcessor::UiConfigDeleter> SimpleSamplerComponentAudioProcessor::makeUiConfig()
+{
+    return std::unique_ptr<UiConfig, UiConfigDeleter> (new UiConfig());
+}
+
+juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
+{
+    // The editor takes the published patch itself and follows patch changes through
+    // getPatchChanges, on the message thread.
+    auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, uiConfig.get());
+    e->background = &sampleBin.getBackgroundImage();
+    e->background2x = doubleSizeBackground;
+    return e;
 }
