@@ -190,21 +190,26 @@ void SimpleSamplerComponentAudioProcessor::setStateInformation (const void* data
 
     const auto name = xml->getStringAttribute (patchAttribute).toStdString();
 
-    // The patch and the values laid over it go in together, before another program change.
-    const juce::ScopedLock sl (activationLock);
-    const auto* currentPatch = getCurrentPatch();
+    auto index = -1;
 
-    if (! name.empty() && (currentPatch == nullptr || currentPatch->name != name))
     {
-        const auto index = instrumentConfig.findPatchIndex (name);
+        // Another thread may be changing programs: the active patch is read while none can.
+        const juce::ScopedLock sl (activationLock);
+        const auto* currentPatch = getCurrentPatch();
 
-        // A state for a patch this instrument no longer has would lay its values over the wrong
-        // sounds: it is dropped as a whole.
-        if (index < 0)
-            return;
+        if (! name.empty() && (currentPatch == nullptr || currentPatch->name != name))
+        {
+            index = instrumentConfig.findPatchIndex (name);
 
-        setCurrentProgram (index);
+            // A state for a patch this instrument no longer has would lay its values over the
+            // wrong sounds: it is dropped as a whole.
+            if (index < 0)
+                return;
+        }
     }
+
+    if (index >= 0)
+        setCurrentProgram (index);
 
     // The saved values go over the patch's own settings. Anything that is not a finite number
     // leaves the parameter as it is; anything else is kept to the normalised range.
