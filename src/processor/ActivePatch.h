@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -25,6 +26,9 @@ struct ActivePatch
 
     /** Index of the patch in the configuration, or -1. */
     int program = -1;
+
+    /** Tells the audio thread that a block plays another patch than the one before. */
+    std::uint64_t serial = 0;
 
     Sampler sampler;
 };

@@ -143,6 +143,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
         // reload may replace the configuration while this patch still plays.
         const auto config = std::make_shared<const PatchConfig> (*patch);
         auto next = std::make_unique<ActivePatch> (&parameters);
+        next->serial = ++patchesBuilt;
         auto& sampler = next->sampler;
 
         if (const auto rate = playbackRate.load (std::memory_order_relaxed); rate > 0.0)

@@ -54,7 +54,10 @@ void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int
 {
     // Hosts do not render while they prepare; patches built later take the rate from here.
     const juce::ScopedLock sl (activationLock);
-    playbackRate.store (sampleRate, std::memory_order_relaxed);
+
+    // A new rate ends every note and lifts the pedals, as the sampler does.
+    if (playbackRate.exchange (sampleRate, std::memory_order_relaxed) != sampleRate)
+        sustainPedalsDown.fill (false);
 
     if (auto* active = publication.get())
         active->sampler.setCurrentPlaybackSampleRate (sampleRate);
@@ -97,6 +100,15 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 
     auto& sampler = active->sampler;
 
+    if (active->serial != serialOfLastBlock)
+    {
+        serialOfLastBlock = active->serial;
+
+        for (int channel = 1; channel <= (int) sustainPedalsDown.size(); ++channel)
+            if (sustainPedalsDown[(size_t) channel - 1])
+                sampler.handleSustainPedal (channel, true);
+    }
+
     // Only code outside the processor holds this lock (a test pinning the patch it checks); the
     // audio thread does not wait for it.
     const juce::ScopedTryLock tryLock (sampler.getLock());
@@ -112,6 +124,9 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     sampleBin.setOfflineRendering (isNonRealtime());
     sampler.renderNextBlock (buffer, midi, 0, numSamples);
 
+    if (active->config != nullptr)
+        followSustainPedals (midi);
+
     // For the editor's status line; a relaxed store is enough for a number only shown.
     int sounding = 0;
 
@@ -120,6 +135,27 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
             ++sounding;
 
     activeVoices.store (sounding, std::memory_order_relaxed);
+}
+
+void SimpleSamplerComponentAudioProcessor::followSustainPedals (const juce::MidiBuffer& midi) noexcept
+{
+    // The pressure controller, when pressure steers the layers, is no pedal to the sampler.
+    const auto pressureController = parameters.pressureMode->getIndex() != (int) PressureMode::velocity
+                                        ? parameters.pressureController->getIndex() : -1;
+
+    // Read from the bytes: a message object would copy a long system-exclusive one onto the heap.
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes < 3 || (metadata.data[0] & 0xf0) != 0xb0)
+            continue;
+
+        const auto controller = (int) metadata.data[1];
+
+        if (controller == 120 || controller == 123)   // all sound off, all notes off
+            sustainPedalsDown.fill (false);
+        else if (controller == 0x40 && pressureController != 0x40)
+            sustainPedalsDown[(size_t) (metadata.data[0] & 0x0f)] = metadata.data[2] >= 64;
+    }
 }
 
 void SimpleSamplerComponentAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -11,7 +11,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class UiConfig;
@@ -143,6 +145,9 @@ private:
     template <typename SampleType>
     void renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi);
 
+    /** Notes the sustain pedals the block's events leave down, as the sampler reads them. */
+    void followSustainPedals (const juce::MidiBuffer& midi) noexcept;
+
     //==============================================================================
     juce::MidiKeyboardState keyboardState;
     juce::File pluginFolder;
@@ -165,6 +170,12 @@ private:
     std::atomic<int> programOfLastBlock { -1 };
     std::atomic<std::uint64_t> blocksNotRendered { 0 };
     std::atomic<double> playbackRate { 0.0 };
+    std::uint64_t patchesBuilt = 0;   // under activationLock
+
+    // The audio thread's own: a pedal held down across a program change still holds the notes
+    // of the next patch, as it did when one sampler played every patch.
+    std::uint64_t serialOfLastBlock = 0;
+    std::array<bool, 16> sustainPedalsDown {};
     std::atomic<std::uint64_t> lateLoadsAtActivation { 0 };
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs

@@ -221,3 +221,35 @@ TEST (PatchActivation, ALayerValueOutsideTheFourGainsPlaysAtGainOne)
     play.press (60, 127).wait (0.1);
     EXPECT_NEAR (level (play, 0.02, 0.1), 0.5f / std::sqrt (2.0f), 0.01f);
 }
+
+TEST (PatchActivation, ASustainPedalDownAcrossAProgramChangeHoldsTheNextPatchsNotes)
+{
+    // Each patch plays on a sampler of its own; the pedal is the player's, not the patch's.
+    struct Case { const char* what; std::vector<std::pair<int, int>> controllers; bool sustains; };
+    const Case cases[] = {
+        { "held down", { { 64, 127 } }, true },
+        { "lifted again", { { 64, 127 }, { 64, 0 } }, false },
+        { "all notes off after it", { { 64, 127 }, { 123, 0 } }, false },
+    };
+    const auto shortRelease = std::string ("<Setup/><AHDSREnvelope releaseTime=\"0.01\"/>");
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (oneSine(), instrument (patch ("A", shortRelease) + patch ("B", shortRelease)));
+
+        for (const auto& [number, value] : c.controllers)
+            play.controller (number, value);
+
+        play.wait (0.05);
+        play.processor().setCurrentProgram (1);
+        ASSERT_EQ (play.processor().getCurrentPatch()->name, "B");
+        play.press (60, 127).wait (0.05).release (60).wait (0.2);
+
+        const auto after = level (play, play.now() - 0.1, play.now());
+
+        if (c.sustains)
+            EXPECT_GT (after, 0.1f) << c.what;
+        else
+            EXPECT_EQ (after, 0.0f) << c.what;
+    }
+}
