@@ -220,7 +220,7 @@ TEST (Sampler, BevelTiltsGainAcrossTheKeyGroup)
         *rig.params.kgBevel[0] = c.bevel;
 
         rig.sampler.noteOn (1, c.key, 1.0f);
-        EXPECT_FLOAT_EQ (rig.soundingOn (c.key)->bevelFactor, c.factor) << c.bevel << " " << c.key;
+        EXPECT_FLOAT_EQ (rig.soundingOn (c.key)->getNoteContext().keyGroup.bevelFactor, c.factor) << c.bevel << " " << c.key;
     }
 }
 
@@ -237,9 +237,9 @@ TEST (Sampler, KeyGroupsBeyondTheTwelfthPlayWithDefaults)
     EXPECT_EQ (rig.sampler.getKeyGroupOfNote (66), 13);
     rig.sampler.noteOn (1, 66, 1.0f);
     rig.sampler.noteOn (1, 56, 1.0f);
-    EXPECT_EQ (rig.soundingOn (66)->keyGroupGain, 1.0f);
-    EXPECT_EQ (rig.soundingOn (66)->keyGroup, &rig.patch.keyGroups[13]);
-    EXPECT_EQ (rig.soundingOn (56)->keyGroupGain, 2.0f);
+    EXPECT_EQ (rig.soundingOn (66)->getNoteContext().keyGroup.gain, 1.0f);
+    EXPECT_EQ (rig.soundingOn (66)->getNoteContext().keyGroup.group, &rig.patch.keyGroups[13]);
+    EXPECT_EQ (rig.soundingOn (56)->getNoteContext().keyGroup.gain, 2.0f);
 }
 
 TEST (Sampler, KeyGroupRangesAreLimitedToTheKeyboard)
