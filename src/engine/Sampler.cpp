@@ -2,6 +2,7 @@
 
 #include "EngineConstants.h"
 #include "PitchWheel.h"
+#include "VoiceStealing.h"
 #include "XFadeSamplerSound.h"
 #include "XFadeSamplerVoice.h"
 
@@ -548,9 +549,8 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 {
     const juce::ScopedLock sl (lock);
 
-    for (auto* voice : voices)
-        if (! voice->isVoiceActive() && voice->canPlaySound (soundToPlay))
-            return voice;
+    if (auto* voice = VoiceStealing::findFree (voices, soundToPlay))
+        return voice;
 
     return stealIfNoneAvailable ? findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber) : nullptr;
 }
@@ -558,53 +558,5 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 juce::SynthesiserVoice* Sampler::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                    int midiNoteNumber) const
 {
-    // The framework's choice (oldest voice on the same key, then the oldest released voice, then
-    // the oldest without a key down, then the oldest, sparing the lowest and highest held notes),
-    // found in linear passes without sorting or allocating.
-    juce::SynthesiserVoice* low = nullptr;
-    juce::SynthesiserVoice* top = nullptr;
-
-    for (auto* voice : voices)
-    {
-        if (! voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
-            continue;
-
-        const auto note = voice->getCurrentlyPlayingNote();
-
-        if (low == nullptr || note < low->getCurrentlyPlayingNote())
-            low = voice;
-
-        if (top == nullptr || note > top->getCurrentlyPlayingNote())
-            top = voice;
-    }
-
-    if (top == low)
-        top = nullptr;
-
-    const auto oldest = [&] (auto&& accept) -> juce::SynthesiserVoice*
-    {
-        juce::SynthesiserVoice* found = nullptr;
-
-        for (auto* voice : voices)
-            if (voice->canPlaySound (soundToPlay) && accept (voice) && (found == nullptr || voice->wasStartedBefore (*found)))
-                found = voice;
-
-        return found;
-    };
-
-    const auto unprotected = [&] (const juce::SynthesiserVoice* v) { return v != low && v != top; };
-
-    if (auto* v = oldest ([&] (auto* x) { return x->getCurrentlyPlayingNote() == midiNoteNumber; }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && x->isPlayingButReleased(); }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && ! x->isKeyDown(); }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x); }))
-        return v;
-
-    return top != nullptr ? top : low;
+    return VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
 }
