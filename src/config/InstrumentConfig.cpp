@@ -131,8 +131,8 @@ namespace
         const auto sample = R::readString (e, "sample");
         loop.start = R::readInt (e, "start", 0);
         loop.end = R::readInt (e, "end", 0);
-        loop.mode = readEnum<int> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
-                                                              { "SUSTAIN", LoopConfig::sustain } });
+        loop.mode = readEnum<LoopMode> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopMode::continuous },
+                                                                   { "SUSTAIN", LoopMode::sustain } });
         loop.crossfade = R::readInt (e, "crossfade", 0);
 
         // As with sounds, the first loop given for a sample wins.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AHDSREnvelopeDefinition.h"
+#include "samplebin/LoopMode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -81,11 +82,9 @@ struct KeyswitchConfig
     when a patch is built). */
 struct LoopConfig
 {
-    enum Mode { none = 0, continuous = 1, sustain = 2 };
-
     int start = 0;
     int end = 0;            ///< first frame after the loop
-    int mode = none;
+    LoopMode mode = LoopMode::none;
     int crossfade = 0;      ///< frames faded into the audio before the loop start, 0 a plain jump
 };
 

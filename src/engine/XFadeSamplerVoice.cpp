@@ -408,7 +408,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     if (const auto* loop = layer.loopOf (sample);
         loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
         && loop->end <= state.length && state.wholeFrame() < loop->end
-        && ! (sound->getConfig().oneShot && loop->mode == LoopConfig::sustain))
+        && ! (sound->getConfig().oneShot && loop->mode == LoopMode::sustain))
     {
         state.loop = loop;
         state.frames = loop->frames.data();
@@ -500,7 +500,7 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
     if (allowTailOff)
     {
         for (auto& state : layerStates)
-            if (state.loop != nullptr && state.loop->mode == LoopConfig::sustain)
+            if (state.loop != nullptr && state.loop->mode == LoopMode::sustain)
                 state.leaveLoop = true;
 
         envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
