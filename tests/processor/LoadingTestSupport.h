@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AudioAnalysis.h"
 #include "support/InstrumentFixture.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFixture.h"
@@ -35,16 +36,6 @@ inline juce::AudioBuffer<float> playNote (SimpleSamplerComponentAudioProcessor& 
     }
 
     return out;
-}
-
-inline float peak (const juce::AudioBuffer<float>& buffer)
-{
-    float level = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        level = juce::jmax (level, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
-
-    return level;
 }
 
 /** The normalised value of every parameter, in host order. */

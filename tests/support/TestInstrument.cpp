@@ -1,13 +1,15 @@
 #include "TestInstrument.h"
 
-#include "AudioAnalysis.h"
+#include "Signals.h"
+
+#include <cmath>
 
 namespace TestInstrument
 {
 void addSine (SampleBinWriter& container, const std::string& name, double frequency, double seconds, int sampleRate,
               float amplitude)
 {
-    container.addSample (name, sampleRate, 16, AudioAnalysis::sine (frequency, seconds, sampleRate, amplitude));
+    container.addSample (name, sampleRate, 16, testsupport::sine (frequency, sampleRate, (int) std::llround (seconds * sampleRate), amplitude));
 }
 
 std::string instrument (const std::string& sounds, const std::string& patches)
