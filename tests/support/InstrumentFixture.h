@@ -5,6 +5,7 @@
 // the VST2 test can use it without the test support library.
 
 #include "Signals.h"
+#include "TestInstrument.h"
 
 #include "samplebin/SampleBinWriter.h"
 
@@ -62,10 +63,7 @@ inline std::string xmlAttribute (const std::string& text)
     the container lacks), then the patches in order. */
 inline std::string instrumentXml (const std::vector<Patch>& patches)
 {
-    std::string xml = "<Instrument>\n<Sounds>\n"
-                      "  <Sound name=\"sine\" velLayers=\"1\"><SoundElement sample=\"sine440\"/></Sound>\n"
-                      "  <Sound name=\"broken\" velLayers=\"1\"><SoundElement sample=\"absent1\"><Sample name=\"absent2\"/></SoundElement></Sound>\n"
-                      "</Sounds>\n<Patches>\n";
+    std::string xml;
 
     for (const auto& p : patches)
     {
@@ -77,7 +75,10 @@ inline std::string instrumentXml (const std::vector<Patch>& patches)
              + "<Sounds>" + p.sounds + "</Sounds></Patch>\n";
     }
 
-    return xml + "</Patches>\n</Instrument>\n";
+    return TestInstrument::instrument (
+        "  <Sound name=\"sine\" velLayers=\"1\"><SoundElement sample=\"sine440\"/></Sound>\n"
+        "  <Sound name=\"broken\" velLayers=\"1\"><SoundElement sample=\"absent1\"><Sample name=\"absent2\"/></SoundElement></Sound>\n",
+        xml);
 }
 
 /** Writes "Zantor_Perkal.bin" into the folder with the configuration text (none when empty)
