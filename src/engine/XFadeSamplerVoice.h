@@ -194,6 +194,8 @@ private:
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
     bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
     LayerState* singleWholeLayer() noexcept;
+    /** Sets up one layer of the starting note: picks its sample (moving the round robin on), its
+        step, start and loop, and a ring for a streamed sample. False when the layer stays out. */
     bool makeLayerState (SoundLayer&, float tuning, float offsetSeconds, LayerState&) noexcept;
     float totalTuning() const noexcept;
     float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
