@@ -80,7 +80,7 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
             processor->processBlock (buffer, midi);
             const auto program = processor->getProgramOfLastBlock();
             std::string patch = program >= 0 ? patches.at ((size_t) program).name : std::string();
-            const auto peak = loadingTest::peak (buffer);
+            const auto peak = AudioAnalysis::peak (buffer);
             auto right = std::isfinite (peak) && peak <= 0.51f;
 
             if (patch.empty())
@@ -143,5 +143,5 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
 
     // Afterwards the instrument still plays.
     processor->setCurrentProgram (0);
-    EXPECT_GT (loadingTest::peak (loadingTest::playNote (*processor, 69)), 0.1f);
+    EXPECT_GT (AudioAnalysis::peak (loadingTest::playNote (*processor, 69)), 0.1f);
 }

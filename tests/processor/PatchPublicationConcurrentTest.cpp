@@ -130,7 +130,7 @@ TEST (ConcurrentPatchPublication, ARetiredPatchLivesUntilTheBlockPlayingItEnds)
         midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
         buffer.clear();
         plugin.processBlock (buffer, midi);
-        peakOfHeldBlock = loadingTest::peak (buffer);
+        peakOfHeldBlock = AudioAnalysis::peak (buffer);
         programOfHeldBlock = plugin.getProgramOfLastBlock();
     });
 
@@ -166,5 +166,5 @@ TEST (ConcurrentPatchPublication, ARetiredPatchLivesUntilTheBlockPlayingItEnds)
     EXPECT_TRUE (patchA.expired()) << "the switch deletes A once the block let go of it";
     ASSERT_NE (plugin.getPublishedPatch(), nullptr);
     EXPECT_EQ (plugin.getPublishedPatch()->name, "B");
-    EXPECT_GT (loadingTest::peak (loadingTest::playNote (plugin, 69, 1024, TwoPatches::blockSize)), 0.1f);
+    EXPECT_GT (AudioAnalysis::peak (loadingTest::playNote (plugin, 69, 1024, TwoPatches::blockSize)), 0.1f);
 }
