@@ -231,7 +231,16 @@ TEST (ImportSf2, OffsetsLoopsAndEnvelopesAreKeptOrReported)
     EXPECT_TRUE (m.reports ("loop points past the sample's end or out of order in 1 zone")) << m.reportText();
     ASSERT_NE (m.sample ("Broken"), nullptr);
     EXPECT_FALSE (m.sample ("Broken")->loop.has_value());
-    EXPECT_TRUE (m.reports ("per-zone envelopes differ within the patch")) << m.reportText();
+
+    // The zone without the shared envelope gives its own stages: the sound font's defaults
+    // (timecents -12000: 2^-10 s; no sustain attenuation).
+    const auto& own = m.soundsOn (65).at (0)->envelope;
+    EXPECT_NEAR (own.attackTime, std::exp2 (-10.0), 1e-7);
+    EXPECT_NEAR (own.decayTime, 0.0f, 1e-6);
+    EXPECT_NEAR (own.sustainLevel, 1.0f, 1e-6);
+    EXPECT_NEAR (own.releaseTime, std::exp2 (-10.0) * 20.0 / 96.0 / 0.9, 1e-7);
+    EXPECT_FALSE (m.soundsOn (50).at (0)->envelope.givesAny());
+    EXPECT_FALSE (m.soundsOn (80).at (0)->envelope.givesAny());
 
     // The start offset: a copy of the sample without its first 100 frames.
     const auto* click = m.sample (m.soundsOn (80).at (0)->elements.at (0).samples.at (0));
