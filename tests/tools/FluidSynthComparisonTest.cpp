@@ -311,6 +311,42 @@ TEST (FluidSynthComparison, MelodicPresetNotesStartTogetherAtTheSamePitch)
                   << " dB against FluidSynth over the first 0.2 s (its level convention removed)" << std::endl;
 }
 
+TEST (FluidSynthComparison, LoopedMelodicPresetHeldBeyondItsSamplesMatchesInLevel)
+{
+    if (! available())
+        GTEST_SKIP() << "needs fluidsynth, timgm6mb-soundfont and avldrums.lv2-soundfont (scripts/bootstrap.sh)";
+
+    // General MIDI program 19, the church organ: every zone loops a sample of 0.02 to 0.12 s, so a
+    // note held 1.5 s sounds on its loop almost from the start; its zones differ in envelope.
+    std::vector<Note> notes;
+
+    for (int key : { 36, 43, 48, 55, 60, 67, 72, 79, 84, 91 })
+        notes.push_back ({ key, 127, (int) notes.size() });
+
+    for (int key : { 48, 72 })
+        notes.push_back ({ key, 80, (int) notes.size() });
+
+    TempFolder temp;
+    const auto r = renderBoth (temp, timGm, "0:19", notes, 1, 19);
+    double worst = 0.0;
+
+    for (const auto& n : notes)
+    {
+        // The second half of the held note, too: a loop that stops early or an envelope that
+        // falls otherwise shows there.
+        for (const auto& [from, to] : { std::pair { 0.0, 1.0 }, std::pair { 1.0, 1.5 } })
+        {
+            const auto difference = levelDb (r.ours, n.start() + from, n.start() + to)
+                                    - levelDb (r.theirs, n.start() + from, n.start() + to) - fluidSynthLevelDb;
+            EXPECT_NEAR (difference, 0.0, 3.0) << "level of key " << n.key << " velocity " << n.velocity << " from " << from << " s";
+            worst = std::max (worst, std::abs (difference));
+        }
+    }
+
+    std::cout << "[ figures  ] " << notes.size() << " organ notes held past their samples; largest level difference "
+              << juce::String (worst, 2) << " dB" << std::endl;
+}
+
 TEST (FluidSynthComparison, DrumKitNotesMatchInTimeAndLevel)
 {
     if (! available())
