@@ -16,8 +16,9 @@ namespace
 constexpr int sampleRate = 44100;
 
 /** Two patches over the same 5-second 440 Hz tone: one streams it from disk, one keeps it in
-    memory. */
-juce::File toneContainer (const TempFolder& temp)
+    memory; the pictures given come first. */
+juce::File toneContainer (const TempFolder& temp, const std::vector<std::pair<std::string, juce::MemoryBlock>>& pictures = {},
+                          const char* fileName = "tone.bin")
 {
     const std::string sound = "<Sound name=\"Tone\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"69\"/>";
     const std::string envelope = "<AHDSREnvelope releaseTime=\"0.01\"/>";
@@ -30,9 +31,13 @@ juce::File toneContainer (const TempFolder& temp)
           "<Sounds>" + sound + "</Sounds></Patch></Patches></Instrument>";
 
     SampleBinWriter w;
+
+    for (const auto& [name, bytes] : pictures)
+        w.addEntry (name, bytes);
+
     w.addEntry ("setup.xml", configuration);
     w.addSample ("tone", sampleRate, 16, sine (440.0, sampleRate, 5 * sampleRate, 0.5f, 16));
-    const auto file = temp.getChildFile ("tone.bin");
+    const auto file = temp.getChildFile (fileName);
     EXPECT_TRUE (w.writeTo (file));
     return file;
 }
@@ -201,6 +206,14 @@ TEST (Render, BadInputsFailWithOneClearMessage)
     const auto notContainer = temp.getChildFile ("garbage.bin");
     notContainer.replaceWithText ("nothing here");
 
+    // Pictures the plug-in cannot show: cut short, alone or behind a good one of the same name.
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), png);
+    const juce::MemoryBlock good (png.getData(), png.getDataSize()), cut (png.getData(), 27);
+    const auto damagedKnob = toneContainer (temp, { { "knob.png", cut } }, "knob.bin");
+    const auto hiddenKnob = toneContainer (temp, { { "knob.png", cut }, { "knob.png", good } }, "hidden.bin");
+    const auto damagedBackground = toneContainer (temp, { { "knob.png", good }, { "background.png", cut } }, "background.bin");
+
     struct Case
     {
         const char* what;
@@ -220,6 +233,9 @@ TEST (Render, BadInputsFailWithOneClearMessage)
         { "no rate", [&] (auto& o) { o.sampleRate = 0.0; }, "sample rate" },
         { "tiny blocks", [&] (auto& o) { o.blockSize = 1; }, "block size" },
         { "output in a missing folder", [&] (auto& o) { o.output = temp.getChildFile ("no/such/out.wav"); }, "no such folder" },
+        { "damaged picture", [&] (auto& o) { o.container = damagedKnob; }, "picture \"knob.png\" (at byte 0): damaged PNG file" },
+        { "damaged picture behind a good one", [&] (auto& o) { o.container = hiddenKnob; }, "picture \"knob.png\" (at byte 0): damaged PNG file" },
+        { "damaged background", [&] (auto& o) { o.container = damagedBackground; }, "picture \"background.png\"" },
     };
 
     for (const auto& c : cases)
