@@ -5,6 +5,7 @@
 
 #include "lib/OfflineRenderer.h"
 #include "lib/ToolError.h"
+#include "lib/WavChunkWriter.h"
 
 #include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
@@ -250,5 +251,71 @@ TEST (Render, BadInputsFailWithOneClearMessage)
         const auto error = toolErrorOf (o);
         EXPECT_TRUE (error.contains (c.expected)) << c.what << ": \"" << error << "\"";
         EXPECT_FALSE (temp.getChildFile ("out.wav").exists()) << c.what;
+    }
+}
+
+TEST (Render, ChunkedWavOutputHasTheFrameworksBytesToTheBit)
+{
+    // Samples that meet every branch of the conversion: beyond full scale, exactly at it, just
+    // inside it, halfway between two integer steps, zeros of both signs and noise.
+    juce::Random random (7);
+    std::vector<float> samples = { -1.5f, -1.0f, -0.99999994f, 1.0f, 0.99999994f, 2.0f, -0.0f, 0.0f,
+                                   0.5f / 32768.0f, -1.5f / 32768.0f, 1.0e-30f };
+
+    while (samples.size() < 5000)
+        samples.push_back (random.nextFloat() * 2.4f - 1.2f);
+
+    struct Case { int bits, blockSize, chunkFrames; };
+    const Case cases[] = {
+        { 16, 7, 21 }, { 24, 7, 21 }, { 32, 7, 21 },   // chunks of whole blocks
+        { 16, 512, 512 }, { 24, 100, 4096 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto writeWav = [&] (bool chunked)
+        {
+            auto* bytes = new juce::MemoryOutputStream();
+            juce::MemoryBlock result;
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (bytes, 44100.0, 2, c.bits, {}, 0));
+                EXPECT_NE (writer, nullptr);
+                WavChunkWriter output (*writer, 2, c.chunkFrames);
+                const auto total = (int) samples.size() / 2;
+
+                for (int start = 0; start < total; start += c.blockSize)
+                {
+                    const auto n = std::min (c.blockSize, total - start);
+                    juce::AudioBuffer<float> block (2, n);
+
+                    for (int i = 0; i < n; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            block.setSample (ch, i, samples[(size_t) (2 * (start + i) + ch)]);
+
+                    if (chunked)
+                    {
+                        auto view = output.nextBlock (n);
+
+                        for (int ch = 0; ch < 2; ++ch)
+                            view.copyFrom (ch, 0, block, ch, 0, n);
+
+                        EXPECT_TRUE (output.commit (n));
+                    }
+                    else
+                    {
+                        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, n));
+                    }
+                }
+
+                EXPECT_TRUE (output.flush());
+                writer->flush();
+                result = bytes->getMemoryBlock();
+            }
+            return result;
+        };
+
+        const auto framework = writeWav (false), chunked = writeWav (true);
+        EXPECT_GT (framework.getSize(), samples.size() * (size_t) c.bits / 8) << c.bits << " bits";
+        EXPECT_TRUE (framework == chunked) << c.bits << " bits, blocks of " << c.blockSize << ", chunks of " << c.chunkFrames;
     }
 }

@@ -5,6 +5,7 @@
 #include "ContainerScanner.h"
 #include "ToolError.h"
 #include "ToolLoadingReporter.h"
+#include "WavChunkWriter.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -212,7 +213,8 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
     for (const auto* e : sequence)
         result.numNotes += e->message.isNoteOn() ? 1 : 0;
 
-    juce::AudioBuffer<float> block (2, o.blockSize);
+    // Blocks are collected into chunks of about 16384 frames for the WAV writer.
+    WavChunkWriter output (*writer, 2, o.blockSize * juce::jmax (1, 16384 / o.blockSize));
     juce::MidiBuffer midi;
     ConsoleProgress progress ("rendering", result.frames, o.showProgress);
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
@@ -238,18 +240,21 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
         }
 
         // The last block may be shorter: a buffer of its own length, as a host would pass.
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+        auto view = output.nextBlock (n);
         view.clear();
         processor.processBlock (view, midi);
 
         for (int c = 0; c < 2; ++c)
             result.peak = juce::jmax (result.peak, view.getMagnitude (c, 0, n));
 
-        if (! writer->writeFromAudioSampleBuffer (view, 0, n))
+        if (! output.commit (n))
             throw ToolError (o.output.getFullPathName() + ": write error (disk full?)");
 
         progress.update (start + n);
     }
+
+    if (! output.flush())
+        throw ToolError (o.output.getFullPathName() + ": write error (disk full?)");
 
     result.cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     result.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
