@@ -59,6 +59,22 @@ struct Element
     std::vector<std::pair<int, int>> samples;   ///< (sequence position, output sample)
 };
 
+/** An envelope some zones of a sound share: how many, and how near the middle of the velocity
+    range (64) the nearest of them lies. */
+struct ZoneEnvelope
+{
+    import::Envelope envelope;
+    int zones = 0;
+    double distanceFromMiddle = 0.0;
+
+    /** More zones win; among as many, the one nearer the middle velocity (a piano whose layers
+        release differently plays mezzo-forte most). */
+    static bool fewer (const ZoneEnvelope& a, const ZoneEnvelope& b)
+    {
+        return a.zones != b.zones ? a.zones < b.zones : a.distanceFromMiddle > b.distanceFromMiddle;
+    }
+};
+
 struct Sound
 {
     std::string name;
@@ -67,7 +83,7 @@ struct Sound
     double tuneCt = 0.0, pan = 0.0, gainDb = 0.0;
     bool oneShot = false;
     std::vector<Element> elements;
-    std::vector<std::pair<import::Envelope, int>> envelopes;   ///< its zones' envelopes, counted
+    std::vector<ZoneEnvelope> envelopes;   ///< its zones' envelopes, counted
 };
 
 /** An envelope as our configuration writes it: times in seconds within the knobs' range, the
@@ -465,12 +481,18 @@ private:
 
     static void countEnvelope (Sound& s, const Region& r)
     {
-        auto it = std::find_if (s.envelopes.begin(), s.envelopes.end(), [&] (const auto& c) { return c.first == r.envelope; });
+        const auto distance = std::abs ((r.loVel + r.hiVel) / 2.0 - 64.0);
+        auto it = std::find_if (s.envelopes.begin(), s.envelopes.end(), [&] (const auto& c) { return c.envelope == r.envelope; });
 
         if (it == s.envelopes.end())
-            s.envelopes.push_back ({ r.envelope, 1 });
+        {
+            s.envelopes.push_back ({ r.envelope, 1, distance });
+        }
         else
-            ++it->second;
+        {
+            ++it->zones;
+            it->distanceFromMiddle = std::min (it->distanceFromMiddle, distance);
+        }
     }
 
     /** A new note stops the notes of its key that play on the same layer number, so sounds that
@@ -635,23 +657,23 @@ private:
     }
 
     /** The stages of a sound's most common zone envelope that differ from the patch's become the
-        sound's own; zones of one sound that differ among themselves keep the most common. */
+        sound's own; zones of one sound that differ among themselves keep the most common (of as
+        common ones, the nearest the middle velocity). */
     void writeOwnEnvelope (const Sound& s, juce::XmlElement& ref)
     {
         if (s.envelopes.empty())
             return;
 
-        const auto best = std::max_element (s.envelopes.begin(), s.envelopes.end(),
-                                            [] (const auto& a, const auto& b) { return a.second < b.second; });
+        const auto best = std::max_element (s.envelopes.begin(), s.envelopes.end(), ZoneEnvelope::fewer);
 
         for (const auto& c : s.envelopes)
             if (&c != &*best)
-                zonesBesideTheirSound += c.second;
+                zonesBesideTheirSound += c.zones;
 
-        if (best->first == patchEnvelope)
+        if (best->envelope == patchEnvelope)
             return;
 
-        const auto own = stagesOf (best->first, false);
+        const auto own = stagesOf (best->envelope, false);
         juce::XmlElement env ("AHDSREnvelope");
 
         auto stage = [&] (const char* attribute, double value, double patchValue)
