@@ -102,7 +102,8 @@ TEST (ImportSfz, ZoneEnvelopesThatDifferFromThePatchsBecomeTheirSoundsOwnStages)
                                     "<region> key=51 ampeg_release=30\n"
                                     "<region> key=60 hivel=64\n<region> key=60 lovel=65 ampeg_release=0.9\n"
                                     "<region> key=62 hivel=40 ampeg_release=0.3\n<region> key=62 lovel=41 hivel=90 ampeg_release=0.6\n"
-                                    "<region> key=62 lovel=91 ampeg_release=0.9\n");
+                                    "<region> key=62 lovel=91 ampeg_release=0.9\n"
+                                    "<region> key=64 ampeg_delay=0.5\n");
     const auto m = mapAll (instrument);
     EXPECT_NEAR (m.patch().envelope.releaseTime, 0.2f, 1e-6) << "the most common envelope is the patch's";
 
@@ -116,6 +117,7 @@ TEST (ImportSfz, ZoneEnvelopesThatDifferFromThePatchsBecomeTheirSoundsOwnStages)
         { 51, none, none, 20.0f },          // held within the knobs' range
         { 60, none, none, none },           // velocity layers differ: the sound keeps its most common,
         { 62, none, none, 0.6f },           // of as common ones the middle velocity's
+        { 64, none, none, none },           // a delay has no stage to go to
     };
 
     for (const auto& c : cases)
@@ -134,6 +136,7 @@ TEST (ImportSfz, ZoneEnvelopesThatDifferFromThePatchsBecomeTheirSoundsOwnStages)
     EXPECT_FALSE (m.reports ("per-zone envelopes differ")) << m.reportText();
     EXPECT_TRUE (m.reports ("zones of one sound with envelopes of their own: each sound keeps its most common (3 zones differ)")) << m.reportText();
     EXPECT_TRUE (m.reports ("sounds' own envelope times beyond 20 s shortened to 20 s (1 time)")) << m.reportText();
+    EXPECT_TRUE (m.reports ("envelope delays of sounds' own envelopes not kept (1 sound)")) << m.reportText();
     EXPECT_TRUE (m.result.summary.joinIntoString ("\n").contains ("4 sounds with envelope stages of their own"))
         << m.result.summary.joinIntoString ("\n");
 }

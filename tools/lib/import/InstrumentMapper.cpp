@@ -604,8 +604,13 @@ private:
     {
         // Sound fonts start every note after at least a millisecond of delay; longer delays
         // have nowhere to go (the offset is a start position in the sample, not a wait).
-        if (report && e.delay > 0.002)
-            warn ("envelope delay of " + juce::String (e.delay, 3).toStdString() + " s not kept");
+        if (e.delay > 0.002)
+        {
+            if (report)
+                warn ("envelope delay of " + juce::String (e.delay, 3).toStdString() + " s not kept");
+            else
+                ++ownDelaysDropped;
+        }
 
         auto release = e.release;
 
@@ -615,8 +620,13 @@ private:
             // moment the note has fallen by 20 dB: linear 0.9 of the way, in decibels 20/96.
             release = e.release * (20.0 / 96.0) / 0.9;
 
-            if (report && e.decay > 0.01 && e.sustainDb < -1.0)
-                warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+            if (e.decay > 0.01 && e.sustainDb < -1.0 && ! decayApproximated)
+            {
+                decayApproximated = true;
+
+                if (report)
+                    warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+            }
         }
 
         auto time = [&] (double t, const char* what)
@@ -646,6 +656,7 @@ private:
         int others = 0;
         patchEnvelope = mostCommon ([] (const Region& r) { return r.envelope; }, import::Envelope(), others);
         patchStages = stagesOf (patchEnvelope, true);
+        decayReported = decayApproximated;
 
         auto* env = patch.createNewChildElement ("AHDSREnvelope");
         env->setAttribute ("offsetTime", 0);
@@ -697,6 +708,13 @@ private:
 
     void reportOwnEnvelopes()
     {
+        // Said once per patch, whether the patch's envelope or only sounds' own ones decay so.
+        if (decayApproximated && ! decayReported)
+            warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+
+        if (ownDelaysDropped > 0)
+            warn ("envelope delays of sounds' own envelopes not kept (" + plural (ownDelaysDropped, "sound", "sounds").toStdString() + ")");
+
         if (zonesBesideTheirSound > 0)
             warn ("zones of one sound with envelopes of their own: each sound keeps its most common ("
                   + plural (zonesBesideTheirSound, "zone differs", "zones differ").toStdString() + ")");
@@ -789,7 +807,8 @@ private:
     int roundRobinGainDiffers = 0;
     import::Envelope patchEnvelope;
     Stages patchStages;
-    int soundsWithOwnEnvelope = 0, zonesBesideTheirSound = 0, ownTimesShortened = 0;
+    int soundsWithOwnEnvelope = 0, zonesBesideTheirSound = 0, ownTimesShortened = 0, ownDelaysDropped = 0;
+    bool decayApproximated = false, decayReported = false;
 };
 } // namespace
 
