@@ -373,3 +373,26 @@ TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
     static_cast<char*> (damaged.getData())[at + 4] += 1;
     EXPECT_THROW (Sf2Reader::read (damaged.getData(), damaged.getSize(), "damaged"), ToolError);
 }
+
+TEST (ImportSf2, ADecibelDecayOfOneSoundsOwnEnvelopeIsReported)
+{
+    // Two zones without a decay make the patch's envelope; the third falls 20 dB over a second
+    // (timecents 0) in decibels, which our linear decay only approximates.
+    SoundFontBuilder font;
+    font.samples = { tone ("Tone", 60) };
+    auto zone = [] (int key, SF::Zone extra)
+    {
+        SF::Zone z = { { SF::keyRange, SF::range (key, key) } };
+        z.insert (z.end(), extra.begin(), extra.end());
+        z.push_back ({ SF::sampleID, 0 });
+        return z;
+    };
+
+    font.addSimplePreset ("Bells", 0, 0, { zone (60, {}), zone (62, {}), zone (64, { { SF::decayVolEnv, 0 }, { SF::sustainVolEnv, 200 } }) });
+
+    const auto m = mapAll (readFont (font));
+    EXPECT_FALSE (m.soundsOn (60).at (0)->envelope.givesAny());
+    EXPECT_NEAR (m.soundsOn (64).at (0)->envelope.decayTime, 0.2f, 1e-5);   // a second for 100 dB, 20 of them
+    EXPECT_NEAR (m.soundsOn (64).at (0)->envelope.sustainLevel, std::pow (10.0f, -19.2f / 20.0f), 1e-5);
+    EXPECT_TRUE (m.reports ("decay falls linearly in level here")) << m.reportText();
+}
