@@ -314,7 +314,7 @@ TEST (FluidSynthComparison, LoopedMelodicPresetsHeldBeyondTheirSamplesMatchInLev
     // organ's 0.02 to 0.12 s, the piano's 0.26 to 0.62 s), and their zones differ in envelope.
     // The organ holds its level, so the second half of the note is compared too: a loop that
     // stops early shows there. The piano decays in decibels in the font, linearly in level here,
-    // which parts the two by up to 5 dB after the first second; that stretch is only reported.
+    // which puts up to 5 dB between the two after the first second; that stretch is only reported.
     struct Case { const char* preset; int program; bool holdsItsLevel; };
     const Case cases[] = {
         { "0:19", 19, true },    // church organ
