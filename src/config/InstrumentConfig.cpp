@@ -47,17 +47,17 @@ namespace
     }
 
     /** The mode an attribute names; an absent or unknown name gives the mode numbered 0. */
-    template <typename Enum>
-    Enum readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
-                   std::initializer_list<std::pair<const char*, Enum>> literals)
+    template <typename Mode, std::size_t N>
+    Mode readMode (const juce::XmlElement& e, const char* attribute, const char* defaultWord,
+                   const ModeTable<Mode, N>& modes)
     {
-        const auto value = R::readString (e, attribute, defaultLiteral);
+        const auto value = R::readString (e, attribute, defaultWord);
 
-        for (const auto& [literal, code] : literals)
-            if (value == literal)
-                return code;
+        for (const auto& m : modes)
+            if (m.word != nullptr && value == m.word)
+                return m.mode;
 
-        return Enum {};
+        return Mode {};
     }
 
     template <typename Fn>
@@ -103,8 +103,7 @@ namespace
             }
 
             element.gainDb = R::readFloat (*child, "gainDb", 0.0f);
-            element.roundRobinType = readEnum<RoundRobinMode> (*child, "roundRobinType", "OFF",
-                                                { { "CYCLE", RoundRobinMode::cycle }, { "RANDOM", RoundRobinMode::random } });
+            element.roundRobinType = readMode (*child, "roundRobinType", "OFF", roundRobinModes);
 
             const auto first = R::readString (*child, "sample");
 
@@ -132,8 +131,7 @@ namespace
         const auto sample = R::readString (e, "sample");
         loop.start = R::readInt (e, "start", 0);
         loop.end = R::readInt (e, "end", 0);
-        loop.mode = readEnum<int> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
-                                                              { "SUSTAIN", LoopConfig::sustain } });
+        loop.mode = readMode (e, "mode", "CONTINUOUS", loopModeWords);
         loop.crossfade = R::readInt (e, "crossfade", 0);
 
         // As with sounds, the first loop given for a sample wins.
@@ -192,18 +190,13 @@ namespace
 
         if (const auto* pressure = R::firstChild (e, "Pressure"))
         {
-            patch.pressureMode = readEnum<PressureMode> (*pressure, "mode", "",
-                                                  { { "PRESSUREABS", PressureMode::absolute },
-                                                    { "VELOCITYPRESSUREABS", PressureMode::relative } });
+            patch.pressureMode = readMode (*pressure, "mode", "", pressureModes);
             patch.pressureController = R::readInt (*pressure, "controller", 0);
         }
 
         if (const auto* wheel = R::firstChild (e, "Pitchwheel"))
         {
-            patch.pitchwheelMode = readEnum<PitchWheelMode> (*wheel, "mode", "",
-                                                     { { "CONTINUOUS", PitchWheelMode::continuous },
-                                                       { "SEMITONES", PitchWheelMode::semitones },
-                                                       { "SEMITONES_RETRIGGER", PitchWheelMode::semitonesRetrigger } });
+            patch.pitchwheelMode = readMode (*wheel, "mode", "", pitchWheelModes);
             patch.pitchwheelAttackTime = R::readFloat (*wheel, "attackTime", 0.0f);
             patch.pitchwheelOffsetTime = R::readFloat (*wheel, "offsetTime", 0.0f);
             patch.pitchwheelReleaseTime = R::readFloat (*wheel, "releaseTime", 0.0f);
@@ -212,7 +205,7 @@ namespace
 
         if (const auto* legato = R::firstChild (e, "Legato"))
         {
-            patch.legatoMode = readEnum<LegatoMode> (*legato, "mode", "", { { "SIMPLE", LegatoMode::simple } });
+            patch.legatoMode = readMode (*legato, "mode", "", legatoModes);
             patch.legatoAttackTime = R::readFloat (*legato, "attackTime", 0.0f);
             patch.legatoOffsetTime = R::readFloat (*legato, "offsetTime", 0.0f);
             patch.legatoReleaseTime = R::readFloat (*legato, "releaseTime", 0.0f);
@@ -245,7 +238,7 @@ namespace
             forEachChild (*switches, "Keyswitch", [&] (const juce::XmlElement& ks)
             {
                 KeyswitchConfig k;
-                k.type = readEnum<KeyswitchType> (ks, "type", "SOUNDSET", { { "SIMPLELEGATO", KeyswitchType::simpleLegato } });
+                k.type = readMode (ks, "type", "SOUNDSET", keyswitchTypes);
                 k.name = R::readString (ks, "name");
                 k.parameter = R::readInt (ks, "parameter", -1);
                 k.permanent = R::readBool (ks, "permanent", false);

@@ -418,12 +418,12 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
                                "<Loop start=\"1\" end=\"2\"/>"
                                "</Instrument>"));
 
-    struct Case { const char* sample; int start, end, mode, crossfade; };
+    struct Case { const char* sample; int start, end; LoopMode mode; int crossfade; };
     const Case cases[] = {
-        { "a", 10, 20, LoopConfig::continuous, 3 },
-        { "b", 5, 9, LoopConfig::sustain, 0 },
-        { "c", 0, 0, LoopConfig::none, 0 },
-        { "d", 0, 0, LoopConfig::none, 0 },   // choice words are upper case
+        { "a", 10, 20, LoopMode::continuous, 3 },
+        { "b", 5, 9, LoopMode::sustain, 0 },
+        { "c", 0, 0, LoopMode::none, 0 },
+        { "d", 0, 0, LoopMode::none, 0 },   // choice words are upper case
     };
 
     ASSERT_EQ (config.loops.size(), std::size (cases)) << "a loop without a sample is ignored";

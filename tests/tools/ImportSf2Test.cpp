@@ -6,6 +6,7 @@
 #include "lib/ToolError.h"
 #include "lib/import/Sf2Reader.h"
 
+#include "support/Signals.h"
 #include "support/SoundFontBuilder.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ SoundFontBuilder::Sample tone (const std::string& name, int root, int correction
     s.originalPitch = root;
     s.correction = correction;
     s.rate = rate;
-    s.frames = SoundFontBuilder::sine (440.0, seconds, rate);
+    s.frames = testsupport::sine (440.0, rate, (int) (seconds * rate));
     return s;
 }
 } // namespace

@@ -30,7 +30,7 @@ struct SfzFolder
     {
         const auto file = temp.getChildFile (path);
         file.getParentDirectory().createDirectory();
-        std::vector<std::vector<float>> data ((size_t) channels, tools_test::sine (440.0, 44100, 2205));
+        std::vector<std::vector<float>> data ((size_t) channels, testsupport::storedSine (440.0, 44100, 2205));
         tools_test::writeAudio (file, data, 44100, 16);
     }
 

@@ -37,7 +37,7 @@ juce::File toneContainer (const TempFolder& temp, const std::vector<std::pair<st
         w.addEntry (name, bytes);
 
     w.addEntry ("setup.xml", configuration);
-    w.addSample ("tone", sampleRate, 16, sine (440.0, sampleRate, 5 * sampleRate, 0.5f, 16));
+    w.addSample ("tone", sampleRate, 16, testsupport::storedSine (440.0, sampleRate, 5 * sampleRate, 0.5f, 16));
     const auto file = temp.getChildFile (fileName);
     EXPECT_TRUE (w.writeTo (file));
     return file;

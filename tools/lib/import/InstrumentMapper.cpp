@@ -266,7 +266,7 @@ private:
 
     static bool loopsAtAll (const Region& r)
     {
-        return r.loopMode == import::LoopMode::continuous || r.loopMode == import::LoopMode::untilRelease;
+        return r.loopMode != LoopMode::none;
     }
 
     /** The frames of the sample a region plays: its copy is trimmed to these. */
@@ -294,7 +294,7 @@ private:
         BinLoop loop;
         loop.start = (std::int32_t) (r.loopStart - start);
         loop.end = (std::int32_t) (r.loopEnd - start);
-        loop.mode = r.loopMode == import::LoopMode::untilRelease ? LoopMode::sustain : LoopMode::continuous;
+        loop.mode = r.loopMode;
 
         // Seconds of the recording; the voice blends no more than the frames before the loop.
         const auto fade = r.loopCrossfade * instrument.samples[(size_t) r.sample].sampleRate;
@@ -386,7 +386,7 @@ private:
         for (const auto& p : placed)
         {
             const auto& r = p.region;
-            const auto oneShot = r.loopMode == import::LoopMode::oneShot;
+            const auto oneShot = r.oneShot;
             auto& candidates = byPlace[std::make_tuple (r.loKey, r.hiKey, p.soundSet, oneShot, p.pan, p.panGainDb)];
             bool added = false;
 
