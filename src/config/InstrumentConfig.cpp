@@ -6,6 +6,7 @@
 #include "engine/StreamingLimits.h"
 
 #include <cstdint>
+#include <limits>
 
 using R = XmlAttributeReader;
 
@@ -136,6 +137,23 @@ namespace
         // As with sounds, the first loop given for a sample wins.
         if (! sample.empty())
             loops.emplace (sample, loop);
+    }
+
+    /** A placed sound's own envelope stages; an attribute left out (or not a number) keeps the
+        patch's stage. */
+    SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
+    {
+        constexpr auto absent = std::numeric_limits<float>::quiet_NaN();
+        using O = SoundEnvelopeOverride;
+
+        SoundEnvelopeOverride own;
+        own.offsetTime = O::boundTime (R::readFloat (e, "offsetTime", absent));
+        own.attackTime = O::boundTime (R::readFloat (e, "attackTime", absent));
+        own.holdTime = O::boundTime (R::readFloat (e, "holdTime", absent));
+        own.decayTime = O::boundTime (R::readFloat (e, "decayTime", absent));
+        own.sustainLevel = O::boundSustain (R::readFloat (e, "sustainDb", absent));
+        own.releaseTime = O::boundTime (R::readFloat (e, "releaseTime", absent));
+        return own;
     }
 
     void readPatch (const juce::XmlElement& e, const std::map<std::string, SoundConfig>& sounds,
@@ -271,6 +289,10 @@ namespace
                 sound.centerNote = displace (R::readInt (ref, "centerNote", -1), d);
                 sound.noteRangeFrom = displace (R::readInt (ref, "noteRangeFrom", -1), d);
                 sound.noteRangeTo = displace (R::readInt (ref, "noteRangeTo", -1), d);
+
+                if (const auto* env = R::firstChild (ref, "AHDSREnvelope"))
+                    sound.envelope = readEnvelopeOverride (*env);
+
                 patch.sounds.push_back (std::move (sound));
             });
         }

@@ -36,6 +36,7 @@ struct SoundConfig
     int soundSet = 0;
     int layer = 0;
     bool oneShot = false;
+    SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
 };
 
 struct KeyGroupConfig

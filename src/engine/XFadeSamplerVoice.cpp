@@ -462,8 +462,13 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
     pitchKey = context.pitchNote.value_or (midiNoteNumber);
 
-    envelope.setAHDSR (p.offsetT->get(), p.attackT->get(), p.holdT->get(), p.decayT->get(), p.sustainDb->get(),
-                       config.oneShot ? -1.0f : p.releaseT->get());
+    // A stage the sound gives itself ignores the patch's knob for it.
+    const auto& own = config.envelope;
+    const auto pick = SoundEnvelopeOverride::pick;
+    envelope.setAHDSR (pick (own.offsetTime, p.offsetT->get()), pick (own.attackTime, p.attackT->get()),
+                       pick (own.holdTime, p.holdT->get()), pick (own.decayTime, p.decayT->get()),
+                       pick (own.sustainLevel, p.sustainDb->get()),
+                       config.oneShot ? -1.0f : pick (own.releaseTime, p.releaseT->get()));
 
     if (envelope.applyAttackOverride (context.attackOverride))
         context.attackOverride = 0.0f;

@@ -1,6 +1,7 @@
 #include "PluginParameters.h"
 #include "ChoiceParameter.h"
 
+#include "config/AHDSREnvelopeDefinition.h"
 #include "config/ConfigModes.h"
 #include "engine/StreamingLimits.h"
 
@@ -64,7 +65,7 @@ private:
 constexpr float maxGain = 15.848932f;         // +24 dB
 constexpr float minLayerGain = 0.001f;        // -60 dB
 constexpr float maxLayerGain = 3.9810717f;    // +12 dB
-constexpr float maxTime = 20.0f;
+constexpr float maxTime = AHDSREnvelopeDefinition::maxTime;
 } // namespace
 
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::create()
