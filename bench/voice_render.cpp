@@ -111,7 +111,7 @@ public:
             entry.bitsPerSample = 32;
             entry.lengthInFrames = sampleFrames;
             const auto frames = sine (220.0 * (1 + i));
-            entry.buffer = std::make_unique<juce::AudioBuffer<float>> (1, sampleFrames);
+            entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, sampleFrames);
             std::memcpy (entry.buffer->getWritePointer (0), frames.data(), frames.size() * sizeof (float));
             bin.getSamples().push_back (std::move (entry));
         }

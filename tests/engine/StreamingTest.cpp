@@ -444,7 +444,11 @@ struct QueueFixture
         return value[0];
     }
 
-    float firstFrameIn (int half) const { return ring->getFrames()[half * ring->getHalfCapacity()]; }
+    float firstFrameIn (int half)
+    {
+        return LayerState::storedFrame (ring->getFrames(), SampleFrames::formatFor (s.rig.bin.findSample ("long")->bitsPerSample),
+                                        half * ring->getHalfCapacity());
+    }
 
     StreamingRig s { 300000, true };
     SampleLoader loader;
