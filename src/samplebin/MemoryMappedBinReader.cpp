@@ -51,7 +51,7 @@ bool MemoryMappedBinReader::readSamples (int* const* destSamples, int numDestCha
     return true;
 }
 
-bool MemoryMappedBinReader::readStored (void* dest, juce::int64 startFrame, int numFrames) const noexcept
+bool MemoryMappedBinReader::readStored (void* dest, juce::int64 startFrame, int numFrames) noexcept
 {
     if (numFrames <= 0)
         return true;

@@ -150,13 +150,23 @@ struct StallingReader final : MemoryMappedBinReader
 
     bool readSamples (int* const* dest, int numDest, int startOffset, juce::int64 start, int num) override
     {
+        stallOnce();
+        return MemoryMappedBinReader::readSamples (dest, numDest, startOffset, start, num);
+    }
+
+    bool readStored (void* dest, juce::int64 start, int num) noexcept override
+    {
+        stallOnce();
+        return MemoryMappedBinReader::readStored (dest, start, num);
+    }
+
+    void stallOnce()
+    {
         if (! stalled.exchange (true))
         {
             reading.signal();
             proceed.wait();
         }
-
-        return MemoryMappedBinReader::readSamples (dest, numDest, startOffset, start, num);
     }
 
     std::atomic<bool> stalled { false };
