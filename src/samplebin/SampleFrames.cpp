@@ -1,12 +1,37 @@
 #include "SampleFrames.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined (__linux__)
+ #include <sys/mman.h>
+#endif
+
+namespace
+{
+/** Asks for huge pages inside a large block. Loading is bound by the first touch of new memory,
+    and with 2 MB pages the kernel takes one fault where it took 512. Only the whole huge pages
+    inside the block are marked, so no page reaches past it and nothing is held that the frames
+    do not use. */
+void preferHugePages ([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#if defined (__linux__) && defined (MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = (std::uintptr_t) 2 << 20;
+    const auto begin = ((std::uintptr_t) start + hugePage - 1) & ~(hugePage - 1);
+    const auto end = ((std::uintptr_t) start + bytes) & ~(hugePage - 1);
+
+    if (end > begin)
+        madvise ((void*) begin, end - begin, MADV_HUGEPAGE);   // advice only: failure changes nothing
+#endif
+}
+} // namespace
 
 SampleFrames::SampleFrames (Format f, int channels, int frames)
     : format (f), numChannels (juce::jmax (0, channels)), numFrames (juce::jmax (0, frames))
 {
     // At least one byte, so an empty sample still has a valid pointer.
     data.malloc (juce::jmax ((std::size_t) 1, getSizeInBytes()));
+    preferHugePages (data.get(), getSizeInBytes());
 }
 
 SampleFrames::SampleFrames (const juce::AudioBuffer<float>& source)
