@@ -5,7 +5,12 @@
 #include "samplebin/SampleFrames.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 /** The voice's inner loops: read positions in fixed point, split into frame and factors, and
     linear interpolation over frames at their stored depth. Kept apart from the voice so they can
@@ -94,7 +99,67 @@ inline void interpolate (const Positions& p, const T* __restrict frames, float w
     const float* __restrict fraction = p.fraction;
     const float* __restrict complement = p.complement;
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+#if defined (__SSE2__)
+    // Four samples at a time: frames k and k + 1 lie side by side, so one load fetches both, and
+    // the products, sum and scalings are the scalar loop's, lane by lane.
+    if constexpr (! std::is_same_v<T, float>)
+    {
+        constexpr int bits = 8 * (int) sizeof (T);
+        using Pair = std::conditional_t<sizeof (T) == 1, std::uint16_t, std::uint32_t>;
+        const auto scale = _mm_set1_ps (storedScale<T>);
+        const auto w = _mm_set1_ps (weight);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            Pair pair[4];
+
+            for (int j = 0; j < 4; ++j)
+                std::memcpy (&pair[j], frames + frame[i + j], sizeof (Pair));
+
+            const auto v = _mm_set_epi32 ((int) pair[3], (int) pair[2], (int) pair[1], (int) pair[0]);
+            const auto x0 = _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_slli_epi32 (v, 32 - bits), 32 - bits));
+            const auto x1 = _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_slli_epi32 (v, 32 - 2 * bits), 32 - bits));
+            auto r = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (complement + i), x0),
+                                             _mm_mul_ps (_mm_load_ps (fraction + i), x1)),
+                                 scale);
+
+            if constexpr (weighted)
+                r = _mm_mul_ps (r, w);
+
+            if constexpr (accumulate)
+                r = _mm_add_ps (_mm_loadu_ps (mix + i), r);
+
+            _mm_storeu_ps (mix + i, r);
+        }
+    }
+    else
+    {
+        const auto w = _mm_set1_ps (weight);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto pairs01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (frames + frame[i])),
+                                               reinterpret_cast<const __m64*> (frames + frame[i + 1]));
+            const auto pairs23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (frames + frame[i + 2])),
+                                               reinterpret_cast<const __m64*> (frames + frame[i + 3]));
+            const auto x0 = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto x1 = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+            auto r = _mm_add_ps (_mm_mul_ps (_mm_load_ps (complement + i), x0), _mm_mul_ps (_mm_load_ps (fraction + i), x1));
+
+            if constexpr (weighted)
+                r = _mm_mul_ps (r, w);
+
+            if constexpr (accumulate)
+                r = _mm_add_ps (_mm_loadu_ps (mix + i), r);
+
+            _mm_storeu_ps (mix + i, r);
+        }
+    }
+#endif
+
+    for (; i < numSamples; ++i)
     {
         const auto k = frame[i];
         float v;
