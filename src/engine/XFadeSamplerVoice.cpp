@@ -99,9 +99,78 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
     }
 }
 
+/** Frames k and k + 1 as LayerState::frame gives them, for frames in memory and in the ring both
+    stored as T: the format is not asked for every frame, and where both frames lie in one part
+    (memory, or one ring block) that part is found once. */
+template <typename T>
+struct TypedFrames
+{
+    const LayerState& s;
+
+    float at (std::int64_t j) const noexcept
+    {
+        if (j < s.framesInMemory)
+            return storedToFloat (static_cast<const T*> (s.frames)[j]);
+
+        const auto offset = j - s.framesInMemory;
+        const auto block = (int) (offset / s.ringHalf);
+        const auto half = block & 1;
+
+        if (s.ringBuffer != nullptr && s.halfHolds (half, block))
+            return storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
+
+        return s.frameNotLoaded (j, block);
+    }
+
+    void pair (std::int64_t k, float& a, float& b) const noexcept
+    {
+        if (k + 1 < s.framesInMemory)
+        {
+            const auto* p = static_cast<const T*> (s.frames) + k;
+            a = storedToFloat (p[0]);
+            b = storedToFloat (p[1]);
+            return;
+        }
+
+        if (k >= s.framesInMemory)
+        {
+            const auto offset = k - s.framesInMemory;
+            const auto block = (int) (offset / s.ringHalf);
+            const auto within = (int) (offset % s.ringHalf);
+            const auto half = block & 1;
+
+            // A half the note holds stays its own until the note moves past the block, so one
+            // look at it serves both frames.
+            if (within + 1 < s.ringHalf && s.ringBuffer != nullptr && s.halfHolds (half, block))
+            {
+                const auto* p = static_cast<const T*> (s.ringFrames) + half * s.ringHalf + within;
+                a = storedToFloat (p[0]);
+                b = storedToFloat (p[1]);
+                return;
+            }
+        }
+
+        a = at (k);
+        b = at (k + 1);
+    }
+};
+
+/** Any layer's frames, the format asked for every frame. */
+struct AnyFrames
+{
+    const LayerState& s;
+
+    void pair (std::int64_t k, float& a, float& b) const noexcept
+    {
+        a = s.frame (k);
+        b = s.frame (k + 1);
+    }
+};
+
 /** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
     the layer ended, or -1 when it is still playing. */
-int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
+template <typename Frames>
+int finishLayer (LayerState& s, Frames frame, float* mix, int from, int numSamples, float weight) noexcept
 {
     auto position = s.position;
     const auto step = s.fixedStep();
@@ -115,7 +184,9 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
         if (k + 1 < length)
         {
             const auto f = fractionOf (position);
-            mix[i] += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * weight;
+            float a, b;
+            frame.pair (k, a, b);
+            mix[i] += ((1.0f - f) * a + f * b) * weight;
         }
 
         position += step;
@@ -131,6 +202,17 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
     s.position = position;
     s.safeSamples = 0;
     return -1;
+}
+
+int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
+{
+    // A streamed layer plays every sample through here: the format is looked at once per run.
+    if (s.ringBuffer != nullptr && s.ringFormat != s.format)
+        return finishLayer (s, AnyFrames { s }, mix, from, numSamples, weight);
+
+    return withStoredType (s.format, [&] (auto t) {
+        return finishLayer (s, TypedFrames<decltype (t)> { s }, mix, from, numSamples, weight);
+    });
 }
 
 /** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
