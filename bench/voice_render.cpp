@@ -149,7 +149,7 @@ public:
         {
             for (int i = 0; i < layers; ++i)
                 loopConfigs["layer" + std::to_string (i)] = { loopStart, loopStart + loopLength,
-                                                              LoopConfig::continuous, loopCrossfade };
+                                                              LoopMode::continuous, loopCrossfade };
             firstFrameToReach = loopStart;
         }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 /** A patch's envelope as the configuration gives it: start offset, attack, hold, decay, sustain
     level in decibels and release, times in seconds. */
 class AHDSREnvelopeDefinition
@@ -27,4 +30,45 @@ public:
     float decayTime = 0.0f;
     float sustainDb = 0.0f;
     float releaseTime = 0.0f;
+
+    /** The longest time a stage can take, in seconds: the envelope knobs' range. */
+    static constexpr float maxTime = 20.0f;
+};
+
+/** The stages of the patch envelope that one placed sound replaces with its own (drum kits and
+    pianos release each sound differently). A stage the sound does not give is negative and
+    follows the patch envelope and its knob; a stage the sound gives ignores that knob. Values are
+    stored bounded as the knobs bound the patch's: times 0 to 20 s, the sustain as a factor 0 to 1. */
+struct SoundEnvelopeOverride
+{
+    float offsetTime = -1.0f;
+    float attackTime = -1.0f;
+    float holdTime = -1.0f;
+    float decayTime = -1.0f;
+    float sustainLevel = -1.0f;   ///< a factor, as the sustain knob holds it
+    float releaseTime = -1.0f;
+
+    /** The sound's own value of a stage when it gives one, else the knob's. */
+    static float pick (float own, float knob) noexcept { return own >= 0.0f ? own : knob; }
+
+    /** A time as given in the configuration; not a number leaves the stage to the patch. */
+    static float boundTime (float seconds) noexcept
+    {
+        return std::isnan (seconds) ? -1.0f : std::clamp (seconds, 0.0f, AHDSREnvelopeDefinition::maxTime);
+    }
+
+    /** A sustain level in decibels as given; at -100 dB or below it is silence, as for the patch. */
+    static float boundSustain (float decibels) noexcept
+    {
+        if (std::isnan (decibels))
+            return -1.0f;
+
+        return decibels > -100.0f ? std::min (1.0f, std::pow (10.0f, decibels * 0.05f)) : 0.0f;
+    }
+
+    bool givesAny() const noexcept
+    {
+        return offsetTime >= 0.0f || attackTime >= 0.0f || holdTime >= 0.0f || decayTime >= 0.0f
+               || sustainLevel >= 0.0f || releaseTime >= 0.0f;
+    }
 };

@@ -6,6 +6,7 @@
 #include "engine/StreamingLimits.h"
 
 #include <cstdint>
+#include <limits>
 
 using R = XmlAttributeReader;
 
@@ -46,17 +47,17 @@ namespace
     }
 
     /** The mode an attribute names; an absent or unknown name gives the mode numbered 0. */
-    template <typename Enum>
-    Enum readEnum (const juce::XmlElement& e, const char* attribute, const char* defaultLiteral,
-                   std::initializer_list<std::pair<const char*, Enum>> literals)
+    template <typename Mode, std::size_t N>
+    Mode readMode (const juce::XmlElement& e, const char* attribute, const char* defaultWord,
+                   const ModeTable<Mode, N>& modes)
     {
-        const auto value = R::readString (e, attribute, defaultLiteral);
+        const auto value = R::readString (e, attribute, defaultWord);
 
-        for (const auto& [literal, code] : literals)
-            if (value == literal)
-                return code;
+        for (const auto& m : modes)
+            if (m.word != nullptr && value == m.word)
+                return m.mode;
 
-        return Enum {};
+        return Mode {};
     }
 
     template <typename Fn>
@@ -102,8 +103,7 @@ namespace
             }
 
             element.gainDb = R::readFloat (*child, "gainDb", 0.0f);
-            element.roundRobinType = readEnum<RoundRobinMode> (*child, "roundRobinType", "OFF",
-                                                { { "CYCLE", RoundRobinMode::cycle }, { "RANDOM", RoundRobinMode::random } });
+            element.roundRobinType = readMode (*child, "roundRobinType", "OFF", roundRobinModes);
 
             const auto first = R::readString (*child, "sample");
 
@@ -131,13 +131,29 @@ namespace
         const auto sample = R::readString (e, "sample");
         loop.start = R::readInt (e, "start", 0);
         loop.end = R::readInt (e, "end", 0);
-        loop.mode = readEnum<int> (e, "mode", "CONTINUOUS", { { "CONTINUOUS", LoopConfig::continuous },
-                                                              { "SUSTAIN", LoopConfig::sustain } });
+        loop.mode = readMode (e, "mode", "CONTINUOUS", loopModeWords);
         loop.crossfade = R::readInt (e, "crossfade", 0);
 
         // As with sounds, the first loop given for a sample wins.
         if (! sample.empty())
             loops.emplace (sample, loop);
+    }
+
+    /** A placed sound's own envelope stages; an attribute left out (or not a number) keeps the
+        patch's stage. */
+    SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
+    {
+        constexpr auto absent = std::numeric_limits<float>::quiet_NaN();
+        using O = SoundEnvelopeOverride;
+
+        SoundEnvelopeOverride own;
+        own.offsetTime = O::boundTime (R::readFloat (e, "offsetTime", absent));
+        own.attackTime = O::boundTime (R::readFloat (e, "attackTime", absent));
+        own.holdTime = O::boundTime (R::readFloat (e, "holdTime", absent));
+        own.decayTime = O::boundTime (R::readFloat (e, "decayTime", absent));
+        own.sustainLevel = O::boundSustain (R::readFloat (e, "sustainDb", absent));
+        own.releaseTime = O::boundTime (R::readFloat (e, "releaseTime", absent));
+        return own;
     }
 
     void readPatch (const juce::XmlElement& e, const std::map<std::string, SoundConfig>& sounds,
@@ -174,18 +190,13 @@ namespace
 
         if (const auto* pressure = R::firstChild (e, "Pressure"))
         {
-            patch.pressureMode = readEnum<PressureMode> (*pressure, "mode", "",
-                                                  { { "PRESSUREABS", PressureMode::absolute },
-                                                    { "VELOCITYPRESSUREABS", PressureMode::relative } });
+            patch.pressureMode = readMode (*pressure, "mode", "", pressureModes);
             patch.pressureController = R::readInt (*pressure, "controller", 0);
         }
 
         if (const auto* wheel = R::firstChild (e, "Pitchwheel"))
         {
-            patch.pitchwheelMode = readEnum<PitchWheelMode> (*wheel, "mode", "",
-                                                     { { "CONTINUOUS", PitchWheelMode::continuous },
-                                                       { "SEMITONES", PitchWheelMode::semitones },
-                                                       { "SEMITONES_RETRIGGER", PitchWheelMode::semitonesRetrigger } });
+            patch.pitchwheelMode = readMode (*wheel, "mode", "", pitchWheelModes);
             patch.pitchwheelAttackTime = R::readFloat (*wheel, "attackTime", 0.0f);
             patch.pitchwheelOffsetTime = R::readFloat (*wheel, "offsetTime", 0.0f);
             patch.pitchwheelReleaseTime = R::readFloat (*wheel, "releaseTime", 0.0f);
@@ -194,7 +205,7 @@ namespace
 
         if (const auto* legato = R::firstChild (e, "Legato"))
         {
-            patch.legatoMode = readEnum<LegatoMode> (*legato, "mode", "", { { "SIMPLE", LegatoMode::simple } });
+            patch.legatoMode = readMode (*legato, "mode", "", legatoModes);
             patch.legatoAttackTime = R::readFloat (*legato, "attackTime", 0.0f);
             patch.legatoOffsetTime = R::readFloat (*legato, "offsetTime", 0.0f);
             patch.legatoReleaseTime = R::readFloat (*legato, "releaseTime", 0.0f);
@@ -227,7 +238,7 @@ namespace
             forEachChild (*switches, "Keyswitch", [&] (const juce::XmlElement& ks)
             {
                 KeyswitchConfig k;
-                k.type = readEnum<KeyswitchType> (ks, "type", "SOUNDSET", { { "SIMPLELEGATO", KeyswitchType::simpleLegato } });
+                k.type = readMode (ks, "type", "SOUNDSET", keyswitchTypes);
                 k.name = R::readString (ks, "name");
                 k.parameter = R::readInt (ks, "parameter", -1);
                 k.permanent = R::readBool (ks, "permanent", false);
@@ -278,6 +289,10 @@ namespace
                 sound.centerNote = displace (R::readInt (ref, "centerNote", -1), d);
                 sound.noteRangeFrom = displace (R::readInt (ref, "noteRangeFrom", -1), d);
                 sound.noteRangeTo = displace (R::readInt (ref, "noteRangeTo", -1), d);
+
+                if (const auto* env = R::firstChild (ref, "AHDSREnvelope"))
+                    sound.envelope = readEnvelopeOverride (*env);
+
                 patch.sounds.push_back (std::move (sound));
             });
         }

@@ -1,30 +1,13 @@
 #pragma once
 
 #include "AHDSREnvelopeDefinition.h"
+#include "ConfigModes.h"
 
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-/* Modes the configuration names and the engine plays. Their numbers are the indices of the
-   matching host parameter choices, which saved projects store: never renumber them. */
-
-/** Which of a layer's samples a new note takes. */
-enum class RoundRobinMode { off = 0, cycle = 1, random = 2 };
-
-/** What sets a note's level: its velocity, or a controller taken absolutely or relative to it. */
-enum class PressureMode { velocity = 0, absolute = 1, relative = 2 };
-
-/** What the pitch wheel does. */
-enum class PitchWheelMode { off = 0, continuous = 1, semitones = 2, semitonesRetrigger = 3 };
-
-/** How an overlapping note follows the one before it. */
-enum class LegatoMode { off = 0, simple = 1 };
-
-/** What a key-switch key switches. */
-enum class KeyswitchType { soundSet = 0, simpleLegato = 1 };
 
 /** One velocity layer of a sound: its alternative samples and its velocity range. */
 struct SoundElementConfig
@@ -53,6 +36,7 @@ struct SoundConfig
     int soundSet = 0;
     int layer = 0;
     bool oneShot = false;
+    SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
 };
 
 struct KeyGroupConfig
@@ -81,11 +65,9 @@ struct KeyswitchConfig
     when a patch is built). */
 struct LoopConfig
 {
-    enum Mode { none = 0, continuous = 1, sustain = 2 };
-
     int start = 0;
     int end = 0;            ///< first frame after the loop
-    int mode = none;
+    LoopMode mode = LoopMode::none;
     int crossfade = 0;      ///< frames faded into the audio before the loop start, 0 a plain jump
 };
 

@@ -7,7 +7,7 @@
 
 bool SampleLoop::check (LoopConfig& loop, const std::string& sampleName, int length, std::string& problems)
 {
-    if (loop.mode != LoopConfig::continuous && loop.mode != LoopConfig::sustain)
+    if (loop.mode != LoopMode::continuous && loop.mode != LoopMode::sustain)
         return false;
 
     const auto say = [&] (const std::string& what) { problems += sampleName + ": " + what + "\n"; };
@@ -66,9 +66,6 @@ std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, co
     return result;
 }
 
-static_assert ((int) LoopMode::none == LoopConfig::none && (int) LoopMode::continuous == LoopConfig::continuous
-               && (int) LoopMode::sustain == LoopConfig::sustain, "the container stores the configuration's mode numbers");
-
 namespace
 {
     LoopConfig containerLoop (const SampleEntry& entry, const SampleBin& bin)
@@ -79,7 +76,7 @@ namespace
             return {};
 
         if (const auto stored = bin.getLoop ((int) (&entry - samples.data())))
-            return { stored->start, stored->end, (int) stored->mode, stored->crossFadeFrames };
+            return { stored->start, stored->end, stored->mode, stored->crossFadeFrames };
 
         return {};
     }

@@ -19,7 +19,7 @@ struct SampleLoop
 {
     int start = 0;
     int end = 0;
-    int mode = LoopConfig::none;
+    LoopMode mode = LoopMode::none;
     int crossfade = 0;
     std::vector<float> frames;   ///< end + 1 frames
 

@@ -2,6 +2,7 @@
 
 #include "EngineConstants.h"
 #include "PitchWheel.h"
+#include "VoiceStealing.h"
 #include "XFadeSamplerSound.h"
 #include "XFadeSamplerVoice.h"
 
@@ -114,12 +115,17 @@ int Sampler::playedKey (int key) const noexcept
     return juce::jlimit (0, 127, key - parameters->plRangeShift->get());
 }
 
-Sampler::KeyGroupValues Sampler::keyGroupValues (int groupIndex, int key) const noexcept
+NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
 {
-    KeyGroupValues values;
+    NoteContext::KeyGroup values;
+
+    if (patch == nullptr || groupIndex < 0)
+        return values;
+
+    values.group = &patch->keyGroups[(size_t) groupIndex];
 
     // Key groups past the twelfth have no parameters and play with the defaults.
-    if (patch == nullptr || ! juce::isPositiveAndBelow (groupIndex, PluginParameters::numKeyGroups))
+    if (groupIndex >= PluginParameters::numKeyGroups)
         return values;
 
     const auto& p = *parameters;
@@ -128,9 +134,8 @@ Sampler::KeyGroupValues Sampler::keyGroupValues (int groupIndex, int key) const 
     values.pan = p.kgPan[g]->get();
     values.tuneSt = p.kgTuneSt[g]->get();
     values.tune = p.kgTune[g]->get();
-    values.mono = p.kgMono[g]->get();
 
-    const auto& group = patch->keyGroups[g];
+    const auto& group = *values.group;
     const auto bevel = p.kgBevel[g]->get();
     const auto span = (double) group.rangeToKey - (double) group.rangeFromKey;
 
@@ -169,7 +174,7 @@ int Sampler::releaseKeyGroupVoices (int midiChannel, const KeyGroupConfig* group
     {
         auto* voice = static_cast<XFadeSamplerVoice*> (v);
 
-        if (voice->isPlayingChannel (midiChannel) && voice->keyGroup == group)
+        if (voice->isPlayingChannel (midiChannel) && voice->getNoteContext().keyGroup.group == group)
         {
             if (releaseTime >= 0.0f)
                 voice->releaseOverride = releaseTime;
@@ -219,16 +224,18 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
     const auto key = playedKey (midiNoteNumber);
     const auto groupIndex = keyGroupOfNote[(size_t) key];
-    const auto* group = groupIndex >= 0 ? &patch->keyGroups[(size_t) groupIndex] : nullptr;
-    const auto values = keyGroupValues (groupIndex, key);
     const auto monoMode = p.monoMode->get();
     const auto legato = legatoModeOf (p) == LegatoMode::simple;
     auto count = 0;
 
+    NoteContext context;
+    context.keyGroup = keyGroupAt (groupIndex, key);
+    context.pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+
     if (monoMode)
         count = releaseChannelVoices (midiChannel);
-    else if (group != nullptr && values.mono)
-        count = releaseKeyGroupVoices (midiChannel, group, legato ? p.legatoReleaseT->get() : -1.0f);
+    else if (juce::isPositiveAndBelow (groupIndex, PluginParameters::numKeyGroups) && p.kgMono[(size_t) groupIndex]->get())
+        count = releaseKeyGroupVoices (midiChannel, context.keyGroup.group, legato ? p.legatoReleaseT->get() : -1.0f);
 
     for (int i = sounds.size(); --i >= 0;)
     {
@@ -258,25 +265,14 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         if (voice == nullptr)
             continue;
 
-        voice->resetBeforeStart();
-        voice->keyGroup = group;
-
-        if (group != nullptr)
-        {
-            voice->bevelFactor = values.bevelFactor;
-            voice->keyGroupGain = values.gain;
-            voice->keyGroupPan = values.pan;
-            voice->keyGroupTuneSt = values.tuneSt;
-            voice->keyGroupTune = values.tune;
-        }
-
+        // A note that took over from notes it released starts as legato.
         if (legato && count > 0)
         {
-            voice->offsetOverride = p.legatoOffsetT->get();
-            voice->attackOverride = p.legatoAttackT->get();
+            context.offsetOverride = p.legatoOffsetT->get();
+            context.attackOverride = p.legatoAttackT->get();
         }
 
-        voice->pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+        voice->setNoteContext (context);
 
         if (velocity > 0.0f)
         {
@@ -423,12 +419,7 @@ void Sampler::retrigger (int midiChannel)
         record.sound = voice->getSound();
         record.layer = record.sound != nullptr ? record.sound->getLayerValue() : -1;
         record.velocity = voice->getVelocity();
-        record.keyGroup = voice->keyGroup;
-        record.keyGroupGain = voice->keyGroupGain;
-        record.keyGroupPan = voice->keyGroupPan;
-        record.keyGroupTuneSt = voice->keyGroupTuneSt;
-        record.keyGroupTune = voice->keyGroupTune;
-        record.bevelFactor = voice->bevelFactor;
+        record.keyGroup = voice->getNoteContext().keyGroup;
         record.keyDown = voice->isKeyDown();
         record.sostenutoDown = voice->isSostenutoPedalDown();
         retriggerRecords.push_back (record);
@@ -460,16 +451,12 @@ void Sampler::retrigger (int midiChannel)
         if (voice == nullptr)
             continue;
 
-        voice->resetBeforeStart();
-        voice->keyGroup = record.keyGroup;
-        voice->keyGroupGain = record.keyGroupGain;
-        voice->keyGroupPan = record.keyGroupPan;
-        voice->keyGroupTuneSt = record.keyGroupTuneSt;
-        voice->keyGroupTune = record.keyGroupTune;
-        voice->bevelFactor = record.bevelFactor;
-        voice->offsetOverride = p.pitchWheelRetriggerOffsetT->get();
-        voice->attackOverride = p.pitchWheelRetriggerAttackT->get();
-        voice->pitchNote = key;
+        NoteContext context;
+        context.keyGroup = record.keyGroup;
+        context.pitchNote = key;
+        context.offsetOverride = p.pitchWheelRetriggerOffsetT->get();
+        context.attackOverride = p.pitchWheelRetriggerAttackT->get();
+        voice->setNoteContext (context);
 
         startVoice (voice, record.sound, midiChannel, record.key, record.velocity);
 
@@ -562,9 +549,8 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 {
     const juce::ScopedLock sl (lock);
 
-    for (auto* voice : voices)
-        if (! voice->isVoiceActive() && voice->canPlaySound (soundToPlay))
-            return voice;
+    if (auto* voice = VoiceStealing::findFree (voices, soundToPlay))
+        return voice;
 
     return stealIfNoneAvailable ? findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber) : nullptr;
 }
@@ -572,53 +558,5 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 juce::SynthesiserVoice* Sampler::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                    int midiNoteNumber) const
 {
-    // The framework's choice (oldest voice on the same key, then the oldest released voice, then
-    // the oldest without a key down, then the oldest, sparing the lowest and highest held notes),
-    // found in linear passes without sorting or allocating.
-    juce::SynthesiserVoice* low = nullptr;
-    juce::SynthesiserVoice* top = nullptr;
-
-    for (auto* voice : voices)
-    {
-        if (! voice->canPlaySound (soundToPlay) || voice->isPlayingButReleased())
-            continue;
-
-        const auto note = voice->getCurrentlyPlayingNote();
-
-        if (low == nullptr || note < low->getCurrentlyPlayingNote())
-            low = voice;
-
-        if (top == nullptr || note > top->getCurrentlyPlayingNote())
-            top = voice;
-    }
-
-    if (top == low)
-        top = nullptr;
-
-    const auto oldest = [&] (auto&& accept) -> juce::SynthesiserVoice*
-    {
-        juce::SynthesiserVoice* found = nullptr;
-
-        for (auto* voice : voices)
-            if (voice->canPlaySound (soundToPlay) && accept (voice) && (found == nullptr || voice->wasStartedBefore (*found)))
-                found = voice;
-
-        return found;
-    };
-
-    const auto unprotected = [&] (const juce::SynthesiserVoice* v) { return v != low && v != top; };
-
-    if (auto* v = oldest ([&] (auto* x) { return x->getCurrentlyPlayingNote() == midiNoteNumber; }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && x->isPlayingButReleased(); }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x) && ! x->isKeyDown(); }))
-        return v;
-
-    if (auto* v = oldest ([&] (auto* x) { return unprotected (x); }))
-        return v;
-
-    return top != nullptr ? top : low;
+    return VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
 }

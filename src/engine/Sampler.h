@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteContext.h"
 #include "PitchWheel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,12 +22,7 @@ struct RetriggerRecord
     int layer = -1;                       ///< layer value of its sound, -1 without one
     float velocity = 0.0f;
     XFadeSamplerSound* sound = nullptr;
-    const KeyGroupConfig* keyGroup = nullptr;
-    float keyGroupGain = 1.0f;
-    float keyGroupPan = 0.0f;
-    int keyGroupTuneSt = 0;
-    float keyGroupTune = 0.0f;
-    float bevelFactor = 1.0f;
+    NoteContext::KeyGroup keyGroup;       ///< carried over to the restarted note
     bool keyDown = false;                 ///< the key was down (else a pedal held the note)
     bool sostenutoDown = false;
 };
@@ -96,17 +92,9 @@ protected:
                                               int midiNoteNumber) const override;
 
 private:
-    struct KeyGroupValues
-    {
-        float gain = 1.0f, pan = 0.0f;
-        int tuneSt = 0;
-        float tune = 0.0f, bevelFactor = 1.0f;
-        bool mono = false;
-    };
-
     bool isInKeyswitchRange (int key) const noexcept;
     int playedKey (int key) const noexcept;
-    KeyGroupValues keyGroupValues (int groupIndex, int key) const noexcept;
+    NoteContext::KeyGroup keyGroupAt (int groupIndex, int key) const noexcept;
     void applyWheelAfterStart (int midiChannel);
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;

@@ -137,9 +137,40 @@ int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float 
         return numSamples;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    while (i < numSamples)
+    {
+        // Inside a segment: the steps nextLevel would take one by one, without deciding the
+        // branch again for every sample. samplesLeft counts down by exact whole steps here
+        // (below 2^23 a float holds every step), so the run is its ceiling.
+        if (samplesLeft > 0.0f && samplesLeft < 8388608.0f)
+        {
+            const auto run = std::min (numSamples - i, (int) std::ceil (samplesLeft));
+            auto l = level;
+            const auto s = step;
+
+            for (int k = 0; k < run; ++k)
+            {
+                l += s;
+
+                if (! std::isfinite (l))
+                    l = 0.0f;
+
+                levels[i + k] = l;
+            }
+
+            level = l;
+            samplesLeft -= (float) run;
+            i += run;
+            continue;
+        }
+
         if (! nextLevel (rate, levels[i]))
             return i;
+
+        ++i;
+    }
 
     return numSamples;
 }

@@ -300,32 +300,24 @@ void XFadeSamplerVoice::reserveLayerStates (int numLayers)
     layerStates.reserve ((size_t) std::max (0, numLayers));
 }
 
-void XFadeSamplerVoice::resetBeforeStart() noexcept
+void XFadeSamplerVoice::setNoteContext (const NoteContext& noteContext) noexcept
 {
     layerIndex = -1;
     soundGain = 1.0f;
     velocity = 0.0f;
     note = -1;
-    pitchNote.reset();
     pickedUp = false;
     firstActiveLayer = 0;
     lastActiveLayer = 0;
-    offsetOverride = -1.0f;
     releaseOverride = -1.0f;
-    attackOverride = -1.0f;
-    keyGroup = nullptr;
-    keyGroupGain = 1.0f;
-    keyGroupPan = 0.0f;
-    keyGroupTuneSt = 0;
-    keyGroupTune = 0.0f;
-    bevelFactor = 1.0f;
+    context = noteContext;
 }
 
 float XFadeSamplerVoice::totalTuning() const noexcept
 {
     const auto& config = sound->getConfig();
     return config.tuneCt / 100.0f + (float) config.tuneSt + (float) parameters->tuneSt->get()
-         + parameters->tune->get() + (float) keyGroupTuneSt + keyGroupTune;
+         + parameters->tune->get() + (float) context.keyGroup.tuneSt + context.keyGroup.tune;
 }
 
 float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float bend, float tuning) const noexcept
@@ -334,6 +326,99 @@ float XFadeSamplerVoice::incrementFor (const SampleEntry& sample, float bend, fl
     // that no integer can overflow.
     const auto keys = (float) pitchKey - (float) sound->getConfig().centerNote;
     return std::pow (2.0f, (keys + bend + tuning) / 12.0f) * (float) sample.sampleRate / (float) getSampleRate();
+}
+
+bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float offsetSeconds, LayerState& state) noexcept
+{
+    auto* sample = layer.pickSample();
+
+    if (sample == nullptr || sample->buffer == nullptr || sample->buffer->getNumChannels() < 1
+        || sample->sampleRate <= 0)
+        return false;
+
+    state.sample = sample;
+    state.increment = incrementFor (*sample, 0.0f, tuning);
+
+    // Only a bad sample rate or tuning gives a step that is not positive; such a layer
+    // could read outside its frames, so it stays out of the note.
+    if (! (state.increment > 0.0f))
+        return false;
+
+    // A start past the end plays nothing and ends the layer after one sample; keeping it
+    // at the length keeps every index conversion in range.
+    const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
+    const auto startFrame = start > 0.0f ? (double) start : 0.0;
+
+    const auto inMemory = sample->buffer->getNumSamples();
+    state.frames = sample->buffer->getReadPointer (0);
+    state.format = sample->buffer->getFormat();
+    state.layerGain = XFadeSamplerSound::gainOf (layer.element->gainDb);
+    state.velocityRangeFrom = layer.element->velocityRangeFrom;
+    state.velocityRangeTo = layer.element->velocityRangeTo;
+    state.xFadeVelocityTo = layer.element->xFadeVelocityTo;
+    state.weight = 1.0f;
+    state.playing = true;
+
+    if (sample->streamed)
+    {
+        // Only the start of a streamed sample is in memory: without streaming, or without a
+        // free ring, the layer stays out of this note.
+        if (! streamingOn || sampleBin == nullptr)
+            return false;
+
+        auto* ring = sampleBin->acquireRingBuffer();
+
+        if (ring == nullptr)
+            return false;
+
+        const auto half = std::min (loadFrames, ring->getHalfCapacity());
+        state.ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
+
+        if (half < 1 || ! ring->canHold (state.ringFormat))
+        {
+            sampleBin->releaseRingBuffer (*ring);
+            return false;
+        }
+
+        state.ringBuffer = ring;
+        state.ringFrames = ring->getFrames();
+        state.ringSpan = 2 * half;
+        state.ringHalf = half;
+        state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
+        state.ringGeneration = ring->getGeneration();
+        state.lateLoads = &sampleBin->lateLoads;
+        state.offline = sampleBin->isOfflineRendering();
+        state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
+        state.length = sample->lengthInFrames;
+    }
+    else
+    {
+        state.length = std::min (sample->lengthInFrames, inMemory);
+        state.framesInMemory = state.length;
+    }
+
+    state.position = LayerState::fixedFrames ((std::int64_t) std::min (startFrame, (double) state.length));
+
+    // One-shot notes have no key-held phase for a sustain loop; a note that starts past the
+    // loop never reaches it.
+    if (const auto* loop = layer.loopOf (sample);
+        loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
+        && loop->end <= state.length && state.wholeFrame() < loop->end
+        && ! (sound->getConfig().oneShot && loop->mode == LoopMode::sustain))
+    {
+        state.loop = loop;
+        state.frames = loop->frames.data();
+        state.format = SampleFrames::Format::float32;
+    }
+
+    if (state.ringBuffer != nullptr)
+    {
+        // A note that starts past the preloaded part wants the block it starts in at once.
+        const auto start = state.wholeFrame();
+        state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
+    }
+
+    return true;
 }
 
 void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound* s, int)
@@ -372,111 +457,25 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     velocity = noteVelocity;
     pickedUp = false;
 
-    pitchKey = pitchNote.value_or (midiNoteNumber);
+    pitchKey = context.pitchNote.value_or (midiNoteNumber);
 
-    envelope.setAHDSR (p.offsetT->get(), p.attackT->get(), p.holdT->get(), p.decayT->get(), p.sustainDb->get(),
-                       config.oneShot ? -1.0f : p.releaseT->get());
+    // A stage the sound gives itself ignores the patch's knob for it.
+    const auto& own = config.envelope;
+    const auto pick = SoundEnvelopeOverride::pick;
+    envelope.setAHDSR (pick (own.offsetTime, p.offsetT->get()), pick (own.attackTime, p.attackT->get()),
+                       pick (own.holdTime, p.holdT->get()), pick (own.decayTime, p.decayT->get()),
+                       pick (own.sustainLevel, p.sustainDb->get()),
+                       config.oneShot ? -1.0f : pick (own.releaseTime, p.releaseT->get()));
 
-    if (envelope.applyAttackOverride (attackOverride))
-        attackOverride = 0.0f;
+    if (envelope.applyAttackOverride (context.attackOverride))
+        context.attackOverride = 0.0f;
 
     const auto tuning = totalTuning();
-    const auto offsetSeconds = offsetOverride >= 0.0f ? offsetOverride : envelope.getOffset();
+    const auto offsetSeconds = context.offsetOverride >= 0.0f ? context.offsetOverride : envelope.getOffset();
 
     for (int i = 0; i < sound->getNumLayers(); ++i)
-    {
-        auto& layer = sound->getLayer (i);
-        auto* sample = layer.pickSample();
-
-        if (sample == nullptr || sample->buffer == nullptr || sample->buffer->getNumChannels() < 1
-            || sample->sampleRate <= 0)
-            continue;
-
-        LayerState state;
-        state.sample = sample;
-        state.increment = incrementFor (*sample, 0.0f, tuning);
-
-        // Only a bad sample rate or tuning gives a step that is not positive; such a layer
-        // could read outside its frames, so it stays out of the note.
-        if (! (state.increment > 0.0f))
-            continue;
-
-        // A start past the end plays nothing and ends the layer after one sample; keeping it
-        // at the length keeps every index conversion in range.
-        const auto start = std::trunc ((float) sample->sampleRate * offsetSeconds);
-        const auto startFrame = start > 0.0f ? (double) start : 0.0;
-
-        const auto inMemory = sample->buffer->getNumSamples();
-        state.frames = sample->buffer->getReadPointer (0);
-        state.format = sample->buffer->getFormat();
-        state.layerGain = XFadeSamplerSound::gainOf (layer.element->gainDb);
-        state.velocityRangeFrom = layer.element->velocityRangeFrom;
-        state.velocityRangeTo = layer.element->velocityRangeTo;
-        state.xFadeVelocityTo = layer.element->xFadeVelocityTo;
-        state.weight = 1.0f;
-        state.playing = true;
-
-        if (sample->streamed)
-        {
-            // Only the start of a streamed sample is in memory: without streaming, or without a
-            // free ring, the layer stays out of this note.
-            if (! streamingOn || sampleBin == nullptr)
-                continue;
-
-            auto* ring = sampleBin->acquireRingBuffer();
-
-            if (ring == nullptr)
-                continue;
-
-            const auto half = std::min (loadFrames, ring->getHalfCapacity());
-            state.ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
-
-            if (half < 1 || ! ring->canHold (state.ringFormat))
-            {
-                sampleBin->releaseRingBuffer (*ring);
-                continue;
-            }
-
-            state.ringBuffer = ring;
-            state.ringFrames = ring->getFrames();
-            state.ringSpan = 2 * half;
-            state.ringHalf = half;
-            state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
-            state.ringGeneration = ring->getGeneration();
-            state.lateLoads = &sampleBin->lateLoads;
-            state.offline = sampleBin->isOfflineRendering();
-            state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
-            state.length = sample->lengthInFrames;
-        }
-        else
-        {
-            state.length = std::min (sample->lengthInFrames, inMemory);
-            state.framesInMemory = state.length;
-        }
-
-        state.position = LayerState::fixedFrames ((std::int64_t) std::min (startFrame, (double) state.length));
-
-        // One-shot notes have no key-held phase for a sustain loop; a note that starts past the
-        // loop never reaches it.
-        if (const auto* loop = layer.loopOf (sample);
-            loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
-            && loop->end <= state.length && state.wholeFrame() < loop->end
-            && ! (config.oneShot && loop->mode == LoopConfig::sustain))
-        {
-            state.loop = loop;
-            state.frames = loop->frames.data();
-            state.format = SampleFrames::Format::float32;
-        }
-
-        if (state.ringBuffer != nullptr)
-        {
-            // A note that starts past the preloaded part wants the block it starts in at once.
-            const auto start = state.wholeFrame();
-            state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
-        }
-
-        layerStates.push_back (state);
-    }
+        if (LayerState state; makeLayerState (sound->getLayer (i), tuning, offsetSeconds, state))
+            layerStates.push_back (state);
 
     if (streamingOn)
         for (auto& state : layerStates)
@@ -493,7 +492,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     soundPanLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
     soundPanRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
     envelope.startEnvelope ((float) getSampleRate());
-    offsetOverride = -1.0f;
+    context.offsetOverride = -1.0f;
     releaseOverride = -1.0f;
     soundGain = sound->getGain();
 }
@@ -503,7 +502,7 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
     if (allowTailOff)
     {
         for (auto& state : layerStates)
-            if (state.loop != nullptr && state.loop->mode == LoopConfig::sustain)
+            if (state.loop != nullptr && state.loop->mode == LoopMode::sustain)
                 state.leaveLoop = true;
 
         envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
@@ -932,8 +931,8 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
     const auto& p = *parameters;
     const auto gainIndex = sound->getLayerGainIndex();
     const auto layerGain = gainIndex >= 0 ? p.layerGainDb[(size_t) gainIndex]->get() : 1.0f;
-    const auto gain = layerGain * p.gain->get() * keyGroupGain * bevelFactor;
-    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + keyGroupPan);
+    const auto gain = layerGain * p.gain->get() * context.keyGroup.gain * context.keyGroup.bevelFactor;
+    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + context.keyGroup.pan);
     const auto panLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
     const auto panRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
     out.gainLeft = soundGain * soundPanLeft * gain * panLeft;

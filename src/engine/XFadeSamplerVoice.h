@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "NoteContext.h"
 #include "SegmentEnvelope.h"
 
 #include "samplebin/SampleFrames.h"
@@ -15,10 +16,10 @@
 #include <vector>
 
 class DfdRingBuffer;
-struct KeyGroupConfig;
 struct PluginParameters;
 struct SampleEntry;
 struct SampleLoop;
+struct SoundLayer;
 class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
@@ -162,31 +163,22 @@ public:
     static void renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
                             int startSample, int numSamples);
 
-    /** Clears the per-note values before the sampler starts this voice. */
-    void resetBeforeStart() noexcept;
+    /** Clears the per-note values and takes the note's context; the sampler calls it before it
+        starts this voice. */
+    void setNoteContext (const NoteContext&) noexcept;
 
     /** Makes room for this many layer states so that later notes never allocate. */
     void reserveLayerStates (int numLayers);
 
     //==============================================================================
-    // Set by the sampler before a start.
+    // Set by the sampler while the note sounds.
 
-    /** Key whose pitch the note plays; unset, the note plays at its own key. Every value is a
-        pitch, negative ones included: a note bent or retriggered below key 0 goes on down. */
-    std::optional<int> pitchNote;
-    const KeyGroupConfig* keyGroup = nullptr;    ///< key group of the note (compared by identity)
-    float keyGroupGain = 1.0f;
-    float keyGroupPan = 0.0f;
-    int keyGroupTuneSt = 0;
-    float keyGroupTune = 0.0f;
-    float bevelFactor = 1.0f;
-    float offsetOverride = -1.0f;                ///< start offset in seconds for this note, -1 unset
     float releaseOverride = -1.0f;               ///< release time for the next release, -1 unset
-    float attackOverride = -1.0f;                ///< a longer attack for this note, -1 unset
     bool pickedUp = false;                       ///< relative pressure has taken over this note
 
     //==============================================================================
     XFadeSamplerSound* getSound() const noexcept { return sound; }
+    const NoteContext& getNoteContext() const noexcept { return context; }
     int getLayerIndex() const noexcept { return layerIndex; }
     int getNote() const noexcept { return note; }
     float getVelocity() const noexcept { return velocity; }
@@ -198,7 +190,7 @@ public:
     const SegmentEnvelope& getEnvelope() const noexcept { return envelope; }
     bool isEnvelopeReleased() const noexcept { return envelope.isReleased(); }
 
-    /** The key whose pitch the running note plays (pitchNote as set at the start, else its key). */
+    /** The key whose pitch the running note plays (the context's pitchNote, else its key). */
     int getPitchKey() const noexcept { return pitchKey; }
 
     /** The streaming values this note uses: the parameters', limited to what the container's
@@ -218,6 +210,9 @@ private:
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
     bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
     LayerState* singleWholeLayer() noexcept;
+    /** Sets up one layer of the starting note: picks its sample (moving the round robin on), its
+        step, start and loop, and a ring for a streamed sample. False when the layer stays out. */
+    bool makeLayerState (SoundLayer&, float tuning, float offsetSeconds, LayerState&) noexcept;
     float totalTuning() const noexcept;
     float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
     void stopNow() noexcept;
@@ -235,6 +230,7 @@ private:
     SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;
+    NoteContext context;
     int note = -1;
     int pitchKey = 0;
     float velocity = 0.0f;

@@ -1,10 +1,24 @@
 #include "PluginParameters.h"
 #include "ChoiceParameter.h"
 
+#include "config/AHDSREnvelopeDefinition.h"
+#include "config/ConfigModes.h"
 #include "engine/StreamingLimits.h"
 
 namespace
 {
+/** A mode parameter's choices: the table's texts in the order of the modes' numbers. */
+template <typename Mode, std::size_t N>
+juce::StringArray choicesOf (const ModeTable<Mode, N>& modes)
+{
+    juce::StringArray texts;
+
+    for (const auto& m : modes)
+        texts.add (m.choice);
+
+    return texts;
+}
+
 class Builder
 {
 public:
@@ -51,7 +65,7 @@ private:
 constexpr float maxGain = 15.848932f;         // +24 dB
 constexpr float minLayerGain = 0.001f;        // -60 dB
 constexpr float maxLayerGain = 3.9810717f;    // +12 dB
-constexpr float maxTime = 20.0f;
+constexpr float maxTime = AHDSREnvelopeDefinition::maxTime;
 } // namespace
 
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::create()
@@ -91,14 +105,14 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::creat
         kgBevel[k]  = b.floatParam (prefix + "Bevel", prefix + "Bevel", -1.0f, 1.0f, 0.0f);
     }
 
-    pressureMode       = b.choiceParam ("pressureMode", "PressureMode", { "Velocity", "Pressure Abs", "Pressure Rel" }, 0);
+    pressureMode       = b.choiceParam ("pressureMode", "PressureMode", choicesOf (pressureModes), 0);
     pressureController = b.choiceParam ("pressureController", "pressureController", controllerNames(), 1);
-    pitchWheelMode     = b.choiceParam ("pitchWheelMode", "PitchWheelMode", { "Off", "Continuous", "Semitones", "St Retrigger" }, 0);
+    pitchWheelMode     = b.choiceParam ("pitchWheelMode", "PitchWheelMode", choicesOf (pitchWheelModes), 0);
     pitchWheelRange    = b.intParam ("pitchWheelRange", "PitchWheelRange", 0, 24, 12);
     pitchWheelRetriggerReleaseT = b.floatParam ("pitchWheelRetriggerReleaseT", "PitchWheelRetriggerReleaseT", 0.0f, maxTime, 0.005f);
     pitchWheelRetriggerOffsetT  = b.floatParam ("pitchWheelRetriggerOffsetT", "PitchWheelRetriggerOffsetT", 0.0f, maxTime, 0.0f);
     pitchWheelRetriggerAttackT  = b.floatParam ("pitchWheelRetriggerAttackT", "PitchWheelRetriggerAttackT", 0.0f, maxTime, 0.005f);
-    legatoMode     = b.choiceParam ("legatoMode", "LegatoMode", { "Off", "Simple" }, 0);
+    legatoMode     = b.choiceParam ("legatoMode", "LegatoMode", choicesOf (legatoModes), 0);
     legatoReleaseT = b.floatParam ("legatoReleaseT", "LegatoReleaseT", 0.0f, maxTime, 0.005f);
     legatoOffsetT  = b.floatParam ("legatoOffsetT", "LegatoOffsetT", 0.0f, maxTime, 0.0f);
     legatoAttackT  = b.floatParam ("legatoAttackT", "LegatoAttackT", 0.0f, maxTime, 0.005f);

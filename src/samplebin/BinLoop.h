@@ -1,20 +1,13 @@
 #pragma once
 
+#include "LoopMode.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-/** How a voice treats a sample's loop: not at all, for as long as the voice sounds, or while the
-    key is held (after the release the sample plays on past the loop's end). */
-enum class LoopMode : std::int32_t
-{
-    none = 0,
-    continuous = 1,
-    sustain = 2
-};
 
 /** A loop over frames [start, end) of one sample; crossFadeFrames blend the frames before start
     into the end of the loop. */

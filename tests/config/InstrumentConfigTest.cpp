@@ -418,12 +418,12 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
                                "<Loop start=\"1\" end=\"2\"/>"
                                "</Instrument>"));
 
-    struct Case { const char* sample; int start, end, mode, crossfade; };
+    struct Case { const char* sample; int start, end; LoopMode mode; int crossfade; };
     const Case cases[] = {
-        { "a", 10, 20, LoopConfig::continuous, 3 },
-        { "b", 5, 9, LoopConfig::sustain, 0 },
-        { "c", 0, 0, LoopConfig::none, 0 },
-        { "d", 0, 0, LoopConfig::none, 0 },   // choice words are upper case
+        { "a", 10, 20, LoopMode::continuous, 3 },
+        { "b", 5, 9, LoopMode::sustain, 0 },
+        { "c", 0, 0, LoopMode::none, 0 },
+        { "d", 0, 0, LoopMode::none, 0 },   // choice words are upper case
     };
 
     ASSERT_EQ (config.loops.size(), std::size (cases)) << "a loop without a sample is ignored";
@@ -439,4 +439,51 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
 
     config.clear();
     EXPECT_TRUE (config.loops.empty());
+}
+
+TEST (InstrumentConfigParse, ASoundsOwnEnvelopeStagesAreReadPerPlacementAndBounded)
+{
+    struct Case
+    {
+        const char* name;
+        const char* child;   // inside the placed <Sound>
+        SoundEnvelopeOverride expected;
+    };
+
+    constexpr float none = -1.0f;
+    const Case cases[] = {
+        { "no child: the patch's envelope", "", { none, none, none, none, none, none } },
+        { "an empty child gives no stage", "<AHDSREnvelope/>", { none, none, none, none, none, none } },
+        { "the release alone", "<AHDSREnvelope releaseTime=\"1.5\"/>", { none, none, none, none, none, 1.5f } },
+        { "every stage", "<AHDSREnvelope offsetTime=\"0.01\" attackTime=\"0.02\" holdTime=\"0.03\" decayTime=\"0.04\" sustainDb=\"-6\" releaseTime=\"0.5\"/>",
+          { 0.01f, 0.02f, 0.03f, 0.04f, 0.5011872f, 0.5f } },
+        { "times held within 0 to 20 s", "<AHDSREnvelope attackTime=\"-3\" releaseTime=\"300\" decayTime=\"inf\"/>",
+          { none, 0.0f, none, 20.0f, none, 20.0f } },
+        { "sustain above 0 dB is full level", "<AHDSREnvelope sustainDb=\"12\"/>", { none, none, none, none, 1.0f, none } },
+        { "sustain at -100 dB and below is silence", "<AHDSREnvelope sustainDb=\"-100\"/>", { none, none, none, none, 0.0f, none } },
+        { "not a number leaves the stage to the patch", "<AHDSREnvelope releaseTime=\"nan\" sustainDb=\"nan\" holdTime=\"\"/>",
+          { none, none, 0.0f, none, none, none } },
+        { "only the first child counts, any letter case", "<ahdsrenvelope releaseTime=\"2\"/><AHDSREnvelope releaseTime=\"3\"/>",
+          { none, none, none, none, none, 2.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        InstrumentConfig config;
+        ASSERT_TRUE (config.parse (patchWith ("<AHDSREnvelope releaseTime=\"0.25\"/><Sounds><Sound name=\"s\">" + std::string (c.child)
+                                              + "</Sound><Sound name=\"s\"/></Sounds>"))) << c.name;
+        const auto& p = onlyPatch (config);
+        ASSERT_EQ (p.sounds.size(), 2u) << c.name;
+        const auto& own = p.sounds[0].envelope;
+        const auto& e = c.expected;
+        EXPECT_FLOAT_EQ (own.offsetTime, e.offsetTime) << c.name;
+        EXPECT_FLOAT_EQ (own.attackTime, e.attackTime) << c.name;
+        EXPECT_FLOAT_EQ (own.holdTime, e.holdTime) << c.name;
+        EXPECT_FLOAT_EQ (own.decayTime, e.decayTime) << c.name;
+        EXPECT_FLOAT_EQ (own.sustainLevel, e.sustainLevel) << c.name;
+        EXPECT_FLOAT_EQ (own.releaseTime, e.releaseTime) << c.name;
+        EXPECT_FALSE (p.sounds[1].envelope.givesAny()) << c.name << ": another placement of the same sound keeps the patch's";
+        EXPECT_FLOAT_EQ (p.envelope.releaseTime, 0.25f) << c.name << ": the patch's own envelope is untouched";
+        EXPECT_FALSE (config.sounds.at ("s").envelope.givesAny()) << c.name;
+    }
 }

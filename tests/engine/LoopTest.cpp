@@ -1,6 +1,7 @@
 // Looped samples played through the processor, from a container written by the packer's writer.
 
 #include "support/AudioAnalysis.h"
+#include "support/Signals.h"
 #include "support/PlayingHarness.h"
 #include "support/TestInstrument.h"
 
@@ -110,8 +111,8 @@ TEST (Loops, ACrossFadedNoiseLoopKeepsItsLevelAcrossEverySeam)
 TEST (Loops, ASustainLoopHoldsWhileTheKeyIsDownAndPlaysTheTailOnRelease)
 {
     // 441 Hz up to frame 30000, then 882 Hz to the end; the loop lies in the first part.
-    auto frames = AudioAnalysis::sine (a441, (double) sampleFrames / 44100.0, 44100, 0.5f);
-    const auto high = AudioAnalysis::sine (2 * a441, (double) sampleFrames / 44100.0, 44100, 0.5f);
+    auto frames = testsupport::sine (a441, 44100, sampleFrames, 0.5f);
+    const auto high = testsupport::sine (2 * a441, 44100, sampleFrames, 0.5f);
     std::copy (high.begin() + 30000, high.end(), frames.begin() + 30000);
 
     SampleBinWriter container;

@@ -203,3 +203,68 @@ TEST (Playing, AOneChannelOutputHearsBothSidesAveraged)
     play.press (60, 127).wait (0.2);
     EXPECT_NEAR (levelAt (play, 0.05, 0.2), 0.5f * 0.5f / std::sqrt (2.0f), 0.01f);
 }
+
+namespace
+{
+/** The time of the last sample in from..to that is not exactly silent, or from when there is none. */
+double lastSoundBetween (const PlayingHarness& play, double from, double to)
+{
+    const auto& audio = play.recording();
+    const auto rate = play.getSampleRate();
+    const auto first = (int) (from * rate), end = std::min (audio.getNumSamples(), (int) (to * rate));
+
+    for (int i = end - 1; i >= first; --i)
+        if (audio.getSample (0, i) != 0.0f || audio.getSample (1, i) != 0.0f)
+            return (double) (i + 1) / rate;
+
+    return from;
+}
+} // namespace
+
+TEST (Playing, ASoundWithItsOwnReleaseIgnoresThePatchsReleaseKnob)
+{
+    // The high sound gives its own 0.5 s release; the low one follows the patch's 0.02 s and the knob.
+    const auto sounds = everyKey.substr (0, everyKey.find ("noteRangeTo")) + "noteRangeTo=\"63\" centerNote=\"60\"/>"
+                        "<Sound name=\"high\" noteRangeFrom=\"64\" noteRangeTo=\"127\" centerNote=\"72\">"
+                        "<AHDSREnvelope releaseTime=\"0.5\"/></Sound>";
+
+    struct Case { float knob; double lowRelease; };
+    const Case cases[] = {
+        { -1.0f, 0.02 },   // the knob as the patch set it
+        { 1.0f, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (sines(), onePatch ("", sounds));
+        ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+
+        if (c.knob >= 0.0f)
+            *play.parameters().releaseT = c.knob;
+
+        play.press (72, 127).wait (0.2).release (72).wait (0.8);
+        play.press (60, 127).wait (0.2).release (60).wait (1.5);
+
+        EXPECT_NEAR (lastSoundBetween (play, 0.2, 1.0), 0.2 + 0.5, 0.01) << "knob " << c.knob << ": the high sound's own release";
+        EXPECT_NEAR (lastSoundBetween (play, 1.2, 2.7), 1.2 + c.lowRelease, 0.01) << "knob " << c.knob << ": the low sound's";
+    }
+}
+
+TEST (Playing, ASoundWithoutStagesOfItsOwnPlaysThePatchsEnvelopeBitForBit)
+{
+    const auto withEmptyChild = everyKey.substr (0, everyKey.size() - 2) + "><AHDSREnvelope/></Sound>";
+    const auto settings = std::string ("<AHDSREnvelope attackTime=\"0.01\" holdTime=\"0.02\" decayTime=\"0.05\" sustainDb=\"-6\" releaseTime=\"0.1\"/>");
+
+    PlayingHarness plain (sines(), onePatch (settings, everyKey));
+    PlayingHarness empty (sines(), onePatch (settings, withEmptyChild));
+
+    for (auto* play : { &plain, &empty })
+        play->press (60, 100).wait (0.3).press (64, 60).wait (0.1).release (60).release (64).wait (0.3);
+
+    ASSERT_EQ (plain.recording().getNumSamples(), empty.recording().getNumSamples());
+    EXPECT_GT (levelAt (plain, 0.05, 0.3), 0.1f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < plain.recording().getNumSamples(); ++i)
+            ASSERT_EQ (plain.recording().getSample (ch, i), empty.recording().getSample (ch, i)) << "channel " << ch << " sample " << i;
+}

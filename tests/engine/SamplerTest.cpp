@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -220,7 +221,7 @@ TEST (Sampler, BevelTiltsGainAcrossTheKeyGroup)
         *rig.params.kgBevel[0] = c.bevel;
 
         rig.sampler.noteOn (1, c.key, 1.0f);
-        EXPECT_FLOAT_EQ (rig.soundingOn (c.key)->bevelFactor, c.factor) << c.bevel << " " << c.key;
+        EXPECT_FLOAT_EQ (rig.soundingOn (c.key)->getNoteContext().keyGroup.bevelFactor, c.factor) << c.bevel << " " << c.key;
     }
 }
 
@@ -237,9 +238,9 @@ TEST (Sampler, KeyGroupsBeyondTheTwelfthPlayWithDefaults)
     EXPECT_EQ (rig.sampler.getKeyGroupOfNote (66), 13);
     rig.sampler.noteOn (1, 66, 1.0f);
     rig.sampler.noteOn (1, 56, 1.0f);
-    EXPECT_EQ (rig.soundingOn (66)->keyGroupGain, 1.0f);
-    EXPECT_EQ (rig.soundingOn (66)->keyGroup, &rig.patch.keyGroups[13]);
-    EXPECT_EQ (rig.soundingOn (56)->keyGroupGain, 2.0f);
+    EXPECT_EQ (rig.soundingOn (66)->getNoteContext().keyGroup.gain, 1.0f);
+    EXPECT_EQ (rig.soundingOn (66)->getNoteContext().keyGroup.group, &rig.patch.keyGroups[13]);
+    EXPECT_EQ (rig.soundingOn (56)->getNoteContext().keyGroup.gain, 2.0f);
 }
 
 TEST (Sampler, KeyGroupRangesAreLimitedToTheKeyboard)
@@ -501,6 +502,52 @@ TEST (Sampler, AFreeVoiceComesFirstThenTheOldestReleasedOneIsStolen)
     EXPECT_EQ (rig.soundingOn (50), key50);
     EXPECT_EQ (rig.soundingOn (80), key80);
     EXPECT_NE (rig.soundingOn (90), nullptr);
+}
+
+TEST (Sampler, WithNoReleasedVoiceAPedalHeldOneIsStolenThenTheOldestSparingTheOuterNotes)
+{
+    // Every voice is busy and none is released when key 72 comes.
+    struct Case
+    {
+        const char* what;
+        int numVoices;
+        bool pedal;
+        std::vector<int> keys;     // pressed in this order
+        int lifted;                // key let go (the pedal holds it), or -1
+        std::vector<int> after;    // the keys of the active voices, in order
+    };
+
+    const Case cases[] = {
+        { "a note only the pedal holds goes before older held ones", 4, true, { 60, 62, 64, 67 }, 64, { 60, 62, 67, 72 } },
+        { "the oldest held note goes, the lowest and highest are spared", 4, false, { 67, 60, 62, 64 }, -1, { 60, 64, 67, 72 } },
+        { "with only the outer notes left, the highest goes", 2, false, { 60, 64 }, -1, { 60, 72 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatchRig rig (c.numVoices);
+        rig.ready();
+
+        if (c.pedal)
+            rig.sampler.handleController (1, 64, 127);
+
+        for (auto key : c.keys)
+            rig.sampler.noteOn (1, key, 1.0f);
+
+        if (c.lifted >= 0)
+            rig.sampler.noteOff (1, c.lifted, 0.0f, true);
+
+        ASSERT_TRUE (rig.released().empty());
+        rig.sampler.noteOn (1, 72, 1.0f);
+
+        std::vector<int> after;
+        for (auto* v : rig.activeVoices())
+            after.push_back (v->getNote());
+
+        std::sort (after.begin(), after.end());
+        EXPECT_EQ (after, c.after);
+    }
 }
 
 TEST (Sampler, StopAllVoicesSilencesAtOnce)

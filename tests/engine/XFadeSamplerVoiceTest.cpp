@@ -1,6 +1,7 @@
 #include "EngineRig.h"
 
 #include "support/AudioAnalysis.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct OneSoundRig : EngineRig
 
 TEST (XFadeSamplerVoice, AtTheCentreNoteFramesAreCopiedUnchanged)
 {
-    const auto frames = AudioAnalysis::sine (441.0, 0.1, 44100.0);
+    const auto frames = testsupport::sine (441.0, 44100.0, 4410);
     OneSoundRig rig (frames);
     rig.ready();
 

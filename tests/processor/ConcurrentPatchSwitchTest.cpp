@@ -86,7 +86,7 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
                 patch = sampler.getPatch() != nullptr ? sampler.getPatch()->name : std::string();
 
             processor->processBlock (buffer, midi);
-            const auto peak = loadingTest::peak (buffer);
+            const auto peak = AudioAnalysis::peak (buffer);
             auto right = std::isfinite (peak) && peak <= 0.51f;
 
             if (patch.empty())
@@ -149,5 +149,5 @@ TEST (ConcurrentPatchSwitch, RenderingNotesWhileProgramsChangeAndPatchesReload)
 
     // Afterwards the instrument still plays.
     processor->setCurrentProgram (0);
-    EXPECT_GT (loadingTest::peak (loadingTest::playNote (*processor, 69)), 0.1f);
+    EXPECT_GT (AudioAnalysis::peak (loadingTest::playNote (*processor, 69)), 0.1f);
 }

@@ -182,7 +182,7 @@ TEST_F (HostThreads, AfterTheEditorIsGoneProgramsStatesAndReloadsStillWork)
 
     EXPECT_EQ (loadingTest::activePatchName (plugin()), "B");
     EXPECT_TRUE (processor->reports.errors.empty());
-    EXPECT_GT (loadingTest::peak (loadingTest::playNote (plugin(), 69)), 0.1f);
+    EXPECT_GT (AudioAnalysis::peak (loadingTest::playNote (plugin(), 69)), 0.1f);
 }
 
 TEST (LoadingReports, ConcurrentReportsFromAHostThreadAreShownOnTheMessageThread)

@@ -58,7 +58,7 @@ TEST (LoadingChain, MissingContainerIsReportedThenTheActivationAndThePluginStays
     EXPECT_EQ (processor.reports.errors, expected);
     EXPECT_EQ (processor->getNumPrograms(), 0);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_EQ (loadingTest::peak (loadingTest::playNote (*processor, 69)), 0.0f);
+    EXPECT_EQ (AudioAnalysis::peak (loadingTest::playNote (*processor, 69)), 0.0f);
 
     processor.reports.errors.clear();
     processor->reloadPatches();
@@ -130,7 +130,7 @@ TEST (LoadingChain, ContainerAndLooseOverride)
         EXPECT_EQ (activePatchName (*processor), c.programs.empty() ? none : c.programs.front());
         EXPECT_EQ (processor->getCurrentProgram(), 0);
 
-        const auto played = loadingTest::peak (loadingTest::playNote (*processor, 69));
+        const auto played = AudioAnalysis::peak (loadingTest::playNote (*processor, 69));
 
         if (c.programs.empty())
             EXPECT_EQ (played, 0.0f);
@@ -201,7 +201,7 @@ TEST (LoadingChain, ReloadKeepsTheActivePatchByNameOrLeavesNone)
         if (c.activeAfter != none)
             EXPECT_EQ (shownName(), c.activeAfter);
 
-        const auto played = loadingTest::peak (loadingTest::playNote (*processor, 69));
+        const auto played = AudioAnalysis::peak (loadingTest::playNote (*processor, 69));
 
         if (c.activeAfter == none)
             EXPECT_EQ (played, 0.0f);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/AudioAnalysis.h"
 #include "support/InstrumentFixture.h"
 #include "support/PendingMessages.h"
 #include "support/ProcessorFixture.h"
+#include "support/Rendering.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +20,13 @@ inline juce::AudioBuffer<float> playNote (SimpleSamplerComponentAudioProcessor& 
     juce::AudioBuffer<float> out (2, numSamples);
     out.clear();
 
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, numSamples - start);
-        juce::AudioBuffer<float> block (2, n);
-        block.clear();
-        juce::MidiBuffer midi;
+    juce::MidiBuffer midi;
 
-        if (start == 0 && key >= 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+    if (key >= 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
 
-        processor.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, start, block, ch, 0, n);
-    }
-
+    testsupport::render (processor, out, 0, numSamples, blockSize, std::move (midi));
     return out;
-}
-
-inline float peak (const juce::AudioBuffer<float>& buffer)
-{
-    float level = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        level = juce::jmax (level, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
-
-    return level;
 }
 
 /** The normalised value of every parameter, in host order. */

@@ -84,7 +84,7 @@ TEST (Programs, NamesIndicesAndTheSoundSetReset)
     p.setCurrentProgram (7);
     EXPECT_EQ (activePatchName (p), "<none>");
     EXPECT_EQ (p.getCurrentProgram(), 7);
-    EXPECT_EQ (loadingTest::peak (loadingTest::playNote (p, 69)), 0.0f);
+    EXPECT_EQ (AudioAnalysis::peak (loadingTest::playNote (p, 69)), 0.0f);
     EXPECT_TRUE (instance.reports().empty());
 }
 
@@ -190,7 +190,7 @@ TEST (State, AChangedReleaseOnPatchAComesBackInAFreshInstanceOnPatchB)
 
     // Sound set 2 has no sounds in this instrument; back on set 0 the restored patch plays.
     *fresh->getPluginParameters().soundSet = 0;
-    EXPECT_GT (loadingTest::peak (loadingTest::playNote (*fresh, 69)), 0.1f);
+    EXPECT_GT (AudioAnalysis::peak (loadingTest::playNote (*fresh, 69)), 0.1f);
 }
 
 TEST (State, RestoreEdgeCases)

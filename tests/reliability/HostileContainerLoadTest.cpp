@@ -5,8 +5,10 @@
 
 #include "LiveHeap.h"
 
+#include "support/AudioAnalysis.h"
 #include "support/HostileContainers.h"
 #include "support/ProcessorFixture.h"
+#include "support/Rendering.h"
 
 #include <gtest/gtest.h>
 
@@ -26,33 +28,28 @@ Rendered playNote (SimpleSamplerComponentAudioProcessor& processor)
     processor.setRateAndBufferSizeDetails (44100.0, blockSize);
     processor.prepareToPlay (44100.0, blockSize);
 
-    Rendered result;
-    juce::AudioBuffer<float> block (2, blockSize);
-
-    for (int i = 0; i < 60; ++i)
+    // The note for 10 blocks, the wheel bent fully up for 30 from the third frame of the first of
+    // them, then 20 blocks of release.
+    const auto one = [] (const juce::MidiMessage& m, int position)
     {
         juce::MidiBuffer midi;
+        midi.addEvent (m, position);
+        return midi;
+    };
 
-        if (i == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
-        if (i == 10)
-            midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 3);
-        if (i == 40)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 69), 0);
-
-        block.clear();
-        processor.processBlock (block, midi);
-
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-            for (int s = 0; s < blockSize; ++s)
-            {
-                const auto v = block.getSample (ch, s);
-                result.finite = result.finite && std::isfinite (v);
-                result.peak = std::max (result.peak, std::abs (v));
-            }
-    }
-
+    juce::AudioBuffer<float> audio (2, 60 * blockSize);
+    testsupport::render (processor, audio, 0, 10 * blockSize, blockSize, one (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0));
+    testsupport::render (processor, audio, 10 * blockSize, 30 * blockSize, blockSize, one (juce::MidiMessage::pitchWheel (1, 16383), 3));
+    testsupport::render (processor, audio, 40 * blockSize, 20 * blockSize, blockSize, one (juce::MidiMessage::noteOff (1, 69), 0));
     processor.releaseResources();
+
+    Rendered result;
+
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int s = 0; s < audio.getNumSamples(); ++s)
+            result.finite = result.finite && std::isfinite (audio.getSample (ch, s));
+
+    result.peak = AudioAnalysis::peak (audio);
     return result;
 }
 

@@ -28,19 +28,19 @@ std::unique_ptr<OpenContainer> containerWith (int bits, const juce::MemoryBlock&
 TEST (BinAudio, DecodesTheByteExamplesThroughBothReaders)
 {
     const std::vector<DecodeCase> cases {
-        { 16, bytesOf ({ 0x7F, 0xFF }), 0x7FFF0000, 32767.0f / 32768.0f },
-        { 16, bytesOf ({ 0x80, 0x00 }), (std::int32_t) 0x80000000, -1.0f },
-        { 24, bytesOf ({ 0x80, 0x00, 0x00 }), (std::int32_t) 0x80000000, -1.0f },
-        { 24, bytesOf ({ 0x12, 0x34, 0x56 }), 0x12345600, (float) 0x123456 / 8388608.0f },
-        { 8, bytesOf ({ 0x80 }), (std::int32_t) 0x80000000, -1.0f },
-        { 8, bytesOf ({ 0x7F }), 0x7F000000, 127.0f / 128.0f },
-        { 32, bytesOf ({ 0x3F, 0x80, 0x00, 0x00 }), 0x3F800000, 1.0f },
-        { 32, bytesOf ({ 0xBF, 0x00, 0x00, 0x00 }), (std::int32_t) 0xBF000000, -0.5f },
-        { 32, bytesOf ({ 0x7F, 0xC0, 0x00, 0x00 }), 0, 0.0f },     // NaN never reaches the mix
-        { 32, bytesOf ({ 0xFF, 0x80, 0x00, 0x00 }), 0, 0.0f },     // -inf neither
-        { 32, bytesOf ({ 0x41, 0x7F, 0xFF, 0xFF }), 0x417FFFFF, 16.0f - 1.0f / 1048576.0f },   // hot, but a level
-        { 32, bytesOf ({ 0xC1, 0x80, 0x00, 0x00 }), 0, 0.0f },     // -16: garbage read as floats
-        { 32, bytesOf ({ 0x6C, 0xE0, 0x00, 0x00 }), 0, 0.0f },     // 2e27 neither
+        { 16, testsupport::Bytes().bytes ({ 0x7F, 0xFF }).get(), 0x7FFF0000, 32767.0f / 32768.0f },
+        { 16, testsupport::Bytes().bytes ({ 0x80, 0x00 }).get(), (std::int32_t) 0x80000000, -1.0f },
+        { 24, testsupport::Bytes().bytes ({ 0x80, 0x00, 0x00 }).get(), (std::int32_t) 0x80000000, -1.0f },
+        { 24, testsupport::Bytes().bytes ({ 0x12, 0x34, 0x56 }).get(), 0x12345600, (float) 0x123456 / 8388608.0f },
+        { 8, testsupport::Bytes().bytes ({ 0x80 }).get(), (std::int32_t) 0x80000000, -1.0f },
+        { 8, testsupport::Bytes().bytes ({ 0x7F }).get(), 0x7F000000, 127.0f / 128.0f },
+        { 32, testsupport::Bytes().bytes ({ 0x3F, 0x80, 0x00, 0x00 }).get(), 0x3F800000, 1.0f },
+        { 32, testsupport::Bytes().bytes ({ 0xBF, 0x00, 0x00, 0x00 }).get(), (std::int32_t) 0xBF000000, -0.5f },
+        { 32, testsupport::Bytes().bytes ({ 0x7F, 0xC0, 0x00, 0x00 }).get(), 0, 0.0f },     // NaN never reaches the mix
+        { 32, testsupport::Bytes().bytes ({ 0xFF, 0x80, 0x00, 0x00 }).get(), 0, 0.0f },     // -inf neither
+        { 32, testsupport::Bytes().bytes ({ 0x41, 0x7F, 0xFF, 0xFF }).get(), 0x417FFFFF, 16.0f - 1.0f / 1048576.0f },   // hot, but a level
+        { 32, testsupport::Bytes().bytes ({ 0xC1, 0x80, 0x00, 0x00 }).get(), 0, 0.0f },     // -16: garbage read as floats
+        { 32, testsupport::Bytes().bytes ({ 0x6C, 0xE0, 0x00, 0x00 }).get(), 0, 0.0f },     // 2e27 neither
     };
 
     for (const auto& c : cases)

@@ -23,12 +23,12 @@ juce::MemoryBlock twoSamples (std::function<void (SampleBinWriter&)> addLoops)
 
 juce::MemoryBlock loopPayload (std::initializer_list<std::int32_t> ints)
 {
-    juce::MemoryBlock block;
+    testsupport::Bytes bytes;
 
     for (auto v : ints)
-        appendInt (block, v);
+        bytes.int32 (v);
 
-    return block;
+    return bytes.get();
 }
 
 std::function<void (SampleBinWriter&)> records (std::vector<LoopRecord> rs)
@@ -89,17 +89,13 @@ TEST (ContainerLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
     const auto bytes = w.toMemoryBlock();
 
     // Byte for byte the layout from before loops: the entry, then the directory right after it.
-    juce::MemoryBlock expected;
-    expected.append (SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("<Instrument/>", 13)).getData(), 4 + 9 + 4 + 13);
-    appendInt (expected, 7);
-    expected.append ("samples", 7);
-    appendInt (expected, 1);
-    appendInt (expected, 1);
-    expected.append ("a", 1);
-    for (auto v : { 44100, 2, 16, (int) expected.getSize() + 16 })
-        appendInt (expected, v);
-    expected.append (SampleBinWriter::encodeFrames ({ 0.5f, -0.5f }, 16).getData(), 4);
-    EXPECT_EQ (bytes, expected);
+    testsupport::Bytes expected;
+    expected.out.write (SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("<Instrument/>", 13)).getData(), 4 + 9 + 4 + 13);
+    expected.named ("samples").int32 (1).named ("a");
+    for (auto v : { 44100, 2, 16, (int) expected.out.getDataSize() + 16 })
+        expected.int32 (v);
+    expected.out.write (SampleBinWriter::encodeFrames ({ 0.5f, -0.5f }, 16).getData(), 4);
+    EXPECT_EQ (bytes, expected.get());
 
     OpenContainer c (bytes);
     EXPECT_TRUE (c.bin.isReady());
@@ -129,7 +125,7 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "a cross-fade longer than the frames before the loop is kept", records ({ rec (0, 10, 90, continuous, 50) }),
           BinLoop { 10, 90, LoopMode::continuous, 50 }, std::nullopt },
         { "empty payload", payload ({}), std::nullopt, std::nullopt },
-        { "count cut to two bytes", payload (bytesOf ({ 1, 0 })), std::nullopt, std::nullopt },
+        { "count cut to two bytes", payload (testsupport::Bytes().bytes ({ 1, 0 }).get()), std::nullopt, std::nullopt },
         { "record cut by one byte",
           payload ([] { auto b = loopPayload ({ 1, 0, 10, 90, continuous, 5 }); b.setSize (b.getSize() - 1); return b; }()),
           std::nullopt, std::nullopt },

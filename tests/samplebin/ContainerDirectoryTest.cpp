@@ -148,7 +148,7 @@ std::vector<DirectoryCase> directoryCases()
               EXPECT_TRUE (bin.findImage ("knob")->isNull());
           } },
         { "the 15-byte file: ready, nothing in it",
-          [] { return bytesOf ({ 7, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 0, 0, 0, 0 }); },
+          [] { return testsupport::Bytes().bytes ({ 7, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 0, 0, 0, 0 }).get(); },
           [] (SampleBin& bin) {
               EXPECT_TRUE (bin.isReady());
               EXPECT_TRUE (bin.getSamples().empty());
@@ -158,9 +158,9 @@ std::vector<DirectoryCase> directoryCases()
           } },
         { "the given record bytes",
           [] {
-              auto block = bytesOf ({ 7, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 1, 0, 0, 0,
+              auto block = testsupport::Bytes().bytes ({ 7, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 1, 0, 0, 0,
                                       0x01, 0x00, 0x00, 0x00, 0x41, 0x44, 0xAC, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00,
-                                      0x10, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00 });
+                                      0x10, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00 }).get();
               block.setSize (1200, true);   // the data the record points at
               return block;
           },
@@ -180,7 +180,7 @@ std::vector<DirectoryCase> directoryCases()
           [] { return juce::MemoryBlock(); },
           [] (SampleBin& bin) { EXPECT_FALSE (bin.isReady()); } },
         { "a first name length of 0 is not ready",
-          [] { return bytesOf ({ 0, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 0, 0, 0, 0 }); },
+          [] { return testsupport::Bytes().bytes ({ 0, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 0, 0, 0, 0 }).get(); },
           [] (SampleBin& bin) { EXPECT_FALSE (bin.isReady()); } },
         { "no samples entry is not ready, but the text is read",
           [] { return SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("t", 1)); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Signals.h"
 #include "support/TempFolder.h"
 
 #include "samplebin/BinAudioFormat.h"
@@ -20,32 +21,6 @@ inline juce::MemoryBlock pngBytes (int width, int height)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-/** Bytes from a list of byte values, for the few containers that must be written by hand. */
-inline juce::MemoryBlock bytesOf (std::initializer_list<int> values)
-{
-    juce::MemoryBlock block;
-
-    for (auto v : values)
-    {
-        const auto b = (std::uint8_t) v;
-        block.append (&b, 1);
-    }
-
-    return block;
-}
-
-inline void appendInt (juce::MemoryBlock& block, std::int32_t v)
-{
-    const std::uint8_t b[] = { (std::uint8_t) v, (std::uint8_t) (v >> 8), (std::uint8_t) (v >> 16), (std::uint8_t) (v >> 24) };
-    block.append (b, 4);
-}
-
-inline void putInt (juce::MemoryBlock& block, size_t offset, std::int32_t v)
-{
-    const std::uint8_t b[] = { (std::uint8_t) v, (std::uint8_t) (v >> 8), (std::uint8_t) (v >> 16), (std::uint8_t) (v >> 24) };
-    block.copyFrom (b, (int) offset, 4);
 }
 
 /** Byte offset of the first occurrence of text in the block (the tests patch numbers next to names). */

@@ -34,26 +34,19 @@ std::vector<HostileDirectory> hostileDirectories()
 
     return {
         { "a count of 2,000,000,000 with one record",
-          [=] { auto b = withOneSample(); putInt (b, countOffset (b), 2000000000); return b; }, false, 1 },
+          [=] { auto b = withOneSample(); testsupport::putInt (b, countOffset (b), 2000000000); return b; }, false, 1 },
         { "a negative count reads no records",
-          [=] { auto b = withOneSample(); putInt (b, countOffset (b), -5); return b; }, true, 0 },
+          [=] { auto b = withOneSample(); testsupport::putInt (b, countOffset (b), -5); return b; }, true, 0 },
         { "an entry name running past the end",
-          [] { auto b = bytesOf ({ 0xE8, 0x03, 0, 0 }); b.append ("samples", 7); return b; }, false, 0 },
+          [] { auto b = testsupport::Bytes().bytes ({ 0xE8, 0x03, 0, 0 }).get(); b.append ("samples", 7); return b; }, false, 0 },
         { "the largest entry name length",
-          [] { auto b = bytesOf ({ 0xFF, 0xFF, 0xFF, 0x7F }); b.append ("samples", 7); return b; }, false, 0 },
+          [] { auto b = testsupport::Bytes().bytes ({ 0xFF, 0xFF, 0xFF, 0x7F }).get(); b.append ("samples", 7); return b; }, false, 0 },
         { "a payload running past the end",
-          [] {
-              juce::MemoryBlock b;
-              appendInt (b, 9);
-              b.append ("setup.xml", 9);
-              appendInt (b, 1000000000);
-              b.append ("<Instrument/>", 13);
-              return b;
-          }, false, 0 },
+          [] { return testsupport::Bytes().named ("setup.xml").int32 (1000000000).text ("<Instrument/>").get(); }, false, 0 },
         { "a sample name running past the end",
-          [=] { auto b = withOneSample(); putInt (b, recordOffset (b), 1 << 30); return b; }, false, 0 },
+          [=] { auto b = withOneSample(); testsupport::putInt (b, recordOffset (b), 1 << 30); return b; }, false, 0 },
         { "a negative sample name length",
-          [=] { auto b = withOneSample(); putInt (b, recordOffset (b), -1); return b; }, false, 0 },
+          [=] { auto b = withOneSample(); testsupport::putInt (b, recordOffset (b), -1); return b; }, false, 0 },
         { "a record cut in its numbers",
           [=] { auto b = withOneSample(); b.setSize (recordOffset (b) + 4 + 5 + 6); return b; }, false, 0 },
     };

@@ -4,17 +4,6 @@
 
 namespace AudioAnalysis
 {
-std::vector<float> sine (double frequency, double seconds, double sampleRate, float amplitude)
-{
-    const auto n = (size_t) std::llround (seconds * sampleRate);
-    std::vector<float> frames (n);
-
-    for (size_t i = 0; i < n; ++i)
-        frames[i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / sampleRate);
-
-    return frames;
-}
-
 double estimateFrequency (const float* data, int numSamples, double sampleRate)
 {
     double first = -1.0, last = -1.0;
@@ -63,6 +52,16 @@ float rms (const juce::AudioBuffer<float>& buffer, int channel, double fromSecon
 {
     const auto r = span (buffer, fromSeconds, toSeconds, sampleRate);
     return r.isEmpty() ? 0.0f : buffer.getRMSLevel (channel, r.getStart(), r.getLength());
+}
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float level = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        level = juce::jmax (level, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+
+    return level;
 }
 
 float peak (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds, double sampleRate)

@@ -7,9 +7,6 @@
 /** Measurements on rendered audio, for tests that listen rather than look inside. */
 namespace AudioAnalysis
 {
-    /** A pure sine of the given frequency, amplitude and length. */
-    std::vector<float> sine (double frequency, double seconds, double sampleRate, float amplitude = 0.5f);
-
     /** Frequency of a periodic signal from its rising zero crossings, each placed between two
         samples by linear interpolation; 0 when fewer than two crossings are found. */
     double estimateFrequency (const float* data, int numSamples, double sampleRate);
@@ -21,6 +18,9 @@ namespace AudioAnalysis
     /** Root-mean-square level of one channel between two times in seconds. */
     float rms (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds,
                double sampleRate);
+
+    /** Largest magnitude in any channel of the whole buffer. */
+    float peak (const juce::AudioBuffer<float>& buffer);
 
     /** Largest magnitude of one channel between two times in seconds. */
     float peak (const juce::AudioBuffer<float>& buffer, int channel, double fromSeconds, double toSeconds,

@@ -5,6 +5,7 @@
 // same files as the reliability test.
 
 #include "InstrumentFixture.h"
+#include "Signals.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,18 +36,6 @@ inline const Report binNotReady { "SampleBin", "Bin not ready." };
 inline const Report notReadySettingPatch { "SampleBin", "Bin not ready setting patch." };
 inline const Report unparsablePatches { "SampleBin", "Could not load patch configuration." };
 
-/** Little-endian pieces of a container written by hand. */
-struct Bytes
-{
-    Bytes& int32 (std::int32_t v) { out.writeInt (v); return *this; }
-    Bytes& text (const std::string& s) { out.write (s.data(), s.size()); return *this; }
-    Bytes& named (const std::string& s) { return int32 ((std::int32_t) s.size()).text (s); }
-    Bytes& block (const juce::MemoryBlock& b) { out << b; return *this; }
-    juce::MemoryBlock get() const { return out.getMemoryBlock(); }
-
-    juce::MemoryOutputStream out;
-};
-
 inline std::string onePatch (int numVoices = 8, const std::string& extra = {})
 {
     instrumentFixture::Patch patch { "Lead" };
@@ -61,7 +50,7 @@ inline SampleBinWriter playable (const std::string& xml = onePatch())
     SampleBinWriter writer;
     writer.addEntry ("setup.xml", xml);
     writer.addSample ("sine440", instrumentFixture::sampleRate, 16,
-                      instrumentFixture::sine (instrumentFixture::sineHz, instrumentFixture::sampleRate / 2));
+                      testsupport::sine (instrumentFixture::sineHz, instrumentFixture::sampleRate, instrumentFixture::sampleRate / 2));
     return writer;
 }
 
@@ -124,26 +113,26 @@ inline std::vector<Case> all()
                        prefix (whole, samplesAt + 4 + 7 + 4 + 4 + 7 + 16), {}, O::silent });
 
     cases.push_back ({ "entry name length 2^31 - 1",
-                       Bytes().int32 (maxInt).text ("setup.xml").get(), { binNotReady, notReadySettingPatch }, O::silent });
+                       testsupport::Bytes().int32 (maxInt).text ("setup.xml").get(), { binNotReady, notReadySettingPatch }, O::silent });
 
     cases.push_back ({ "sample name length beyond the file",
-                       Bytes().named ("setup.xml").named (xml).named ("samples").int32 (1)
+                       testsupport::Bytes().named ("setup.xml").named (xml).named ("samples").int32 (1)
                               .int32 (1 << 30).text ("sine440").int32 (44100).int32 (100).int32 (16).int32 (0).get(),
                        { binNotReady, notReadySettingPatch }, O::silent });
 
     cases.push_back ({ "negative sample name length",
-                       Bytes().named ("setup.xml").named (xml).named ("samples").int32 (1)
+                       testsupport::Bytes().named ("setup.xml").named (xml).named ("samples").int32 (1)
                               .int32 (-7).text ("sine440").int32 (44100).int32 (100).int32 (16).int32 (0).get(),
                        { binNotReady, notReadySettingPatch }, O::silent });
 
     // The one real record is read, then the count runs into the end of the file.
     cases.push_back ({ "sample count 2^31 - 1",
-                       Bytes().named ("setup.xml").named (xml).named ("samples").int32 (maxInt)
+                       testsupport::Bytes().named ("setup.xml").named (xml).named ("samples").int32 (maxInt)
                               .named ("sine440").int32 (44100).int32 (100).int32 (16).int32 (0).get(),
                        { binNotReady, notReadySettingPatch }, O::silent });
 
     cases.push_back ({ "negative sample count",
-                       Bytes().named ("setup.xml").named (xml).named ("samples").int32 (-5).get(),
+                       testsupport::Bytes().named ("setup.xml").named (xml).named ("samples").int32 (-5).get(),
                        { { "SampleBin is corrupted", "Samples not loaded:\n\nsine440\n" } }, O::silent });
 
     cases.push_back ({ "negative data offset", withRecord (44100, 16, 44100, -1000), {}, O::silent });
@@ -161,14 +150,14 @@ inline std::vector<Case> all()
     {
         SampleBinWriter writer;
         writer.addEntry ("setup.xml", xml);
-        writer.addSample ("sine440", 0, 16, instrumentFixture::sine (440.0, 22050));
+        writer.addSample ("sine440", 0, 16, testsupport::sine (440.0, instrumentFixture::sampleRate, 22050));
         cases.push_back ({ "0-rate sample", writer.toMemoryBlock(), {}, O::either });
     }
 
     {
         SampleBinWriter writer;
         writer.addEntry ("setup.xml", xml);
-        writer.addSample ("sine440", -44100, 16, instrumentFixture::sine (440.0, 22050));
+        writer.addSample ("sine440", -44100, 16, testsupport::sine (440.0, instrumentFixture::sampleRate, 22050));
         cases.push_back ({ "negative-rate sample", writer.toMemoryBlock(), {}, O::either });
     }
 

@@ -4,6 +4,9 @@
 // samples and a configuration text of chosen patches. Header-only, so the fixture generator of
 // the VST2 test can use it without the test support library.
 
+#include "Signals.h"
+#include "TestInstrument.h"
+
 #include "samplebin/SampleBinWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -23,16 +26,6 @@ constexpr double sineHz = 440.0;
 inline double frequencyOfKey (int key)
 {
     return sineHz * std::pow (2.0, (key - centreNote) / 12.0);
-}
-
-inline std::vector<float> sine (double hz, int numFrames, float level = 0.5f)
-{
-    std::vector<float> frames ((size_t) numFrames);
-
-    for (int i = 0; i < numFrames; ++i)
-        frames[(size_t) i] = level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate);
-
-    return frames;
 }
 
 /** One patch: the sine sound over the whole keyboard unless other sound references are given. */
@@ -70,10 +63,7 @@ inline std::string xmlAttribute (const std::string& text)
     the container lacks), then the patches in order. */
 inline std::string instrumentXml (const std::vector<Patch>& patches)
 {
-    std::string xml = "<Instrument>\n<Sounds>\n"
-                      "  <Sound name=\"sine\" velLayers=\"1\"><SoundElement sample=\"sine440\"/></Sound>\n"
-                      "  <Sound name=\"broken\" velLayers=\"1\"><SoundElement sample=\"absent1\"><Sample name=\"absent2\"/></SoundElement></Sound>\n"
-                      "</Sounds>\n<Patches>\n";
+    std::string xml;
 
     for (const auto& p : patches)
     {
@@ -85,7 +75,10 @@ inline std::string instrumentXml (const std::vector<Patch>& patches)
              + "<Sounds>" + p.sounds + "</Sounds></Patch>\n";
     }
 
-    return xml + "</Patches>\n</Instrument>\n";
+    return TestInstrument::instrument (
+        "  <Sound name=\"sine\" velLayers=\"1\"><SoundElement sample=\"sine440\"/></Sound>\n"
+        "  <Sound name=\"broken\" velLayers=\"1\"><SoundElement sample=\"absent1\"><Sample name=\"absent2\"/></SoundElement></Sound>\n",
+        xml);
 }
 
 /** Writes "Zantor_Perkal.bin" into the folder with the configuration text (none when empty)
@@ -97,7 +90,7 @@ inline bool writeContainer (const juce::File& folder, const std::string& setupXm
     if (! setupXml.empty())
         writer.addEntry ("setup.xml", setupXml);
 
-    writer.addSample ("sine440", sampleRate, 16, sine (sineHz, sampleRate));
+    writer.addSample ("sine440", sampleRate, 16, testsupport::sine (sineHz, sampleRate, sampleRate));
     return writer.writeTo (folder.getChildFile ("Zantor_Perkal.bin"));
 }
 } // namespace instrumentFixture

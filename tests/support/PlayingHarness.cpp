@@ -1,4 +1,5 @@
 #include "PlayingHarness.h"
+#include "Rendering.h"
 
 const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, const SampleBinWriter& container,
                                                   const std::string& xml)
@@ -67,26 +68,11 @@ PlayingHarness& PlayingHarness::wait (double seconds)
 
 PlayingHarness& PlayingHarness::waitSamples (int numSamples)
 {
-    const auto channels = recorded.getNumChannels();
-    recorded.setSize (channels, recordedSamples + numSamples, true, true);
+    recorded.setSize (recorded.getNumChannels(), recordedSamples + numSamples, true, true);
 
-    juce::AudioBuffer<float> block (channels, blockSize);
-
-    for (int done = 0; done < numSamples;)
-    {
-        const auto n = std::min (blockSize, numSamples - done);
-        block.setSize (channels, n, false, false, true);
-        block.clear();
-
-        juce::MidiBuffer midi;
-        midi.swapWith (pending);
-        proc->processBlock (block, midi);
-
-        for (int ch = 0; ch < channels; ++ch)
-            recorded.copyFrom (ch, recordedSamples + done, block, ch, 0, n);
-
-        done += n;
-    }
+    juce::MidiBuffer midi;
+    midi.swapWith (pending);
+    testsupport::render (*proc, recorded, recordedSamples, numSamples, blockSize, std::move (midi));
 
     recordedSamples += numSamples;
     return *this;

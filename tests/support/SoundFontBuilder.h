@@ -59,17 +59,6 @@ struct SoundFontBuilder
     std::vector<Instrument> instruments;
     std::vector<Preset> presets;
 
-    /** A sine of `hz` for `seconds`, as a sample. */
-    static std::vector<float> sine (double hz, double seconds, int rate, float level = 0.5f)
-    {
-        std::vector<float> out ((size_t) (seconds * rate));
-
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = level * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate);
-
-        return out;
-    }
-
     /** One preset over one instrument with one zone per given instrument zone: the common case. */
     void addSimplePreset (const std::string& presetName, int bank, int program, const std::vector<Zone>& instrumentZones,
                           const Zone& presetZone = {})

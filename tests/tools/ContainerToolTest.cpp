@@ -49,11 +49,11 @@ juce::File writerMadeContainer (const TempFolder& temp)
     w.addEntry ("knob.png", png.getMemoryBlock());
     w.addEntry ("unused.bin", std::string ("skipped by the reader"));
 
-    w.addSample ("a16", 44100, 16, sine (440.0, 44100, 1000, 0.5f, 16));
-    w.addSample ("b24", 48000, 24, sine (220.0, 48000, 777, 0.9f, 24));
-    w.addSample ("c8", 22050, 8, sine (110.0, 22050, 300, 0.7f, 8));
-    w.addSample ("d32", 96000, 32, sine (1000.0, 96000, 500, 1.5f, 32));   // float may exceed 1
-    w.addSample ("odd/na:me", 44100, 16, sine (330.0, 44100, 64, 0.25f, 16));
+    w.addSample ("a16", 44100, 16, testsupport::storedSine (440.0, 44100, 1000, 0.5f, 16));
+    w.addSample ("b24", 48000, 24, testsupport::storedSine (220.0, 48000, 777, 0.9f, 24));
+    w.addSample ("c8", 22050, 8, testsupport::storedSine (110.0, 22050, 300, 0.7f, 8));
+    w.addSample ("d32", 96000, 32, testsupport::storedSine (1000.0, 96000, 500, 1.5f, 32));   // float may exceed 1
+    w.addSample ("odd/na:me", 44100, 16, testsupport::storedSine (330.0, 44100, 64, 0.25f, 16));
     w.addSample ("empty", 44100, 16, {});
 
     const auto file = temp.getChildFile ("writer.bin");
@@ -115,7 +115,7 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
     };
 
     for (const auto& c : cases)
-        writeAudio (source.getChildFile (c.file), { sine (441.0, c.rate, 4410, 0.5f, c.bits) }, c.rate, c.bits);
+        writeAudio (source.getChildFile (c.file), { testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits) }, c.rate, c.bits);
 
     const auto packed = temp.getChildFile ("packed.bin");
     const auto result = packFolder (source, packed);
@@ -137,7 +137,7 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
         // Integer sources arrive bit for bit: the stored frames are the written ones.
         if (c.storedBits != 32)
         {
-            const auto expected = SampleBinWriter::encodeFrames (sine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
+            const auto expected = SampleBinWriter::encodeFrames (testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
             EXPECT_TRUE (binBytes (scan, *it) == expected) << name;
         }
     }
@@ -155,7 +155,7 @@ TEST (ContainerTool, FilesThatAreNotMonoNeedAChoiceOfChannel)
     const auto source = temp.getChildFile ("source");
     source.createDirectory();
     source.getChildFile ("setup.xml").replaceWithText (oneSoundConfig ("<Sample name=\"duo\"/>"));
-    const auto left = sine (300.0, 44100, 2000, 0.5f, 16), right = sine (500.0, 44100, 2000, 0.25f, 16);
+    const auto left = testsupport::storedSine (300.0, 44100, 2000, 0.5f, 16), right = testsupport::storedSine (500.0, 44100, 2000, 0.25f, 16);
     writeAudio (source.getChildFile ("duo.wav"), { left, right }, 44100, 16);
 
     const auto error = toolErrorOf ([&] { packFolder (source, temp.getChildFile ("x.bin")); });
@@ -187,8 +187,8 @@ TEST (ContainerTool, ManifestNamesSamplesAndRefusesClashes)
     TempFolder temp;
     const auto dir = temp.getFolder();
     dir.getChildFile ("setup.xml").replaceWithText (oneSoundConfig ("<Sample name=\"Soft C4\"/>"));
-    writeAudio (dir.getChildFile ("a.wav"), { sine (262.0, 44100, 100) }, 44100, 16);
-    writeAudio (dir.getChildFile ("b.wav"), { sine (262.0, 44100, 100) }, 44100, 16);
+    writeAudio (dir.getChildFile ("a.wav"), { testsupport::storedSine (262.0, 44100, 100) }, 44100, 16);
+    writeAudio (dir.getChildFile ("b.wav"), { testsupport::storedSine (262.0, 44100, 100) }, 44100, 16);
 
     const auto manifest = dir.getChildFile ("m.xml");
     manifest.replaceWithText ("<Pack><Setup file=\"setup.xml\"/><Sample file=\"a.wav\" name=\"Soft C4\" bits=\"24\"/>"
@@ -303,7 +303,7 @@ TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
     folder.createDirectory();
     folder.getChildFile ("setup.xml").replaceWithText (oneSoundConfig ("<Sample name=\"s\"/>"));
     folder.getChildFile ("knob.png").replaceWithData (truncated.getData(), truncated.getSize());
-    writeAudio (folder.getChildFile ("s.wav"), { sine (440.0, 44100, 100) }, 44100, 16);
+    writeAudio (folder.getChildFile ("s.wav"), { testsupport::storedSine (440.0, 44100, 100) }, 44100, 16);
 
     const auto error = toolErrorOf ([&] { packFolder (folder, temp.getChildFile ("x.bin")); });
     EXPECT_TRUE (error.contains ("knob.png: damaged PNG file")) << error;
@@ -311,7 +311,7 @@ TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
     SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"s\"/>"));
     w.addEntry ("knob.png", truncated);
-    w.addSample ("s", 44100, 16, sine (440.0, 44100, 100));
+    w.addSample ("s", 44100, 16, testsupport::storedSine (440.0, 44100, 100));
     const auto container = temp.getChildFile ("damaged.bin");
     ASSERT_TRUE (w.writeTo (container));
 

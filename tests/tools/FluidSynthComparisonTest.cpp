@@ -291,7 +291,8 @@ TEST (FluidSynthComparison, MelodicPresetNotesStartTogetherAtTheSamePitch)
         const auto late = startDelay (r.ours, r.theirs, n.start()) - fluidSynthDelay;
         EXPECT_NEAR (late, 0.0, 0.001) << "start of key " << n.key;
 
-        // A stretch inside the first sample's own length (the preset loops; loops are not kept yet).
+        // A stretch inside the first sample's own length, before the two players' loops differ in
+        // how they interpolate across the seam.
         const auto f0 = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
         const auto c1 = fundamentalCents (r.ours, n.start() + 0.05, n.start() + 0.35, f0);
         const auto c2 = fundamentalCents (r.theirs, n.start() + 0.05, n.start() + 0.35, f0);
@@ -302,13 +303,59 @@ TEST (FluidSynthComparison, MelodicPresetNotesStartTogetherAtTheSamePitch)
 
     std::cout << "[ figures  ] " << notes.size() << " piano notes; largest pitch difference " << juce::String (worstCents, 3)
               << " cents, largest start difference " << juce::String (worstOnset * 1000.0, 3) << " ms" << std::endl;
+}
 
-    // Levels of the looped melodic preset: pending the loops (its notes end with their samples
-    // here, FluidSynth loops them), so only reported.
-    for (const auto& n : notes)
-        std::cout << "[ level    ] key " << n.key << " velocity " << n.velocity << ": "
-                  << juce::String (levelDb (r.ours, n.start(), n.start() + 0.2) - levelDb (r.theirs, n.start(), n.start() + 0.2) - fluidSynthLevelDb, 2)
-                  << " dB against FluidSynth over the first 0.2 s (its level convention removed)" << std::endl;
+TEST (FluidSynthComparison, LoopedMelodicPresetsHeldBeyondTheirSamplesMatchInLevel)
+{
+    if (! available())
+        GTEST_SKIP() << "needs fluidsynth, timgm6mb-soundfont and avldrums.lv2-soundfont (scripts/bootstrap.sh)";
+
+    // Every zone of these presets loops a sample shorter than the 1.5 s a note is held (the
+    // organ's 0.02 to 0.12 s, the piano's 0.26 to 0.62 s), and their zones differ in envelope.
+    // The organ holds its level, so the second half of the note is compared too: a loop that
+    // stops early shows there. The piano decays in decibels in the font, linearly in level here,
+    // which puts up to 5 dB between the two after the first second; that stretch is only reported.
+    struct Case { const char* preset; int program; bool holdsItsLevel; };
+    const Case cases[] = {
+        { "0:19", 19, true },    // church organ
+        { "0:0", 0, false },     // piano
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Note> notes;
+
+        for (int key : { 36, 43, 48, 55, 60, 67, 72, 79, 84, 91 })
+            notes.push_back ({ key, 127, (int) notes.size() });
+
+        for (int key : { 48, 72 })
+            notes.push_back ({ key, 80, (int) notes.size() });
+
+        TempFolder temp;
+        const auto r = renderBoth (temp, timGm, c.preset, notes, 1, c.program);
+        double worst = 0.0, worstLater = 0.0;
+
+        for (const auto& n : notes)
+        {
+            auto difference = [&] (double from, double to)
+            {
+                return levelDb (r.ours, n.start() + from, n.start() + to) - levelDb (r.theirs, n.start() + from, n.start() + to)
+                       - fluidSynthLevelDb;
+            };
+
+            const auto first = difference (0.0, 1.0), later = difference (1.0, 1.5);
+            EXPECT_NEAR (first, 0.0, 3.0) << c.preset << ": level of key " << n.key << " velocity " << n.velocity << " over the first second";
+
+            if (c.holdsItsLevel)
+                EXPECT_NEAR (later, 0.0, 3.0) << c.preset << ": level of key " << n.key << " velocity " << n.velocity << " from 1 to 1.5 s";
+
+            worst = std::max (worst, std::abs (first));
+            worstLater = std::max (worstLater, std::abs (later));
+        }
+
+        std::cout << "[ figures  ] preset " << c.preset << ": " << notes.size() << " notes held past their samples; largest level difference "
+                  << juce::String (worst, 2) << " dB over the first second, " << juce::String (worstLater, 2) << " dB from 1 to 1.5 s" << std::endl;
+    }
 }
 
 TEST (FluidSynthComparison, DrumKitNotesMatchInTimeAndLevel)

@@ -8,6 +8,7 @@
 #include "samplebin/SampleBin.h"
 
 #include "support/AudioAnalysis.h"
+#include "support/Signals.h"
 #include "support/SoundFontBuilder.h"
 #include "support/TempFolder.h"
 
@@ -63,8 +64,8 @@ void expectFolderPacksInto (const juce::File& folder, const juce::File& containe
 juce::File writeFont (const TempFolder& temp)
 {
     SoundFontBuilder font;
-    SF::Sample a4 { "A4", SF::sine (440.0, 1.0, 44100), 44100, 69 };
-    SF::Sample a3 { "A3 marked", SF::sine (440.0, 1.0, 48000), 48000, 57 };
+    SF::Sample a4 { "A4", testsupport::sine (440.0, 44100, 44100), 44100, 69 };
+    SF::Sample a3 { "A3 marked", testsupport::sine (440.0, 48000, 48000), 48000, 57 };
     font.samples = { a4, a3 };
     font.addSimplePreset ("Keys", 0, 0,
                           { { { SF::velRange, SF::range (0, 63) }, { SF::initialFilterFc, 8000 }, { SF::sampleID, 0 } },
@@ -138,7 +139,7 @@ TEST (ImportCommand, LoopsReachTheContainerTheFolderAndTheSound)
     // 0.1 s of tone looped three ways: the folder must pack into the same container, and a note
     // held for a second must still sound.
     TempFolder temp;
-    tools_test::writeAudio (temp.getChildFile ("tone.wav"), { tools_test::sine (440.0, 44100, 4410) }, 44100, 16);
+    tools_test::writeAudio (temp.getChildFile ("tone.wav"), { testsupport::storedSine (440.0, 44100, 4410) }, 44100, 16);
     const auto sfz = temp.getChildFile ("loops.sfz");
     sfz.replaceWithText ("<region> sample=tone.wav key=60 pitch_keycenter=60 loop_mode=loop_continuous loop_start=1000 loop_end=3999 loop_crossfade=0.01\n"
                          "<region> sample=tone.wav key=62 pitch_keycenter=62 loop_mode=loop_sustain loop_start=1000 loop_end=3999\n"

@@ -6,6 +6,7 @@
 #include "lib/ToolError.h"
 #include "lib/import/Sf2Reader.h"
 
+#include "support/Signals.h"
 #include "support/SoundFontBuilder.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ SoundFontBuilder::Sample tone (const std::string& name, int root, int correction
     s.originalPitch = root;
     s.correction = correction;
     s.rate = rate;
-    s.frames = SoundFontBuilder::sine (440.0, seconds, rate);
+    s.frames = testsupport::sine (440.0, rate, (int) (seconds * rate));
     return s;
 }
 } // namespace
@@ -231,7 +232,16 @@ TEST (ImportSf2, OffsetsLoopsAndEnvelopesAreKeptOrReported)
     EXPECT_TRUE (m.reports ("loop points past the sample's end or out of order in 1 zone")) << m.reportText();
     ASSERT_NE (m.sample ("Broken"), nullptr);
     EXPECT_FALSE (m.sample ("Broken")->loop.has_value());
-    EXPECT_TRUE (m.reports ("per-zone envelopes differ within the patch")) << m.reportText();
+
+    // The zone without the shared envelope gives its own stages: the sound font's defaults
+    // (timecents -12000: 2^-10 s; no sustain attenuation).
+    const auto& own = m.soundsOn (65).at (0)->envelope;
+    EXPECT_NEAR (own.attackTime, std::exp2 (-10.0), 1e-7);
+    EXPECT_NEAR (own.decayTime, 0.0f, 1e-6);
+    EXPECT_NEAR (own.sustainLevel, 1.0f, 1e-6);
+    EXPECT_NEAR (own.releaseTime, std::exp2 (-10.0) * 20.0 / 96.0 / 0.9, 1e-7);
+    EXPECT_FALSE (m.soundsOn (50).at (0)->envelope.givesAny());
+    EXPECT_FALSE (m.soundsOn (80).at (0)->envelope.givesAny());
 
     // The start offset: a copy of the sample without its first 100 frames.
     const auto* click = m.sample (m.soundsOn (80).at (0)->elements.at (0).samples.at (0));
@@ -363,4 +373,27 @@ TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
     ASSERT_NE (at, std::string::npos);
     static_cast<char*> (damaged.getData())[at + 4] += 1;
     EXPECT_THROW (Sf2Reader::read (damaged.getData(), damaged.getSize(), "damaged"), ToolError);
+}
+
+TEST (ImportSf2, ADecibelDecayOfOneSoundsOwnEnvelopeIsReported)
+{
+    // Two zones without a decay make the patch's envelope; the third falls 20 dB over a second
+    // (timecents 0) in decibels, which our linear decay only approximates.
+    SoundFontBuilder font;
+    font.samples = { tone ("Tone", 60) };
+    auto zone = [] (int key, SF::Zone extra)
+    {
+        SF::Zone z = { { SF::keyRange, SF::range (key, key) } };
+        z.insert (z.end(), extra.begin(), extra.end());
+        z.push_back ({ SF::sampleID, 0 });
+        return z;
+    };
+
+    font.addSimplePreset ("Bells", 0, 0, { zone (60, {}), zone (62, {}), zone (64, { { SF::decayVolEnv, 0 }, { SF::sustainVolEnv, 200 } }) });
+
+    const auto m = mapAll (readFont (font));
+    EXPECT_FALSE (m.soundsOn (60).at (0)->envelope.givesAny());
+    EXPECT_NEAR (m.soundsOn (64).at (0)->envelope.decayTime, 0.2f, 1e-5);   // a second for 100 dB, 20 of them
+    EXPECT_NEAR (m.soundsOn (64).at (0)->envelope.sustainLevel, std::pow (10.0f, -19.2f / 20.0f), 1e-5);
+    EXPECT_TRUE (m.reports ("decay falls linearly in level here")) << m.reportText();
 }

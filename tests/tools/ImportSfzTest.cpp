@@ -30,7 +30,7 @@ struct SfzFolder
     {
         const auto file = temp.getChildFile (path);
         file.getParentDirectory().createDirectory();
-        std::vector<std::vector<float>> data ((size_t) channels, tools_test::sine (440.0, 44100, 2205));
+        std::vector<std::vector<float>> data ((size_t) channels, testsupport::storedSine (440.0, 44100, 2205));
         tools_test::writeAudio (file, data, 44100, 16);
     }
 
@@ -85,7 +85,60 @@ TEST (ImportSfz, OpcodesMapToTheSoundWithInheritance)
 
     // amp_veltrack 50: half the decibels of the square law, a linear curve.
     EXPECT_NEAR (m.patch().veloSens, 1.0f, 1e-4);
-    EXPECT_TRUE (m.reports ("per-zone envelopes differ")) << m.reportText();
+
+    // b's release differs from a's: b gives it as its own, a follows the patch.
+    EXPECT_FALSE (a.envelope.givesAny());
+    EXPECT_NEAR (b.envelope.releaseTime, 0.5f, 1e-6);
+    EXPECT_NEAR (m.patch().envelope.releaseTime, 0.0f, 1e-6);
+}
+
+TEST (ImportSfz, ZoneEnvelopesThatDifferFromThePatchsBecomeTheirSoundsOwnStages)
+{
+    SfzFolder f;
+    const auto instrument = f.read ("<group> sample=samples/a.wav ampeg_release=0.2\n"
+                                    "<region> key=36\n<region> key=38\n<region> key=40\n"
+                                    "<region> key=42 ampeg_release=0.05\n"
+                                    "<region> key=49 ampeg_release=2.5 ampeg_decay=3 ampeg_sustain=25\n"
+                                    "<region> key=51 ampeg_release=30\n"
+                                    "<region> key=60 hivel=64\n<region> key=60 lovel=65 ampeg_release=0.9\n"
+                                    "<region> key=62 hivel=40 ampeg_release=0.3\n<region> key=62 lovel=41 hivel=90 ampeg_release=0.6\n"
+                                    "<region> key=62 lovel=91 ampeg_release=0.9\n"
+                                    "<region> key=64 ampeg_delay=0.5\n");
+    const auto m = mapAll (instrument);
+    EXPECT_NEAR (m.patch().envelope.releaseTime, 0.2f, 1e-6) << "the most common envelope is the patch's";
+
+    constexpr float none = -1.0f;
+    struct Case { int key; float decay, sustain, release; };
+    const Case cases[] = {
+        { 36, none, none, none },
+        { 40, none, none, none },
+        { 42, none, none, 0.05f },          // only the stage that differs
+        { 49, 3.0f, 0.25f, 2.5f },
+        { 51, none, none, 20.0f },          // held within the knobs' range
+        { 60, none, none, none },           // velocity layers differ: the sound keeps its most common,
+        { 62, none, none, 0.6f },           // of as common ones the middle velocity's
+        { 64, none, none, none },           // a delay has no stage to go to
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto on = m.soundsOn (c.key);
+        ASSERT_EQ (on.size(), 1u) << c.key;
+        const auto& own = on[0]->envelope;
+        EXPECT_FLOAT_EQ (own.offsetTime, none) << c.key;
+        EXPECT_FLOAT_EQ (own.attackTime, none) << c.key;
+        EXPECT_FLOAT_EQ (own.holdTime, none) << c.key;
+        EXPECT_NEAR (own.decayTime, c.decay, 1e-6) << c.key;
+        EXPECT_NEAR (own.sustainLevel, c.sustain, 1e-6) << c.key;
+        EXPECT_NEAR (own.releaseTime, c.release, 1e-6) << c.key;
+    }
+
+    EXPECT_FALSE (m.reports ("per-zone envelopes differ")) << m.reportText();
+    EXPECT_TRUE (m.reports ("zones of one sound with envelopes of their own: each sound keeps its most common (3 zones differ)")) << m.reportText();
+    EXPECT_TRUE (m.reports ("sounds' own envelope times beyond 20 s shortened to 20 s (1 time)")) << m.reportText();
+    EXPECT_TRUE (m.reports ("envelope delays of sounds' own envelopes not kept (1 sound)")) << m.reportText();
+    EXPECT_TRUE (m.result.summary.joinIntoString ("\n").contains ("4 sounds with envelope stages of their own"))
+        << m.result.summary.joinIntoString ("\n");
 }
 
 TEST (ImportSfz, DefinesIncludesAndTheirCycles)

@@ -60,7 +60,7 @@ Packed packOne (const TempFolder& temp, const char* fileName, const juce::String
     const auto folder = temp.getChildFile ("in");
     folder.createDirectory();
     folder.getChildFile ("setup.xml").replaceWithText (oneSoundConfig ("<Sample name=\"s\"/>"));
-    writeAudio (folder.getChildFile (fileName), { sine (441.0, 44100, frames) }, 44100, 16, metadata);
+    writeAudio (folder.getChildFile (fileName), { testsupport::storedSine (441.0, 44100, frames) }, 44100, 16, metadata);
     folder.getChildFile ("pack.xml").replaceWithText (juce::String ("<Pack><Setup file=\"setup.xml\"/><Sample name=\"s\" file=\"")
                                                       + fileName + "\" " + attributes + "/></Pack>");
     Packed result;
@@ -140,10 +140,10 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     TempFolder temp;
     SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"plain\"/><Sample name=\"held\"/><Sample name=\"kept\"/><Sample name=\"pad\"/>"));
-    w.addSample ("plain", 44100, 16, sine (440.0, 44100, frames));
-    w.addSample ("held", 48000, 24, sine (220.0, 48000, frames, 0.7f, 24));
-    w.addSample ("kept", 44100, 8, sine (110.0, 44100, frames, 0.7f, 8));
-    w.addSample ("pad", 44100, 32, sine (330.0, 44100, frames, 0.7f, 32));
+    w.addSample ("plain", 44100, 16, testsupport::storedSine (440.0, 44100, frames));
+    w.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
+    w.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
+    w.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
     w.addLoop (1, { 100, 900, LoopMode::sustain, 64 });
     w.addLoop (2, { 0, frames, LoopMode::none, 0 });
     w.addLoop (3, { 500, 999, LoopMode::continuous, 12 });
@@ -179,10 +179,10 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     juce::MemoryBlock setup;
     ASSERT_TRUE (folder.getChildFile ("setup.xml").loadFileAsData (setup));
     clean.addEntry ("setup.xml", setup);
-    clean.addSample ("plain", 44100, 16, sine (440.0, 44100, frames));
-    clean.addSample ("held", 48000, 24, sine (220.0, 48000, frames, 0.7f, 24));
-    clean.addSample ("kept", 44100, 8, sine (110.0, 44100, frames, 0.7f, 8));
-    clean.addSample ("pad", 44100, 32, sine (330.0, 44100, frames, 0.7f, 32));
+    clean.addSample ("plain", 44100, 16, testsupport::storedSine (440.0, 44100, frames));
+    clean.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
+    clean.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
+    clean.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
     clean.addLoop (1, { 100, 900, LoopMode::sustain, 64 });
     clean.addLoop (2, { 0, frames, LoopMode::none, 0 });
     clean.addLoop (3, { 500, 999, LoopMode::continuous, 12 });

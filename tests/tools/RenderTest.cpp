@@ -5,6 +5,7 @@
 
 #include "lib/OfflineRenderer.h"
 #include "lib/ToolError.h"
+#include "lib/WavChunkWriter.h"
 
 #include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
@@ -16,8 +17,9 @@ namespace
 constexpr int sampleRate = 44100;
 
 /** Two patches over the same 5-second 440 Hz tone: one streams it from disk, one keeps it in
-    memory. */
-juce::File toneContainer (const TempFolder& temp)
+    memory; the pictures given come first. */
+juce::File toneContainer (const TempFolder& temp, const std::vector<std::pair<std::string, juce::MemoryBlock>>& pictures = {},
+                          const char* fileName = "tone.bin")
 {
     const std::string sound = "<Sound name=\"Tone\" noteRangeFrom=\"0\" noteRangeTo=\"127\" centerNote=\"69\"/>";
     const std::string envelope = "<AHDSREnvelope releaseTime=\"0.01\"/>";
@@ -30,9 +32,13 @@ juce::File toneContainer (const TempFolder& temp)
           "<Sounds>" + sound + "</Sounds></Patch></Patches></Instrument>";
 
     SampleBinWriter w;
+
+    for (const auto& [name, bytes] : pictures)
+        w.addEntry (name, bytes);
+
     w.addEntry ("setup.xml", configuration);
-    w.addSample ("tone", sampleRate, 16, sine (440.0, sampleRate, 5 * sampleRate, 0.5f, 16));
-    const auto file = temp.getChildFile ("tone.bin");
+    w.addSample ("tone", sampleRate, 16, testsupport::storedSine (440.0, sampleRate, 5 * sampleRate, 0.5f, 16));
+    const auto file = temp.getChildFile (fileName);
     EXPECT_TRUE (w.writeTo (file));
     return file;
 }
@@ -201,6 +207,14 @@ TEST (Render, BadInputsFailWithOneClearMessage)
     const auto notContainer = temp.getChildFile ("garbage.bin");
     notContainer.replaceWithText ("nothing here");
 
+    // Pictures the plug-in cannot show: cut short, alone or behind a good one of the same name.
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), png);
+    const juce::MemoryBlock good (png.getData(), png.getDataSize()), cut (png.getData(), 27);
+    const auto damagedKnob = toneContainer (temp, { { "knob.png", cut } }, "knob.bin");
+    const auto hiddenKnob = toneContainer (temp, { { "knob.png", cut }, { "knob.png", good } }, "hidden.bin");
+    const auto damagedBackground = toneContainer (temp, { { "knob.png", good }, { "background.png", cut } }, "background.bin");
+
     struct Case
     {
         const char* what;
@@ -220,6 +234,9 @@ TEST (Render, BadInputsFailWithOneClearMessage)
         { "no rate", [&] (auto& o) { o.sampleRate = 0.0; }, "sample rate" },
         { "tiny blocks", [&] (auto& o) { o.blockSize = 1; }, "block size" },
         { "output in a missing folder", [&] (auto& o) { o.output = temp.getChildFile ("no/such/out.wav"); }, "no such folder" },
+        { "damaged picture", [&] (auto& o) { o.container = damagedKnob; }, "picture \"knob.png\" (at byte 0): damaged PNG file" },
+        { "damaged picture behind a good one", [&] (auto& o) { o.container = hiddenKnob; }, "picture \"knob.png\" (at byte 0): damaged PNG file" },
+        { "damaged background", [&] (auto& o) { o.container = damagedBackground; }, "picture \"background.png\"" },
     };
 
     for (const auto& c : cases)
@@ -234,5 +251,71 @@ TEST (Render, BadInputsFailWithOneClearMessage)
         const auto error = toolErrorOf (o);
         EXPECT_TRUE (error.contains (c.expected)) << c.what << ": \"" << error << "\"";
         EXPECT_FALSE (temp.getChildFile ("out.wav").exists()) << c.what;
+    }
+}
+
+TEST (Render, ChunkedWavOutputHasTheFrameworksBytesToTheBit)
+{
+    // Samples that meet every branch of the conversion: beyond full scale, exactly at it, just
+    // inside it, halfway between two integer steps, zeros of both signs and noise.
+    juce::Random random (7);
+    std::vector<float> samples = { -1.5f, -1.0f, -0.99999994f, 1.0f, 0.99999994f, 2.0f, -0.0f, 0.0f,
+                                   0.5f / 32768.0f, -1.5f / 32768.0f, 1.0e-30f };
+
+    while (samples.size() < 5000)
+        samples.push_back (random.nextFloat() * 2.4f - 1.2f);
+
+    struct Case { int bits, blockSize, chunkFrames; };
+    const Case cases[] = {
+        { 16, 7, 21 }, { 24, 7, 21 }, { 32, 7, 21 },   // chunks of whole blocks
+        { 16, 512, 512 }, { 24, 100, 4096 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto writeWav = [&] (bool chunked)
+        {
+            auto* bytes = new juce::MemoryOutputStream();
+            juce::MemoryBlock result;
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (bytes, 44100.0, 2, c.bits, {}, 0));
+                EXPECT_NE (writer, nullptr);
+                WavChunkWriter output (*writer, 2, c.chunkFrames);
+                const auto total = (int) samples.size() / 2;
+
+                for (int start = 0; start < total; start += c.blockSize)
+                {
+                    const auto n = std::min (c.blockSize, total - start);
+                    juce::AudioBuffer<float> block (2, n);
+
+                    for (int i = 0; i < n; ++i)
+                        for (int ch = 0; ch < 2; ++ch)
+                            block.setSample (ch, i, samples[(size_t) (2 * (start + i) + ch)]);
+
+                    if (chunked)
+                    {
+                        auto view = output.nextBlock (n);
+
+                        for (int ch = 0; ch < 2; ++ch)
+                            view.copyFrom (ch, 0, block, ch, 0, n);
+
+                        EXPECT_TRUE (output.commit (n));
+                    }
+                    else
+                    {
+                        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, n));
+                    }
+                }
+
+                EXPECT_TRUE (output.flush());
+                writer->flush();
+                result = bytes->getMemoryBlock();
+            }
+            return result;
+        };
+
+        const auto framework = writeWav (false), chunked = writeWav (true);
+        EXPECT_GT (framework.getSize(), samples.size() * (size_t) c.bits / 8) << c.bits << " bits";
+        EXPECT_TRUE (framework == chunked) << c.bits << " bits, blocks of " << c.blockSize << ", chunks of " << c.chunkFrames;
     }
 }

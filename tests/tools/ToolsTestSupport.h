@@ -6,6 +6,7 @@
 #include "lib/ContainerScanner.h"
 
 #include "samplebin/SampleBinWriter.h"
+#include "support/Signals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -38,22 +39,6 @@ inline Run run (const juce::StringArray& command)
     process.waitForProcessToFinish (120000);
     r.exitCode = (int) process.getExitCode();
     return r;
-}
-
-/** A sine at `hz`, amplitude `level`, quantised to `bits` (as the container stores it) so that
-    round trips compare exactly. */
-inline std::vector<float> sine (double hz, int rate, int frames, float level = 0.5f, int bits = 16)
-{
-    std::vector<float> out ((size_t) frames);
-    const auto scale = std::ldexp (1.0, bits - 1);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto v = level * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
-        out[(size_t) i] = bits == 32 ? (float) v : (float) (std::round (v * scale) / scale);
-    }
-
-    return out;
 }
 
 /** Writes an audio file with JUCE's writer for the file's extension (wav, aiff, flac, ogg), with

@@ -18,10 +18,10 @@ juce::File containerWith (const TempFolder& temp, const std::string& configurati
 {
     SampleBinWriter w;
     w.addEntry ("setup.xml", configuration);
-    w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+    w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
     if (spareSample)
-        w.addSample ("spare", 44100, 16, sine (220.0, 44100, 100));
+        w.addSample ("spare", 44100, 16, testsupport::storedSine (220.0, 44100, 100));
 
     const auto file = temp.getChildFile ("v.bin");
     EXPECT_TRUE (w.writeTo (file));
@@ -129,7 +129,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
         TempFolder temp;
         SampleBinWriter w;
         w.addEntry ("setup.xml", instrument (patchWith ("")));
-        w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+        w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
         for (const auto& r : c.records)
             w.addLoopRecord (r);
@@ -159,7 +159,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     auto cut = LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
     cut.setSize (cut.getSize() - 1);
     w.addEntry ("loops", cut);
-    w.addSample ("tone", 44100, 16, sine (440.0, 44100, 22050));
+    w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
     const auto file = temp.getChildFile ("cut.bin");
     ASSERT_TRUE (w.writeTo (file));
     const auto text = ContainerVerifier::verify (file, {}).toText();

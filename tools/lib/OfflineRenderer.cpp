@@ -5,6 +5,7 @@
 #include "ContainerScanner.h"
 #include "ToolError.h"
 #include "ToolLoadingReporter.h"
+#include "WavChunkWriter.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -12,6 +13,37 @@
 
 #include <cmath>
 #include <ctime>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace
+{
+/** The plug-in decodes the container's pictures through its own guarded decoder and keeps one
+    that does not decode as a null picture. Only a null picture, or a name given twice (the later
+    entry replaces the earlier one unseen), calls for the whole check, which decodes every picture
+    a second time: the pictures of an imported instrument took an eighth of a short render. */
+bool mayHoldDamagedPictures (const ContainerScan& scan, SampleBin& bin)
+{
+    std::set<std::pair<ContainerScan::Kind, std::string>> seen;
+
+    for (const auto& e : scan.entries)
+    {
+        if (e.payloadSize <= 0 || (e.kind != ContainerScan::Kind::background && e.kind != ContainerScan::Kind::picture))
+            continue;
+
+        const auto background = e.kind == ContainerScan::Kind::background;
+
+        if (! seen.insert ({ e.kind, background ? std::string() : e.pictureKey }).second)
+            return true;
+
+        if (background ? bin.getBackgroundImage().isNull() : [&] { const auto* p = bin.findImage (e.pictureKey); return p == nullptr || p->isNull(); }())
+            return true;
+    }
+
+    return false;
+}
+} // namespace
 
 juce::MidiMessageSequence OfflineRenderer::loadMidiFile (const juce::File& file, double& endSeconds)
 {
@@ -85,11 +117,6 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
     double endSeconds = 0.0;
     const auto sequence = loadMidiFile (o.midiFile, endSeconds);
 
-    // A damaged picture must never reach the plug-in's picture decoding (see PictureCheck).
-    if (o.container.existsAsFile())
-        if (const auto damaged = ContainerScan::of (o.container).damagedPictures(); ! damaged.isEmpty())
-            throw ToolError (o.container.getFullPathName() + ": " + damaged[0] + " (the plug-in cannot show it: replace the picture)");
-
     const ContainerFolder folder (o.container, o.configurationOverride);
     ToolLoadingReporter reports;
     reports.forwarding = false;   // held back until it is clear which patch is wanted
@@ -97,6 +124,12 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
     const auto loadStart = juce::Time::getMillisecondCounterHiRes();
 
     SimpleSamplerComponentAudioProcessor processor (folder.getFolder(), &reports);
+
+    // A picture the plug-in cannot show stops the rendering, as it would stop an instrument builder.
+    if (o.container.existsAsFile())
+        if (const auto scan = ContainerScan::of (o.container); mayHoldDamagedPictures (scan, processor.getSampleBin()))
+            if (const auto damaged = scan.damagedPictures(); ! damaged.isEmpty())
+                throw ToolError (o.container.getFullPathName() + ": " + damaged[0] + " (the plug-in cannot show it: replace the picture)");
     auto& config = processor.getInstrumentConfig();
     const auto numPatches = (int) config.patches.size();
 
@@ -180,7 +213,8 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
     for (const auto* e : sequence)
         result.numNotes += e->message.isNoteOn() ? 1 : 0;
 
-    juce::AudioBuffer<float> block (2, o.blockSize);
+    // Blocks are collected into chunks of about 16384 frames for the WAV writer.
+    WavChunkWriter output (*writer, 2, o.blockSize * juce::jmax (1, 16384 / o.blockSize));
     juce::MidiBuffer midi;
     ConsoleProgress progress ("rendering", result.frames, o.showProgress);
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
@@ -206,18 +240,21 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
         }
 
         // The last block may be shorter: a buffer of its own length, as a host would pass.
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+        auto view = output.nextBlock (n);
         view.clear();
         processor.processBlock (view, midi);
 
         for (int c = 0; c < 2; ++c)
             result.peak = juce::jmax (result.peak, view.getMagnitude (c, 0, n));
 
-        if (! writer->writeFromAudioSampleBuffer (view, 0, n))
+        if (! output.commit (n))
             throw ToolError (o.output.getFullPathName() + ": write error (disk full?)");
 
         progress.update (start + n);
     }
+
+    if (! output.flush())
+        throw ToolError (o.output.getFullPathName() + ": write error (disk full?)");
 
     result.cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     result.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;

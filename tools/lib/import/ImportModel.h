@@ -1,5 +1,7 @@
 #pragma once
 
+#include "samplebin/LoopMode.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -33,14 +35,6 @@ struct Envelope
     bool operator!= (const Envelope& o) const noexcept { return ! operator== (o); }
 };
 
-enum class LoopMode
-{
-    none,          ///< plays once to its end (or until released)
-    continuous,    ///< loops while the note sounds, release included
-    untilRelease,  ///< loops until the note is released, then plays on to the end
-    oneShot        ///< plays to its end whatever the note does
-};
-
 /** One mono sample. Stereo sources are split by the reader into two samples. */
 struct Sample
 {
@@ -68,7 +62,8 @@ struct Region
     bool stereoRight = false;
     double velocityExponent = 2.0; ///< the level follows (velocity / 127) to this power (0: velocity ignored)
     Envelope envelope;
-    LoopMode loopMode = LoopMode::none;
+    LoopMode loopMode = LoopMode::none;   ///< sustain: loops until the note is released, then plays on
+    bool oneShot = false;         ///< plays to its end whatever the note does, unlooped
     juce::int64 loopStart = -1, loopEnd = -1;   ///< frames; loopEnd is the first frame after the loop
     double loopCrossfade = 0.0;   ///< seconds
     juce::int64 offset = 0;       ///< start offset, frames

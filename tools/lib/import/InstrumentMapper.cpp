@@ -59,6 +59,22 @@ struct Element
     std::vector<std::pair<int, int>> samples;   ///< (sequence position, output sample)
 };
 
+/** An envelope some zones of a sound share: how many, and how near the middle of the velocity
+    range (64) the nearest of them lies. */
+struct ZoneEnvelope
+{
+    import::Envelope envelope;
+    int zones = 0;
+    double distanceFromMiddle = 0.0;
+
+    /** More zones win; among as many, the one nearer the middle velocity (a piano whose layers
+        release differently plays mezzo-forte most). */
+    static bool fewer (const ZoneEnvelope& a, const ZoneEnvelope& b)
+    {
+        return a.zones != b.zones ? a.zones < b.zones : a.distanceFromMiddle > b.distanceFromMiddle;
+    }
+};
+
 struct Sound
 {
     std::string name;
@@ -67,6 +83,14 @@ struct Sound
     double tuneCt = 0.0, pan = 0.0, gainDb = 0.0;
     bool oneShot = false;
     std::vector<Element> elements;
+    std::vector<ZoneEnvelope> envelopes;   ///< its zones' envelopes, counted
+};
+
+/** An envelope as our configuration writes it: times in seconds within the knobs' range, the
+    sustain in decibels. */
+struct Stages
+{
+    double attack = 0.0, hold = 0.0, decay = 0.0, sustainDb = 0.0, release = 0.0;
 };
 
 /** What makes a container sample: the source, its frames, the stored rate and the loop (mode,
@@ -122,11 +146,15 @@ public:
         for (const auto& s : sounds)
             writeSound (s, *refs);
 
+        reportOwnEnvelopes();
+
         result.summary.add ("patch \"" + juce::String::fromUTF8 (patchName.c_str()) + "\": "
                             + plural ((int) preset.regions.size(), "zone", "zones") + " -> "
                             + plural ((int) sounds.size(), "sound", "sounds")
                             + (groups.empty() ? juce::String() : ", " + plural ((int) groups.size(), "key group", "key groups"))
-                            + (switchKeys.empty() ? juce::String() : ", " + plural ((int) switchKeys.size(), "key switch", "key switches")));
+                            + (switchKeys.empty() ? juce::String() : ", " + plural ((int) switchKeys.size(), "key switch", "key switches"))
+                            + (soundsWithOwnEnvelope == 0 ? juce::String()
+                                                          : ", " + plural (soundsWithOwnEnvelope, "sound", "sounds") + " with envelope stages of their own"));
     }
 
 private:
@@ -238,7 +266,7 @@ private:
 
     static bool loopsAtAll (const Region& r)
     {
-        return r.loopMode == import::LoopMode::continuous || r.loopMode == import::LoopMode::untilRelease;
+        return r.loopMode != LoopMode::none;
     }
 
     /** The frames of the sample a region plays: its copy is trimmed to these. */
@@ -266,7 +294,7 @@ private:
         BinLoop loop;
         loop.start = (std::int32_t) (r.loopStart - start);
         loop.end = (std::int32_t) (r.loopEnd - start);
-        loop.mode = r.loopMode == import::LoopMode::untilRelease ? LoopMode::sustain : LoopMode::continuous;
+        loop.mode = r.loopMode;
 
         // Seconds of the recording; the voice blends no more than the frames before the loop.
         const auto fade = r.loopCrossfade * instrument.samples[(size_t) r.sample].sampleRate;
@@ -358,7 +386,7 @@ private:
         for (const auto& p : placed)
         {
             const auto& r = p.region;
-            const auto oneShot = r.loopMode == import::LoopMode::oneShot;
+            const auto oneShot = r.oneShot;
             auto& candidates = byPlace[std::make_tuple (r.loKey, r.hiKey, p.soundSet, oneShot, p.pan, p.panGainDb)];
             bool added = false;
 
@@ -434,11 +462,13 @@ private:
                         ++roundRobinGainDiffers;
 
                     e.samples.push_back ({ r.seqPosition, sample });
+                    countEnvelope (s, r);
                     return true;
                 }
             }
         }
 
+        countEnvelope (s, r);
         Element e;
         e.loVel = r.loVel;
         e.hiVel = r.hiVel;
@@ -447,6 +477,22 @@ private:
         e.samples.push_back ({ r.seqPosition, sample });
         s.elements.push_back (e);
         return true;
+    }
+
+    static void countEnvelope (Sound& s, const Region& r)
+    {
+        const auto distance = std::abs ((r.loVel + r.hiVel) / 2.0 - 64.0);
+        auto it = std::find_if (s.envelopes.begin(), s.envelopes.end(), [&] (const auto& c) { return c.envelope == r.envelope; });
+
+        if (it == s.envelopes.end())
+        {
+            s.envelopes.push_back ({ r.envelope, 1, distance });
+        }
+        else
+        {
+            ++it->zones;
+            it->distanceFromMiddle = std::min (it->distanceFromMiddle, distance);
+        }
     }
 
     /** A new note stops the notes of its key that play on the same layer number, so sounds that
@@ -553,19 +599,18 @@ private:
         return juce::jlimit (0.0, 2.0, exponent);
     }
 
-    void writeEnvelope (juce::XmlElement& patch)
+    /** Our stages for a source envelope; what does not map is reported when asked to. */
+    Stages stagesOf (const import::Envelope& e, bool report)
     {
-        int others = 0;
-        const auto e = mostCommon ([] (const Region& r) { return r.envelope; }, import::Envelope(), others);
-
-        if (others > 0)
-            warn ("per-zone envelopes differ within the patch; the most common is the patch's envelope ("
-                  + plural (others, "zone differs", "zones differ").toStdString() + ")");
-
         // Sound fonts start every note after at least a millisecond of delay; longer delays
         // have nowhere to go (the offset is a start position in the sample, not a wait).
         if (e.delay > 0.002)
-            warn ("envelope delay of " + juce::String (e.delay, 3).toStdString() + " s not kept");
+        {
+            if (report)
+                warn ("envelope delay of " + juce::String (e.delay, 3).toStdString() + " s not kept");
+            else
+                ++ownDelaysDropped;
+        }
 
         auto release = e.release;
 
@@ -575,25 +620,107 @@ private:
             // moment the note has fallen by 20 dB: linear 0.9 of the way, in decibels 20/96.
             release = e.release * (20.0 / 96.0) / 0.9;
 
-            if (e.decay > 0.01 && e.sustainDb < -1.0)
-                warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+            if (e.decay > 0.01 && e.sustainDb < -1.0 && ! decayApproximated)
+            {
+                decayApproximated = true;
+
+                if (report)
+                    warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+            }
         }
 
         auto time = [&] (double t, const char* what)
         {
             if (t > maxEnvelopeTime)
-                warn (std::string ("envelope ") + what + " of " + juce::String (t, 1).toStdString() + " s shortened to 20 s");
+            {
+                if (report)
+                    warn (std::string ("envelope ") + what + " of " + juce::String (t, 1).toStdString() + " s shortened to 20 s");
+                else
+                    ++ownTimesShortened;
+            }
 
             return juce::jlimit (0.0, (double) maxEnvelopeTime, t);
         };
 
+        Stages out;
+        out.attack = time (e.attack, "attack");
+        out.hold = time (e.hold, "hold");
+        out.decay = time (e.decay, "decay");
+        out.sustainDb = juce::jmax (-100.0, e.sustainDb);
+        out.release = time (release, "release");
+        return out;
+    }
+
+    void writeEnvelope (juce::XmlElement& patch)
+    {
+        int others = 0;
+        patchEnvelope = mostCommon ([] (const Region& r) { return r.envelope; }, import::Envelope(), others);
+        patchStages = stagesOf (patchEnvelope, true);
+        decayReported = decayApproximated;
+
         auto* env = patch.createNewChildElement ("AHDSREnvelope");
         env->setAttribute ("offsetTime", 0);
-        env->setAttribute ("attackTime", time (e.attack, "attack"));
-        env->setAttribute ("holdTime", time (e.hold, "hold"));
-        env->setAttribute ("decayTime", time (e.decay, "decay"));
-        env->setAttribute ("sustainDb", juce::jmax (-100.0, e.sustainDb));
-        env->setAttribute ("releaseTime", time (release, "release"));
+        env->setAttribute ("attackTime", patchStages.attack);
+        env->setAttribute ("holdTime", patchStages.hold);
+        env->setAttribute ("decayTime", patchStages.decay);
+        env->setAttribute ("sustainDb", patchStages.sustainDb);
+        env->setAttribute ("releaseTime", patchStages.release);
+    }
+
+    /** The stages of a sound's most common zone envelope that differ from the patch's become the
+        sound's own; zones of one sound that differ among themselves keep the most common (of as
+        common ones, the nearest the middle velocity). */
+    void writeOwnEnvelope (const Sound& s, juce::XmlElement& ref)
+    {
+        if (s.envelopes.empty())
+            return;
+
+        const auto best = std::max_element (s.envelopes.begin(), s.envelopes.end(), ZoneEnvelope::fewer);
+
+        for (const auto& c : s.envelopes)
+            if (&c != &*best)
+                zonesBesideTheirSound += c.zones;
+
+        if (best->envelope == patchEnvelope)
+            return;
+
+        const auto own = stagesOf (best->envelope, false);
+        juce::XmlElement env ("AHDSREnvelope");
+
+        auto stage = [&] (const char* attribute, double value, double patchValue)
+        {
+            if (value != patchValue)
+                env.setAttribute (attribute, value);
+        };
+
+        stage ("attackTime", own.attack, patchStages.attack);
+        stage ("holdTime", own.hold, patchStages.hold);
+        stage ("decayTime", own.decay, patchStages.decay);
+        stage ("sustainDb", own.sustainDb, patchStages.sustainDb);
+        stage ("releaseTime", own.release, patchStages.release);
+
+        if (env.getNumAttributes() > 0)
+        {
+            ref.addChildElement (new juce::XmlElement (env));
+            ++soundsWithOwnEnvelope;
+        }
+    }
+
+    void reportOwnEnvelopes()
+    {
+        // Said once per patch, whether the patch's envelope or only sounds' own ones decay so.
+        if (decayApproximated && ! decayReported)
+            warn ("decay falls linearly in level here, in decibels in the source (times kept, curve approximated)");
+
+        if (ownDelaysDropped > 0)
+            warn ("envelope delays of sounds' own envelopes not kept (" + plural (ownDelaysDropped, "sound", "sounds").toStdString() + ")");
+
+        if (zonesBesideTheirSound > 0)
+            warn ("zones of one sound with envelopes of their own: each sound keeps its most common ("
+                  + plural (zonesBesideTheirSound, "zone differs", "zones differ").toStdString() + ")");
+
+        if (ownTimesShortened > 0)
+            warn ("sounds' own envelope times beyond 20 s shortened to 20 s (" + plural (ownTimesShortened, "time", "times").toStdString() + ")");
     }
 
     void writeKeyswitches (juce::XmlElement& patch)
@@ -665,6 +792,8 @@ private:
 
         if (s.oneShot)
             ref->setAttribute ("oneShot", 1);
+
+        writeOwnEnvelope (s, *ref);
     }
 
     const import::Instrument& instrument;
@@ -676,6 +805,10 @@ private:
     std::vector<Placed> placed;
     std::vector<Sound> sounds;
     int roundRobinGainDiffers = 0;
+    import::Envelope patchEnvelope;
+    Stages patchStages;
+    int soundsWithOwnEnvelope = 0, zonesBesideTheirSound = 0, ownTimesShortened = 0, ownDelaysDropped = 0;
+    bool decayApproximated = false, decayReported = false;
 };
 } // namespace
 

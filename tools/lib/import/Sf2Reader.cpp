@@ -571,7 +571,7 @@ private:
         r.end = juce::jlimit<juce::int64> (r.offset + 1, length, end);
 
         const auto mode = i.get (sampleModes) & 3;
-        r.loopMode = mode == 1 ? import::LoopMode::continuous : mode == 3 ? import::LoopMode::untilRelease : import::LoopMode::none;
+        r.loopMode = mode == 1 ? LoopMode::continuous : mode == 3 ? LoopMode::sustain : LoopMode::none;
         r.loopStart = (juce::int64) h.loopStart - (juce::int64) h.start + i.get (startloopAddrsOffset)
                       + 32768 * (juce::int64) i.get (startloopAddrsCoarseOffset);
         r.loopEnd = (juce::int64) h.loopEnd - (juce::int64) h.start + i.get (endloopAddrsOffset)

@@ -205,15 +205,13 @@ void SfzReader::addRegions (const SfzParser::Result& parsed, import::Instrument&
         const auto hasLoop = sample.loopStart >= 0 || find (o, { "loop_start", "loopstart" }) != nullptr;
 
         if (mode == nullptr)
-            r.loopMode = hasLoop ? import::LoopMode::continuous : import::LoopMode::none;
+            r.loopMode = hasLoop ? LoopMode::continuous : LoopMode::none;
         else if (*mode == "one_shot")
-            r.loopMode = import::LoopMode::oneShot;
+            r.oneShot = true;
         else if (*mode == "loop_continuous")
-            r.loopMode = import::LoopMode::continuous;
+            r.loopMode = LoopMode::continuous;
         else if (*mode == "loop_sustain")
-            r.loopMode = import::LoopMode::untilRelease;
-        else
-            r.loopMode = import::LoopMode::none;
+            r.loopMode = LoopMode::sustain;
 
         r.loopStart = (juce::int64) number (o, { "loop_start", "loopstart" }, (double) sample.loopStart, -1, 2.0e9);
         r.loopEnd = find (o, { "loop_end", "loopend" }) != nullptr
