@@ -21,8 +21,8 @@
     the pool can prefer rings no load will still write into.
 
     A holder's frames are kept at its sample's stored depth (SampleFrames::formatFor its width):
-    the ring is made for the widest depth its pool serves, and a narrower holder uses the start
-    of each value slot run as an array of its own type (half ring i at i * L of that type). */
+    the ring is made for the widest depth its pool serves, and a narrower holder reads and writes
+    the front of the storage as an array of its own type (half h from h * L of that type on). */
 class DfdRingBuffer
 {
 public:
