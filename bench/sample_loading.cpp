@@ -11,11 +11,14 @@
 //   TouchFreshMemory        allocating and clearing buffers of the same sizes: the cost of new
 //                           memory that any loader pays once
 //   LoadedMemory/0 and /1   resident memory added by loading everything whole / streamed
-// The summary at the end prints loading time over plain-read time.
+//   LoadedMemory/2          resident memory added by loading only the 16-bit samples whole
+// Samples are held at their stored depth (16-bit as int16, 24-bit as float). The summary at the
+// end prints loading time over plain-read time, and resident memory over the container's bytes.
 
 #include "ProcessMemory.h"
 
 #include "samplebin/BinAudioFormat.h"
+#include "samplebin/BinAudioFormatReader.h"
 #include "samplebin/SampleBin.h"
 #include "samplebin/SampleBinWriter.h"
 
@@ -24,6 +27,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,19 +133,23 @@ void BM_LoadAllSamplesWhole (benchmark::State& state)
 void BM_LoadIntoTouchedMemory (benchmark::State& state)
 {
     auto bin = openContainer();
-    juce::AudioBuffer<float> buffer (1, framesPerSample);
-    buffer.clear();
+    std::map<SampleFrames::Format, std::unique_ptr<SampleFrames>> buffers;
     juce::FileInputStream in (container().file);
+
+    for (auto& entry : bin->getSamples())
+    {
+        auto& b = buffers[SampleFrames::formatFor (entry.bitsPerSample)];
+        b = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), 1, framesPerSample);
+        b->clear();
+    }
 
     for (auto _ : state)
     {
         for (auto& entry : bin->getSamples())
         {
             BinAudioFormat format (&entry);
-            std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (&in, false));
-
-            for (int start = 0; start < entry.lengthInFrames; start += 1 << 15)
-                reader->read (&buffer, start, juce::jmin (1 << 15, entry.lengthInFrames - start), start, true, false);
+            std::unique_ptr<BinAudioFormatReader> reader (format.createReaderFor (&in, false));
+            reader->readStored (*buffers[SampleFrames::formatFor (entry.bitsPerSample)], 0, 0, entry.lengthInFrames);
         }
     }
 
@@ -155,11 +163,12 @@ void BM_TouchFreshMemory (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<juce::AudioBuffer<float>>> buffers;
+        std::vector<std::unique_ptr<SampleFrames>> buffers;
 
         for (int i = 0; i < samples16 + samples24; ++i)
         {
-            buffers.push_back (std::make_unique<juce::AudioBuffer<float>> (1, framesPerSample));
+            const auto format = i < samples16 ? SampleFrames::Format::int16 : SampleFrames::Format::float32;
+            buffers.push_back (std::make_unique<SampleFrames> (format, 1, framesPerSample));
             buffers.back()->clear();
         }
 
@@ -171,16 +180,18 @@ void BM_TouchFreshMemory (benchmark::State& state)
     state.SetBytesProcessed (state.iterations() * container().dataBytes);
 }
 
-double loadedMegabytes (bool streaming)
+/** What LoadedMemory/N loads: 0 every sample whole, 1 every sample streamed, 2 the 16-bit ones whole. */
+double loadedMegabytes (int mode)
 {
     mallopt (M_MMAP_THRESHOLD, 64 * 1024);   // every sample buffer gets pages of its own
     auto bin = openContainer();
-    bin->setStreamingSettings (streaming, 0, 44100, 22050, 11025);
+    bin->setStreamingSettings (mode == 1, 0, 44100, 22050, 11025);
 
     const auto before = processMemory::residentMegabytes();
 
     for (auto& entry : bin->getSamples())
-        bin->loadSample (entry);
+        if (mode != 2 || entry.bitsPerSample == 16)
+            bin->loadSample (entry);
 
     return processMemory::residentMegabytes() - before;
 }
@@ -189,10 +200,10 @@ std::string selfPath;
 
 /** The resident memory figure from a fresh process of this program, whose heap holds nothing
     that loading could reuse. */
-double loadedMegabytesInFreshProcess (bool streaming)
+double loadedMegabytesInFreshProcess (int mode)
 {
     const auto command = "'" + selfPath + "' --loaded-memory '" + container().file.getFullPathName().toStdString()
-                       + "' " + (streaming ? "1" : "0");
+                       + "' " + std::to_string (mode);
     double value = -1;
 
     if (auto* pipe = popen (command.c_str(), "r"))
@@ -208,16 +219,20 @@ double loadedMegabytesInFreshProcess (bool streaming)
 
 void BM_LoadedMemory (benchmark::State& state)
 {
-    const bool streaming = state.range (0) != 0;
+    const auto mode = (int) state.range (0);
     double delta = 0;
 
     for (auto _ : state)
-        delta = loadedMegabytesInFreshProcess (streaming);
+        delta = loadedMegabytesInFreshProcess (mode);
 
-    const auto numSamples = (double) (samples16 + samples24);
+    // Frames held: 2 bytes for a 16-bit value, 4 for a 24-bit one.
+    const auto frames = mode == 1 ? 44100.0 : (double) framesPerSample;
+    const auto held = frames * (samples16 * 2.0 + (mode == 2 ? 0.0 : samples24 * 4.0));
+    const auto sampleBytes = (double) framesPerSample * (samples16 * 2.0 + (mode == 2 ? 0.0 : samples24 * 3.0));
     state.counters["rssDeltaMB"] = delta;
-    state.counters["inMemoryFramesMB"] = (streaming ? numSamples * 44100 : (double) container().totalFrames) * sizeof (float) / (1024.0 * 1024.0);
-    state.counters["containerMB"] = (double) container().file.getSize() / (1024.0 * 1024.0);
+    state.counters["inMemoryFramesMB"] = held / (1024.0 * 1024.0);
+    state.counters["sampleDataMB"] = sampleBytes / (1024.0 * 1024.0);
+    state.counters["rssPerDataByte"] = delta / (sampleBytes / (1024.0 * 1024.0));
 }
 
 /** Console output plus the loading-over-plain-read ratios at the end. */
@@ -229,8 +244,13 @@ public:
         ConsoleReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
+        {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 times[run.benchmark_name()] = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+
+            if (run.counters.count ("rssPerDataByte") != 0)
+                memory[run.benchmark_name()] = { run.counters.at ("rssDeltaMB").value, run.counters.at ("rssPerDataByte").value };
+        }
     }
 
     void printSummary() const
@@ -251,10 +271,13 @@ public:
             if (const auto* t = find (name))
                 std::printf ("%-26s %5.2f x plain read (real time), %5.2f x (CPU time)\n",
                              name + 3, t->first / plain->first, t->second / plain->second);
+
+        for (const auto& [name, m] : memory)
+            std::printf ("%-32s %7.1f MB resident, %5.2f x the sample bytes it holds\n", name.c_str() + 3, m.first, m.second);
     }
 
 private:
-    std::map<std::string, std::pair<double, double>> times;
+    std::map<std::string, std::pair<double, double>> times, memory;
 };
 }
 
@@ -262,7 +285,7 @@ BENCHMARK (BM_PlainSequentialRead)->Arg (1 << 16)->Arg (1 << 20)->Unit (benchmar
 BENCHMARK (BM_LoadAllSamplesWhole)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_LoadIntoTouchedMemory)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_TouchFreshMemory)->Unit (benchmark::kMillisecond)->MinTime (1.0);
-BENCHMARK (BM_LoadedMemory)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadedMemory)->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
@@ -270,7 +293,7 @@ int main (int argc, char** argv)
     if (argc == 4 && std::string (argv[1]) == "--loaded-memory")
     {
         container().file = juce::File (argv[2]);
-        std::printf ("%f\n", loadedMegabytes (std::string (argv[3]) == "1"));
+        std::printf ("%f\n", loadedMegabytes (std::atoi (argv[3])));
         return 0;
     }
 

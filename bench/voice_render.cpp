@@ -1,6 +1,8 @@
 // Cost of rendering sustained voices: this engine with one layer and with four cross-fading
 // layers, and the framework's stock sampler on the same sample, voice count and block size; and
-// one layer again with a continuous loop short enough that every voice wraps while it is counted.
+// one layer again with a continuous loop short enough that every voice wraps while it is counted,
+// and the engine's layers again on 16-bit samples (held as 16-bit values, converted as they are
+// read) instead of float ones.
 //
 //   bench_voice_render                          Google Benchmark timings (ns per voice-sample)
 //   bench_voice_render --workload=NAME --blocks=N
@@ -52,10 +54,11 @@ struct Workload
     std::string engine;   // "ours" or "stock"
     int layers, voices, blockSize;
     bool looped = false;
+    bool int16 = false;
 
     std::string name() const
     {
-        return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + "/"
+        return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + (int16 ? "-16bit" : "") + "/"
              + std::to_string (voices) + "voices/" + std::to_string (blockSize) + "frames";
     }
 };
@@ -98,7 +101,7 @@ public:
 class OurRig final : public Rig
 {
 public:
-    OurRig (int layers, int voices, bool looped)
+    OurRig (int layers, int voices, bool looped, bool int16)
     {
         owners = params.create();
         bin.getSamples().reserve (4);
@@ -108,11 +111,16 @@ public:
             SampleEntry entry;
             entry.name = "layer" + std::to_string (i);
             entry.sampleRate = (int) rate;
-            entry.bitsPerSample = 32;
+            entry.bitsPerSample = int16 ? 16 : 32;
             entry.lengthInFrames = sampleFrames;
             const auto frames = sine (220.0 * (1 + i));
-            entry.buffer = std::make_unique<juce::AudioBuffer<float>> (1, sampleFrames);
-            std::memcpy (entry.buffer->getWritePointer (0), frames.data(), frames.size() * sizeof (float));
+            entry.buffer = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), 1, sampleFrames);
+
+            if (int16)
+                for (size_t f = 0; f < frames.size(); ++f)
+                    entry.buffer->channel<std::int16_t> (0)[f] = (std::int16_t) std::lrint (frames[f] * 32767.0f);
+            else
+                std::memcpy (entry.buffer->getWritePointer (0), frames.data(), frames.size() * sizeof (float));
             bin.getSamples().push_back (std::move (entry));
         }
 
@@ -228,7 +236,7 @@ std::unique_ptr<Rig> makeRig (const Workload& w)
     if (w.engine == "stock")
         return std::make_unique<StockRig> (w.voices);
 
-    return std::make_unique<OurRig> (w.layers, w.voices, w.looped);
+    return std::make_unique<OurRig> (w.layers, w.voices, w.looped, w.int16);
 }
 
 /** Blocks that can be rendered after a restart before the fastest voice reaches its end. */
@@ -251,6 +259,12 @@ std::vector<Workload> workloads()
 
     for (const auto block : { 64, 512 })
         result.push_back ({ "ours", 1, 64, block, true });
+
+    for (const auto block : { 64, 512 })
+    {
+        result.push_back ({ "ours", 1, 64, block, false, true });
+        result.push_back ({ "ours", 4, 64, block, false, true });
+    }
 
     return result;
 }

@@ -21,6 +21,17 @@ struct InputFile
     juce::File file;
 };
 
+float touch (const SampleFrames& frames)
+{
+    float sum = 0.0f;
+
+    for (int ch = 0; ch < frames.getNumChannels(); ++ch)
+        for (int i = 0; i < frames.getNumSamples(); ++i)
+            sum += frames.getSample (ch, i);
+
+    return sum;
+}
+
 float touch (const juce::AudioBuffer<float>& buffer)
 {
     float sum = 0.0f;
@@ -81,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                     entry.reader->read (&ring, 0, bin.getLoadFrames(), start, true, false);
 
                 sink = sink + touch (ring);
+
+                // And as the loader fills a ring: at the sample's stored depth.
+                SampleFrames stored (SampleFrames::formatFor (entry.bitsPerSample), 1, 2 * bin.getLoadFrames());
+
+                for (juce::int64 start = bin.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += bin.getLoadFrames())
+                    entry.reader->readStored (stored.getWritePointer (0), start, bin.getLoadFrames());
+
+                sink = sink + touch (stored);
             }
         }
     }

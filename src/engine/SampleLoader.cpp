@@ -160,15 +160,22 @@ bool SampleLoader::load (const Request& r) noexcept
     if (r.sample == nullptr || r.sample->reader == nullptr)
         return true;
 
+    // The ring holds the frames at the sample's stored depth, as the voice reads them.
+    const auto format = SampleFrames::formatFor ((int) r.sample->reader->bitsPerSample);
+
+    if (! ring->canHold (format))
+        return true;
+
     const auto half = r.destinationOffset == 0 ? 0 : 1;
-    auto& audio = ring->beginWriting (half);
-    const auto count = juce::jmin (r.numFrames, audio.getNumSamples() - r.destinationOffset);
+    auto* values = static_cast<char*> (ring->beginWriting (half));
+    const auto count = juce::jmin (r.numFrames, ring->getAudio().getNumSamples() - r.destinationOffset);
 
     if (count <= 0 || r.destinationOffset < 0)
         return true;
 
     // Frames past the sample's end arrive as zeros.
-    r.sample->reader->read (&audio, r.destinationOffset, count, r.startFrame, true, false);
+    r.sample->reader->readStored (values + (size_t) r.destinationOffset * (size_t) SampleFrames::bytesPerValue (format),
+                                  r.startFrame, count);
     ring->publish (half, r.generation, r.block);
     return true;
 }

@@ -110,7 +110,10 @@ std::shared_ptr<const SampleLoop> SampleLoops::load (SampleEntry& entry, SampleB
     if (entry.buffer == nullptr || entry.buffer->getNumChannels() < 1)
         return nullptr;
 
-    auto rendered = SampleLoop::render (loop, entry.buffer->getReadPointer (0), entry.buffer->getNumSamples());
+    // The loop reads the sample only before its end, so only that much is widened to floats.
+    std::vector<float> source ((size_t) std::clamp (loop.end, 0, entry.buffer->getNumSamples()));
+    entry.buffer->readFloats (0, 0, (int) source.size(), source.data());
+    auto rendered = SampleLoop::render (loop, source.data(), (int) source.size());
     built.emplace (entry.name, rendered);
     return rendered;
 }

@@ -1,5 +1,6 @@
 #include "XFadeSamplerVoice.h"
 
+#include "InterpolationKernels.h"
 #include "PitchWheel.h"
 #include "SampleLoader.h"
 #include "SampleLoop.h"
@@ -15,6 +16,8 @@
 
 namespace
 {
+using namespace InterpolationKernels;
+
 constexpr int maxSharedLayers = 4;
 
 /** Samples ahead for which a cached bound is worked out: long enough to be rare, short enough
@@ -47,97 +50,6 @@ int safeSamplesOf (LayerState& s, int needed) noexcept
     return s.safeSamples;
 }
 
-/** Read positions of a run, split for interpolation: the integer frame and the two factors.
-    Working them out in a pass of their own keeps the chain of position additions short and lets
-    the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
-struct Positions
-{
-    alignas (16) std::uint64_t position[EngineConstants::renderChunk];
-    alignas (16) std::int32_t frame[EngineConstants::renderChunk];
-    alignas (16) float fraction[EngineConstants::renderChunk];
-    alignas (16) float complement[EngineConstants::renderChunk];
-};
-
-void advance (std::uint64_t& position, std::uint64_t step, std::uint64_t* __restrict out, int numSamples) noexcept
-{
-    auto p = position;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        out[i] = p;
-        p += step;
-    }
-
-    position = p;
-}
-
-/** Two chains of position additions side by side: each voice's positions as on its own, with
-    one loop's overhead for both. */
-void advancePair (std::uint64_t& positionA, std::uint64_t stepA, std::uint64_t* __restrict outA,
-                  std::uint64_t& positionB, std::uint64_t stepB, std::uint64_t* __restrict outB, int numSamples) noexcept
-{
-    auto a = positionA, b = positionB;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outA[i] = a;
-        outB[i] = b;
-        a += stepA;
-        b += stepB;
-    }
-
-    positionA = a;
-    positionB = b;
-}
-
-/** The fraction of a fixed-point position as a float: its top 24 bits, which a float holds exactly. */
-inline float fractionOf (std::uint64_t position) noexcept
-{
-    return (float) (std::int32_t) ((std::uint32_t) position >> 8) * 0x1p-24f;
-}
-
-void split (Positions& p, int numSamples) noexcept
-{
-    const std::uint64_t* __restrict position = p.position;
-    std::int32_t* __restrict frame = p.frame;
-    float* __restrict fraction = p.fraction;
-    float* __restrict complement = p.complement;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto k = (std::int32_t) (position[i] >> 32);
-        const auto f = fractionOf (position[i]);
-        frame[i] = k;
-        fraction[i] = f;
-        complement[i] = 1.0f - f;
-    }
-}
-
-/** ((1 - f) * frame(k) + f * frame(k + 1)) [* weight], written or added to mix. The caller
-    guarantees that no frame past the end is read in the run. */
-template <bool accumulate, bool weighted>
-void interpolate (const Positions& p, const float* __restrict frames, float weight, float* __restrict mix,
-                  int numSamples) noexcept
-{
-    const std::int32_t* __restrict frame = p.frame;
-    const float* __restrict fraction = p.fraction;
-    const float* __restrict complement = p.complement;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto k = frame[i];
-        auto v = complement[i] * frames[k] + fraction[i] * frames[k + 1];
-
-        if constexpr (weighted)
-            v *= weight;
-
-        if constexpr (accumulate)
-            v = mix[i] + v;
-
-        mix[i] = v;
-    }
-}
-
 /** Interpolates N layers that share one read position and increment (velocity layers recorded
     at one rate and started at one offset always do), so the positions are worked out once. An
     unweighted run leaves the single layer's weight to the output stage. */
@@ -149,10 +61,10 @@ void interpolateShared (LayerState* const* states, float* mix, int numSamples) n
     advance (position, states[0]->fixedStep(), p.position, numSamples);
     split (p, numSamples);
 
-    interpolate<accumulate, weighted> (p, states[0]->frames, states[0]->weight, mix, numSamples);
+    interpolateStored<accumulate, weighted> (p, states[0]->frames, states[0]->format, states[0]->weight, mix, numSamples);
 
     for (int j = 1; j < N; ++j)
-        interpolate<true, true> (p, states[j]->frames, states[j]->weight, mix, numSamples);
+        interpolateStored<true, true> (p, states[j]->frames, states[j]->format, states[j]->weight, mix, numSamples);
 
     for (int j = 0; j < N; ++j)
     {
@@ -169,8 +81,8 @@ void interpolatePair (LayerState& a, float* mixA, LayerState& b, float* mixB, in
     advancePair (a.position, a.fixedStep(), pa.position, b.position, b.fixedStep(), pb.position, numSamples);
     split (pa, numSamples);
     split (pb, numSamples);
-    interpolate<false, false> (pa, a.frames, 1.0f, mixA, numSamples);
-    interpolate<false, false> (pb, b.frames, 1.0f, mixB, numSamples);
+    interpolateStored<false, false> (pa, a.frames, a.format, 1.0f, mixA, numSamples);
+    interpolateStored<false, false> (pb, b.frames, b.format, 1.0f, mixB, numSamples);
     a.safeSamples -= numSamples;
     b.safeSamples -= numSamples;
 }
@@ -187,9 +99,78 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
     }
 }
 
+/** Frames k and k + 1 as LayerState::frame gives them, for frames in memory and in the ring both
+    stored as T: the format is not asked for every frame, and where both frames lie in one part
+    (memory, or one ring block) that part is found once. */
+template <typename T>
+struct TypedFrames
+{
+    const LayerState& s;
+
+    float at (std::int64_t j) const noexcept
+    {
+        if (j < s.framesInMemory)
+            return storedToFloat (static_cast<const T*> (s.frames)[j]);
+
+        const auto offset = j - s.framesInMemory;
+        const auto block = (int) (offset / s.ringHalf);
+        const auto half = block & 1;
+
+        if (s.ringBuffer != nullptr && s.halfHolds (half, block))
+            return storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
+
+        return s.frameNotLoaded (j, block);
+    }
+
+    void pair (std::int64_t k, float& a, float& b) const noexcept
+    {
+        if (k + 1 < s.framesInMemory)
+        {
+            const auto* p = static_cast<const T*> (s.frames) + k;
+            a = storedToFloat (p[0]);
+            b = storedToFloat (p[1]);
+            return;
+        }
+
+        if (k >= s.framesInMemory)
+        {
+            const auto offset = k - s.framesInMemory;
+            const auto block = (int) (offset / s.ringHalf);
+            const auto within = (int) (offset % s.ringHalf);
+            const auto half = block & 1;
+
+            // A half the note holds stays its own until the note moves past the block, so one
+            // look at it serves both frames.
+            if (within + 1 < s.ringHalf && s.ringBuffer != nullptr && s.halfHolds (half, block))
+            {
+                const auto* p = static_cast<const T*> (s.ringFrames) + half * s.ringHalf + within;
+                a = storedToFloat (p[0]);
+                b = storedToFloat (p[1]);
+                return;
+            }
+        }
+
+        a = at (k);
+        b = at (k + 1);
+    }
+};
+
+/** Any layer's frames, the format asked for every frame. */
+struct AnyFrames
+{
+    const LayerState& s;
+
+    void pair (std::int64_t k, float& a, float& b) const noexcept
+    {
+        a = s.frame (k);
+        b = s.frame (k + 1);
+    }
+};
+
 /** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
     the layer ended, or -1 when it is still playing. */
-int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
+template <typename Frames>
+int finishLayer (LayerState& s, Frames frame, float* mix, int from, int numSamples, float weight) noexcept
 {
     auto position = s.position;
     const auto step = s.fixedStep();
@@ -203,7 +184,9 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
         if (k + 1 < length)
         {
             const auto f = fractionOf (position);
-            mix[i] += ((1.0f - f) * s.frame (k) + f * s.frame (k + 1)) * weight;
+            float a, b;
+            frame.pair (k, a, b);
+            mix[i] += ((1.0f - f) * a + f * b) * weight;
         }
 
         position += step;
@@ -219,6 +202,17 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
     s.position = position;
     s.safeSamples = 0;
     return -1;
+}
+
+int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
+{
+    // A streamed layer plays every sample through here: the format is looked at once per run.
+    if (s.ringBuffer != nullptr && s.ringFormat != s.format)
+        return finishLayer (s, AnyFrames { s }, mix, from, numSamples, weight);
+
+    return withStoredType (s.format, [&] (auto t) {
+        return finishLayer (s, TypedFrames<decltype (t)> { s }, mix, from, numSamples, weight);
+    });
 }
 
 /** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
@@ -357,6 +351,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
 
     const auto inMemory = sample->buffer->getNumSamples();
     state.frames = sample->buffer->getReadPointer (0);
+    state.format = sample->buffer->getFormat();
     state.layerGain = XFadeSamplerSound::gainOf (layer.element->gainDb);
     state.velocityRangeFrom = layer.element->velocityRangeFrom;
     state.velocityRangeTo = layer.element->velocityRangeTo;
@@ -377,8 +372,9 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
             return false;
 
         const auto half = std::min (loadFrames, ring->getHalfCapacity());
+        state.ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
 
-        if (half < 1)
+        if (half < 1 || ! ring->canHold (state.ringFormat))
         {
             sampleBin->releaseRingBuffer (*ring);
             return false;
@@ -412,6 +408,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     {
         state.loop = loop;
         state.frames = loop->frames.data();
+        state.format = SampleFrames::Format::float32;
     }
 
     if (state.ringBuffer != nullptr)
@@ -806,6 +803,7 @@ int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight
         if (s.leaveLoop && (s.wholeFrame() + 1 < loop.end - loop.crossfade || s.position >= end))
         {
             s.frames = s.sample->buffer->getReadPointer (0);
+            s.format = s.sample->buffer->getFormat();
             s.loop = nullptr;
             s.safeSamples = 0;
             break;
@@ -824,7 +822,7 @@ int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight
         Positions p;
         advance (s.position, step, p.position, run);
         split (p, run);
-        interpolate<true, true> (p, s.frames, weight, mix.data() + i, run);
+        interpolateStored<true, true> (p, s.frames, s.format, weight, mix.data() + i, run);
         i += run;
     }
 

@@ -4,6 +4,8 @@
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
 
+#include "samplebin/SampleFrames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -34,7 +36,8 @@ struct LayerState
     float increment = 1.0f;         ///< frames advanced per output sample
     float layerGain = 1.0f;         ///< the layer's own gain (linear)
     float weight = 1.0f;            ///< cross-fade weight
-    const float* frames = nullptr;  ///< the frames held in memory
+    const void* frames = nullptr;   ///< the frames held in memory, stored as `format`
+    SampleFrames::Format format = SampleFrames::Format::float32;
     bool playing = false;           ///< not yet at its end
     float velocityRangeFrom = 0.0f;
     float velocityRangeTo = 0.0f;
@@ -50,7 +53,8 @@ struct LayerState
     /** Frames of the sample held in memory: all of a whole sample, the preloaded start (P) of a
         streamed one. Frames from here on come from the ring. */
     int framesInMemory = 0;
-    const float* ringFrames = nullptr;
+    const void* ringFrames = nullptr;   ///< the ring's frames, stored as ringFormat
+    SampleFrames::Format ringFormat = SampleFrames::Format::float32;
     int ringSpan = 0;               ///< two ring halves (2L), in frames
     int ringHalf = 0;               ///< frames per ring half and per loaded block (L)
     int loadAhead = 0;              ///< A: a block is asked for this many frames before it is needed
@@ -90,16 +94,28 @@ struct LayerState
     float frame (std::int64_t j) const noexcept
     {
         if (j < framesInMemory)
-            return frames[j];
+            return storedFrame (frames, format, j);
 
         const auto offset = j - framesInMemory;
         const auto block = (int) (offset / ringHalf);
         const auto half = block & 1;
 
         if (ringBuffer != nullptr && halfHolds (half, block))
-            return ringFrames[half * ringHalf + (int) (offset % ringHalf)];
+            return storedFrame (ringFrames, ringFormat, half * ringHalf + (int) (offset % ringHalf));
 
         return frameNotLoaded (j, block);
+    }
+
+    /** Value i of frames stored as the format, as the float a full-width decode gives. */
+    static float storedFrame (const void* values, SampleFrames::Format f, std::int64_t i) noexcept
+    {
+        switch (f)
+        {
+            case SampleFrames::Format::int8:  return storedToFloat (static_cast<const std::int8_t*> (values)[i]);
+            case SampleFrames::Format::int16: return storedToFloat (static_cast<const std::int16_t*> (values)[i]);
+            case SampleFrames::Format::float32:
+            default:                          return static_cast<const float*> (values)[i];
+        }
     }
 
     /** Whether the ring's half holds this block, loaded for this note (acquire: its frames are

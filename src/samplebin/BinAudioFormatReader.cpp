@@ -2,6 +2,7 @@
 
 #include "BinAudioFormat.h"
 #include "BinSampleDecoder.h"
+#include "SampleFrames.h"
 #include "SampleEntry.h"
 
 BinAudioFormatReader::BinAudioFormatReader (juce::InputStream* sharedStream, const SampleEntry* e)
@@ -73,4 +74,51 @@ bool BinAudioFormatReader::readSamples (int* const* destSamples, int numDestChan
     }
 
     return true;
+}
+
+void BinAudioFormatReader::readStored (SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames)
+{
+    const int frameBytes = entry != nullptr ? entry->getBytesPerFrame() : 0;
+    const auto width = SampleFrames::bytesPerValue (dest.getFormat());
+    jassert (dest.getFormat() == SampleFrames::formatFor ((int) bitsPerSample));
+    jassert (destStart >= 0 && numFrames >= 0 && destStart + numFrames <= dest.getNumSamples());
+
+    // Frames past the sample's end are silence.
+    const auto inside = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, numFrames), lengthInSamples - startFrame);
+
+    if (inside < numFrames)
+        dest.clear (destStart + inside, numFrames - inside);
+
+    numFrames = inside;
+
+    if (numFrames <= 0)
+        return;
+
+    if (frameBytes <= 0 || stream == nullptr)
+    {
+        dest.clear (destStart, numFrames);
+        return;
+    }
+
+    const int framesPerChunk = scratchBytes / frameBytes;
+    const auto startByte = (juce::int64) entry->dataOffset + startFrame * frameBytes;
+    const bool positioned = startFrame >= 0 && startByte >= 0 && stream->setPosition (startByte);
+
+    while (numFrames > 0)
+    {
+        const int chunk = juce::jmin (numFrames, framesPerChunk);
+        const int wanted = chunk * frameBytes;
+        const int got = positioned ? juce::jmax (0, stream->read (scratch.data(), wanted)) : 0;
+
+        if (got < wanted)
+            std::memset (scratch.data() + got, 0, (size_t) (wanted - got));
+
+        for (int ch = 0; ch < dest.getNumChannels(); ++ch)
+            BinSampleDecoder::decodeStored (scratch.data(), (int) bitsPerSample, (int) numChannels, ch,
+                                            static_cast<char*> (dest.getWritePointer (ch)) + (size_t) destStart * (size_t) width,
+                                            chunk);
+
+        destStart += chunk;
+        numFrames -= chunk;
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct SampleEntry;
+class SampleFrames;
 
 /** Reads one container sample's frames through the container's shared input stream.
 
@@ -28,6 +29,12 @@ public:
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
+
+    /** Reads numFrames frames from startFrame into the frames from destStart on, at their stored
+        depth (dest must have the format SampleFrames::formatFor gives the entry's width, and the
+        range must lie inside it). Bytes the file does not hold, and frames past the sample's
+        end, read as zeros. */
+    void readStored (SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames);
 
 private:
     juce::InputStream* stream;

@@ -58,6 +58,13 @@ struct BinSampleDecoder
         return (float) word * (1.0f / 2147483648.0f);
     }
 
+    /** Decodes numFrames values of one source channel (of numSourceChannels interleaved) into
+        dest, in the format SampleFrames::formatFor gives the width: 8 and 16-bit values as they
+        are, 24-bit values and 32-bit floats as the floats decodeFloat gives. A channel the source
+        does not have, or an unknown width, decodes as zeros. */
+    static void decodeStored (const std::uint8_t* src, int bitsPerSample, int numSourceChannels, int channel,
+                              void* dest, int numFrames) noexcept;
+
     /** Mono runs of the two common widths, written so the compiler vectorises them. */
     static void decodeMono16 (const std::uint8_t* s, int* d, int numFrames) noexcept;
     static void decodeMono24 (const std::uint8_t* s, int* d, int numFrames) noexcept;

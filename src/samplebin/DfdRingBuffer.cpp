@@ -1,6 +1,6 @@
 #include "DfdRingBuffer.h"
 
-DfdRingBuffer::DfdRingBuffer (int loadFrames) : audio (1, 2 * juce::jmax (0, loadFrames))
+DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest) : audio (widest, 1, 2 * juce::jmax (0, loadFrames))
 {
     audio.clear();
 
@@ -36,10 +36,10 @@ bool DfdRingBuffer::holds (int half, std::uint32_t holderGeneration, int block) 
     return halfContent[(size_t) (half & 1)].load (std::memory_order_acquire) == tagOf (holderGeneration, block);
 }
 
-juce::AudioBuffer<float>& DfdRingBuffer::beginWriting (int half) noexcept
+void* DfdRingBuffer::beginWriting (int half) noexcept
 {
     halfContent[(size_t) (half & 1)].store (noHalf, std::memory_order_relaxed);
-    return audio;
+    return audio.getWritePointer (0);
 }
 
 void DfdRingBuffer::publish (int half, std::uint32_t holderGeneration, int block) noexcept

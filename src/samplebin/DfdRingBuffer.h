@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleFrames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -16,16 +18,26 @@
     - the holder reads a half's frames only while holds() names its generation and block;
     - the holder release()s the ring; loads asked for under the old generation are stale.
     Loads are counted from the moment they are queued until the loader is done with them, so
-    the pool can prefer rings no load will still write into. */
+    the pool can prefer rings no load will still write into.
+
+    A holder's frames are kept at its sample's stored depth (SampleFrames::formatFor its width):
+    the ring is made for the widest depth its pool serves, and a narrower holder reads and writes
+    the front of the storage as an array of its own type (half h from h * L of that type on). */
 class DfdRingBuffer
 {
 public:
-    /** One channel of 2 * loadFrames samples, all zero, free. */
-    explicit DfdRingBuffer (int loadFrames);
+    /** One channel of 2 * loadFrames values of the format, all zero, free. */
+    explicit DfdRingBuffer (int loadFrames, SampleFrames::Format widest = SampleFrames::Format::float32);
 
     int getHalfCapacity() const noexcept { return audio.getNumSamples() / 2; }
-    const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
-    const float* getFrames() const noexcept { return audio.getReadPointer (0); }
+    const SampleFrames& getAudio() const noexcept { return audio; }
+    const void* getFrames() const noexcept { return audio.getReadPointer (0); }
+
+    /** Whether a holder whose frames are stored in this format fits the ring. */
+    bool canHold (SampleFrames::Format f) const noexcept
+    {
+        return SampleFrames::bytesPerValue (f) <= SampleFrames::bytesPerValue (audio.getFormat());
+    }
 
     /** Only the pool changes this, on the audio thread. */
     bool isFree() const noexcept { return free; }
@@ -52,8 +64,9 @@ public:
     /** Whether a load asked for under this generation is still wanted. */
     bool isHeldBy (std::uint32_t holderGeneration) const noexcept { return getGeneration() == holderGeneration; }
 
-    /** Withdraws the half before its frames are overwritten, and returns the frames to write. */
-    juce::AudioBuffer<float>& beginWriting (int half) noexcept;
+    /** Withdraws the half before its frames are overwritten, and returns the ring's storage to
+        write (see the class notes for where a half lies at a given depth). */
+    void* beginWriting (int half) noexcept;
 
     /** Marks the half as holding the block for that generation, with release ordering after
         the frames written. */
@@ -75,7 +88,7 @@ private:
         return ((std::uint64_t) holderGeneration << 32) | (std::uint32_t) block;
     }
 
-    juce::AudioBuffer<float> audio;
+    SampleFrames audio;
     bool free = true;
 
     /** What each half holds: tagOf the generation and block it was written for, or noHalf. */

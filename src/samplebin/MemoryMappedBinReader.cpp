@@ -2,6 +2,9 @@
 
 #include "BinSampleDecoder.h"
 #include "SampleEntry.h"
+#include "SampleFrames.h"
+
+#include <cstring>
 
 MemoryMappedBinReader::MemoryMappedBinReader (const juce::File& containerFile, const juce::AudioFormatReader& details,
                                               const SampleEntry& entry)
@@ -45,6 +48,34 @@ bool MemoryMappedBinReader::readSamples (int* const* destSamples, int numDestCha
     BinSampleDecoder::decodeFrames (static_cast<const std::uint8_t*> (sampleToPointer (startSampleInFile)),
                                     (int) bitsPerSample, (int) numChannels,
                                     destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+    return true;
+}
+
+bool MemoryMappedBinReader::readStored (void* dest, juce::int64 startFrame, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return true;
+
+    const auto width = (std::size_t) SampleFrames::bytesPerValue (SampleFrames::formatFor ((int) bitsPerSample));
+    auto* d = static_cast<char*> (dest);
+
+    // Frames past the sample's end are silence.
+    const auto inside = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, lengthInSamples - startFrame);
+    std::memset (d + (std::size_t) inside * width, 0, (std::size_t) (numFrames - inside) * width);
+
+    if (inside <= 0)
+        return true;
+
+    const juce::Range<juce::int64> wanted (startFrame, startFrame + inside);
+
+    if (map == nullptr || bytesPerFrame <= 0 || startFrame < 0 || ! mappedSection.contains (wanted))
+    {
+        std::memset (d, 0, (std::size_t) inside * width);
+        return false;
+    }
+
+    BinSampleDecoder::decodeStored (static_cast<const std::uint8_t*> (sampleToPointer (startFrame)), (int) bitsPerSample,
+                                    (int) numChannels, 0, d, inside);
     return true;
 }
 

@@ -25,6 +25,11 @@ public:
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    /** Reads numFrames values of the first channel from startFrame on into dest, at their stored
+        depth (the format SampleFrames::formatFor gives the width). Frames beyond the sample's end
+        read as zeros. Returns false, with the values zeroed, when the range is not mapped. */
+    virtual bool readStored (void* dest, juce::int64 startFrame, int numFrames) noexcept;
+
     /** One frame as floats; frames outside the mapped section read as zeros. */
     void getSample (juce::int64 sampleIndex, float* result) const noexcept override;
 

@@ -14,10 +14,6 @@ namespace
     // A directory record is at least its name length and four numbers.
     constexpr juce::int64 minRecordBytes = 5 * 4;
 
-    // Whole samples are converted in blocks that stay in the cache between the reader's integer
-    // pass and the framework's float conversion.
-    constexpr int framesPerLoadBlock = 1 << 15;
-
     juce::File resolvePath (const std::string& path)
     {
         const auto text = juce::String::fromUTF8 (path.data(), (int) path.size());
@@ -309,7 +305,7 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
     }
 
     const int numChannels = juce::jlimit (1, 2, (int) entry.numChannels);
-    entry.buffer = std::make_unique<juce::AudioBuffer<float>> (numChannels, frames);
+    entry.buffer = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), numChannels, frames);
 
     std::unique_ptr<BinAudioFormatReader> reader (stream != nullptr ? format.createReaderFor (stream.get(), false) : nullptr);
 
@@ -319,15 +315,9 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
         return;
     }
 
-    const bool twoChannels = entry.numChannels == 2;
-
-    for (int start = 0; start < frames; start += framesPerLoadBlock)
-    {
-        const int n = juce::jmin (framesPerLoadBlock, frames - start);
-
-        if (! reader->read (entry.buffer.get(), start, n, start, ! twoChannels, twoChannels))
-            entry.buffer->clear (start, n);
-    }
+    // Straight from the file's bytes into the stored depth: each frame is written once, and a
+    // 16-bit sample touches half the memory a float copy would.
+    reader->readStored (*entry.buffer, 0, 0, frames);
 }
 
 void SampleBin::unloadSamples()
@@ -359,20 +349,26 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     loadFrames = StreamingLimits::loadFrames.clamp (newLoadFrames);
     loadAtFramesLeft = StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
 
+    // Rings hold frames at the stored depth, so they are as wide as the widest sample that can
+    // stream: a container of 16-bit samples streams through rings of half the size.
+    const auto width = widestStoredFormat();
+    const auto fits = [this, width] (const DfdRingBuffer& ring) {
+        return ring.getHalfCapacity() >= loadFrames && ring.canHold (width);
+    };
+
     // Free rings that are large enough serve the new patch; only the shortfall is allocated, so
     // switching patches does not grow the pool. Free rings too small for the new loads, with no
     // load in flight, are dropped.
     ringBuffers.erase (std::remove_if (ringBuffers.begin(), ringBuffers.end(),
-                                       [this] (const std::unique_ptr<DfdRingBuffer>& ring) {
-                                           return ring->isFree() && ring->getHalfCapacity() < loadFrames
-                                               && ! ring->hasLoadsInFlight();
+                                       [&fits] (const std::unique_ptr<DfdRingBuffer>& ring) {
+                                           return ring->isFree() && ! fits (*ring) && ! ring->hasLoadsInFlight();
                                        }),
                        ringBuffers.end());
 
     int usable = 0;
 
     for (auto& ring : ringBuffers)
-        if (ring->isFree() && ring->getHalfCapacity() >= loadFrames)
+        if (ring->isFree() && fits (*ring))
             ++usable;
 
     const auto shortfall = numRingBuffers - usable;
@@ -383,7 +379,19 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     ringBuffers.reserve (ringBuffers.size() + (size_t) shortfall);
 
     for (int i = 0; i < shortfall; ++i)
-        ringBuffers.push_back (std::make_unique<DfdRingBuffer> (loadFrames));
+        ringBuffers.push_back (std::make_unique<DfdRingBuffer> (loadFrames, width));
+}
+
+SampleFrames::Format SampleBin::widestStoredFormat() const noexcept
+{
+    auto widest = SampleFrames::Format::int8;
+
+    for (const auto& entry : samples)
+        if (entry.isDecodable()
+            && SampleFrames::bytesPerValue (SampleFrames::formatFor (entry.bitsPerSample)) > SampleFrames::bytesPerValue (widest))
+            widest = SampleFrames::formatFor (entry.bitsPerSample);
+
+    return widest;
 }
 
 DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept

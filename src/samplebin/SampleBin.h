@@ -91,6 +91,9 @@ public:
     /** Returns a ring to the pool: its generation moves on and it holds no half. Audio thread. */
     void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
 
+    /** The widest stored depth among the samples that can be decoded (the rings' depth). */
+    SampleFrames::Format widestStoredFormat() const noexcept;
+
     const std::vector<SampleEntry>& getSamples() const noexcept { return samples; }
     std::vector<SampleEntry>& getSamples() noexcept { return samples; }
     const std::map<std::string, juce::Image>& getImages() const noexcept { return images; }

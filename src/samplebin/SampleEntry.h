@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleFrames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -27,10 +29,10 @@ struct SampleEntry
     std::int32_t dataOffset = 0;
     std::int32_t numChannels = 1;
 
-    /** The loaded frames (all of them, or the preloaded start of a streamed sample); null while
-        not loaded. An entry that cannot be decoded (see isDecodable) loads as a buffer of
-        lengthInFrames zeros. */
-    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    /** The loaded frames (all of them, or the preloaded start of a streamed sample) at their
+        stored depth (SampleFrames::formatFor the width); null while not loaded. An entry that
+        cannot be decoded (see isDecodable) loads as lengthInFrames zeros. */
+    std::unique_ptr<SampleFrames> buffer;
 
     /** The memory-mapped reader of a streamed sample, else null. */
     std::unique_ptr<MemoryMappedBinReader> reader;

@@ -26,10 +26,8 @@ void EngineRig::addSample (const std::string& name, const std::vector<float>& fr
     entry.sampleRate = sampleRate;
     entry.bitsPerSample = 32;
     entry.lengthInFrames = (int) frames.size();
-    entry.buffer = std::make_unique<juce::AudioBuffer<float>> (1, (int) frames.size());
-
-    for (size_t i = 0; i < frames.size(); ++i)
-        entry.buffer->setSample (0, (int) i, frames[i]);
+    entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, (int) frames.size());
+    std::copy (frames.begin(), frames.end(), entry.buffer->channel<float> (0));
 
     bin.getSamples().push_back (std::move (entry));
 }

@@ -150,13 +150,23 @@ struct StallingReader final : MemoryMappedBinReader
 
     bool readSamples (int* const* dest, int numDest, int startOffset, juce::int64 start, int num) override
     {
+        stallOnce();
+        return MemoryMappedBinReader::readSamples (dest, numDest, startOffset, start, num);
+    }
+
+    bool readStored (void* dest, juce::int64 start, int num) noexcept override
+    {
+        stallOnce();
+        return MemoryMappedBinReader::readStored (dest, start, num);
+    }
+
+    void stallOnce()
+    {
         if (! stalled.exchange (true))
         {
             reading.signal();
             proceed.wait();
         }
-
-        return MemoryMappedBinReader::readSamples (dest, numDest, startOffset, start, num);
     }
 
     std::atomic<bool> stalled { false };
@@ -444,7 +454,11 @@ struct QueueFixture
         return value[0];
     }
 
-    float firstFrameIn (int half) const { return ring->getFrames()[half * ring->getHalfCapacity()]; }
+    float firstFrameIn (int half)
+    {
+        return LayerState::storedFrame (ring->getFrames(), SampleFrames::formatFor (s.rig.bin.findSample ("long")->bitsPerSample),
+                                        half * ring->getHalfCapacity());
+    }
 
     StreamingRig s { 300000, true };
     SampleLoader loader;

@@ -281,7 +281,8 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutStreamingOrRingIsLeftOut)
         rig.addSample ("streamed", constant (200000));
         rig.addSample ("whole", constant (1000));
         rig.bin.getSamples()[0].streamed = true;
-        rig.bin.getSamples()[0].buffer->setSize (1, 44100);
+        rig.bin.getSamples()[0].buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, 44100);
+        rig.bin.getSamples()[0].buffer->clear();
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "streamed" }), EngineRig::layer ({ "whole" }) });
         rig.build();
         rig.bin.setStreamingSettings (true, rings, 44100, 22050, 11025);

@@ -65,8 +65,9 @@ inline std::vector<float> framesOf (const SampleEntry& entry)
     if (entry.buffer == nullptr)
         return {};
 
-    const auto* p = entry.buffer->getReadPointer (0);
-    return { p, p + entry.buffer->getNumSamples() };
+    std::vector<float> frames ((size_t) entry.buffer->getNumSamples());
+    entry.buffer->readFloats (0, 0, (int) frames.size(), frames.data());
+    return frames;
 }
 
 /** A ramp of n values in -1..1, distinct enough to tell frames apart. */

@@ -157,7 +157,8 @@ TEST (DemoInstrument, HeldOrganLoopsWithoutASeam)
         EXPECT_LT (loop->end, entry.lengthInFrames - entry.sampleRate / 20) << "a tail after the loop to die away on";
 
         bin.loadSample (entry);
-        const auto* f = entry.buffer->getReadPointer (0);
+        const auto floats = entry.buffer->toFloatBuffer();
+        const auto* f = floats.getReadPointer (0);
 
         for (int j = -300; j < 300; ++j)
             ASSERT_EQ (f[loop->start + j], f[loop->end + j]) << "at " << j;

@@ -27,7 +27,7 @@ namespace
                 entry.sampleRate = 44100;
                 entry.bitsPerSample = 32;
                 entry.lengthInFrames = 44100;
-                entry.buffer = std::make_unique<juce::AudioBuffer<float>> (1, 44100);
+                entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, 44100);
                 entry.buffer->clear();
                 bin.getSamples().push_back (std::move (entry));
             }

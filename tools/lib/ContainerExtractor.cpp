@@ -205,7 +205,7 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
 
         const auto fileName = "samples/" + fileNameFor (s.name, sampleFiles, ".wav");
         const auto loop = bin.getLoop ((int) i);
-        writeWav (folder.getChildFile (fileName), *entry.buffer, s.lengthInFrames, s.sampleRate, s.bitsPerSample,
+        writeWav (folder.getChildFile (fileName), entry.buffer->toFloatBuffer(), s.lengthInFrames, s.sampleRate, s.bitsPerSample,
                   BinLoop::toWavMetadata (loop));
         bin.unloadSamples();
 
