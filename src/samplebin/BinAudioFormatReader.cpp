@@ -5,6 +5,12 @@
 #include "SampleFrames.h"
 #include "SampleEntry.h"
 
+using zp::SampleFrames;
+using zp::BinSampleDecoder;
+
+using zp::SampleFrames;
+using zp::BinSampleDecoder;
+
 BinAudioFormatReader::BinAudioFormatReader (juce::InputStream* sharedStream, const SampleEntry* e)
     : juce::AudioFormatReader (nullptr, BinAudioFormat::formatName),
       stream (sharedStream),

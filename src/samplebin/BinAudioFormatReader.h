@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct SampleEntry;
-class SampleFrames;
+namespace zp { class SampleFrames; }
 
 /** Reads one container sample's frames through the container's shared input stream.
 
@@ -34,7 +34,7 @@ public:
         depth (dest must have the format SampleFrames::formatFor gives the entry's width, and the
         range must lie inside it). Bytes the file does not hold, and frames past the sample's
         end, read as zeros. */
-    void readStored (SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames);
+    void readStored (zp::SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames);
 
 private:
     juce::InputStream* stream;

@@ -1,4 +1,7 @@
 #include "BinLoop.h"
+namespace zp
+{
+
 
 const char* BinLoop::modeName (LoopMode mode) noexcept
 {
@@ -104,3 +107,5 @@ juce::StringPairArray BinLoop::toWavMetadata (const std::optional<BinLoop>& loop
     values.set ("Loop0PlayCount", "0");
     return values;
 }
+
+} // namespace zp

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** A loop over frames [start, end) of one sample; crossFadeFrames blend the frames before start
     into the end of the loop. */
 struct BinLoop
@@ -66,3 +69,5 @@ namespace LoopEntry
         and reported by the verifier. */
     std::string problem (const LoopRecord& record, std::int64_t sampleFrames);
 }
+
+} // namespace zp

@@ -1,6 +1,9 @@
 #include "BinSampleDecoder.h"
 
 #include "SampleFrames.h"
+namespace zp
+{
+
 
 // The two widths that nearly every container uses, as loops the compiler can vectorise.
 
@@ -120,3 +123,5 @@ void BinSampleDecoder::decodeStored (const std::uint8_t* src, int bitsPerSample,
         }
     }
 }
+
+} // namespace zp

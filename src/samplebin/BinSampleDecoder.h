@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zp
+{
+
 /** Turns BIN audio bytes (big-endian, interleaved) into the framework's reader words: integers
     left-justified into a signed 32-bit word, floats copied bit for bit in native order. The one
     place that knows the byte encoding; both readers use it. */
@@ -115,3 +118,5 @@ struct BinSampleDecoder
         }
     }
 };
+
+} // namespace zp

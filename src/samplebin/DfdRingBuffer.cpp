@@ -1,5 +1,9 @@
 #include "DfdRingBuffer.h"
 
+using zp::SampleFrames;
+
+using zp::SampleFrames;
+
 DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest) : audio (widest, 1, 2 * juce::jmax (0, loadFrames))
 {
     audio.clear();

@@ -27,16 +27,16 @@ class DfdRingBuffer
 {
 public:
     /** One channel of 2 * loadFrames values of the format, all zero, free. */
-    explicit DfdRingBuffer (int loadFrames, SampleFrames::Format widest = SampleFrames::Format::float32);
+    explicit DfdRingBuffer (int loadFrames, zp::SampleFrames::Format widest = zp::SampleFrames::Format::float32);
 
     int getHalfCapacity() const noexcept { return audio.getNumSamples() / 2; }
-    const SampleFrames& getAudio() const noexcept { return audio; }
+    const zp::SampleFrames& getAudio() const noexcept { return audio; }
     const void* getFrames() const noexcept { return audio.getReadPointer (0); }
 
     /** Whether a holder whose frames are stored in this format fits the ring. */
-    bool canHold (SampleFrames::Format f) const noexcept
+    bool canHold (zp::SampleFrames::Format f) const noexcept
     {
-        return SampleFrames::bytesPerValue (f) <= SampleFrames::bytesPerValue (audio.getFormat());
+        return zp::SampleFrames::bytesPerValue (f) <= zp::SampleFrames::bytesPerValue (audio.getFormat());
     }
 
     /** Only the pool changes this, on the audio thread. */
@@ -88,7 +88,7 @@ private:
         return ((std::uint64_t) holderGeneration << 32) | (std::uint32_t) block;
     }
 
-    SampleFrames audio;
+    zp::SampleFrames audio;
     bool free = true;
 
     /** What each half holds: tagOf the generation and block it was written for, or noHalf. */

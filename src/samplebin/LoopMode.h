@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace zp
+{
+
 /** How a voice treats a sample's loop: not at all, for as long as the voice sounds, or while the
     key is held (after the release the sample plays on past the loop's end). The configuration,
     the container's "loops" entry and the importer all use it; the numbers are the ones the
@@ -12,3 +15,5 @@ enum class LoopMode : std::int32_t
     continuous = 1,
     sustain = 2
 };
+
+} // namespace zp

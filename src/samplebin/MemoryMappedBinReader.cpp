@@ -6,6 +6,12 @@
 
 #include <cstring>
 
+using zp::SampleFrames;
+using zp::BinSampleDecoder;
+
+using zp::SampleFrames;
+using zp::BinSampleDecoder;
+
 MemoryMappedBinReader::MemoryMappedBinReader (const juce::File& containerFile, const juce::AudioFormatReader& details,
                                               const SampleEntry& entry)
     : juce::MemoryMappedAudioFormatReader (containerFile, details, entry.dataOffset,

@@ -6,6 +6,9 @@
 #include <limits>
 #include <cstring>
 #include <vector>
+namespace zp
+{
+
 
 namespace
 {
@@ -206,3 +209,5 @@ juce::Image PictureDecoder::decodeFile (const juce::File& file)
 
     return decodeStream (in);
 }
+
+} // namespace zp

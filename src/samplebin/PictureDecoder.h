@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace zp
+{
+
 /** Decodes the container's pictures (PNG files) without trusting them.
 
     A PNG header states the picture's size and a decoder allocates that much before it reads a
@@ -32,3 +35,5 @@ struct PictureDecoder
     /** True when the bytes start with a PNG signature and header whose size is within limits. */
     static bool hasAcceptablePngHeader (const void* data, size_t numBytes) noexcept;
 };
+
+} // namespace zp

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <limits>
 
+using zp::SampleFrames;
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::PictureDecoder;
+
 namespace
 {
     // A directory record is at least its name length and four numbers.
@@ -123,7 +128,7 @@ void SampleBin::readDirectory()
                 return;
 
             if (name == "background.png" || (name.size() >= 4 && name.find (".png") != std::string::npos)
-                || name == "setup.xml" || name == LoopEntry::name)
+                || name == "setup.xml" || name == zp::LoopEntry::name)
             {
                 juce::MemoryBlock payload ((size_t) size);
 
@@ -132,8 +137,8 @@ void SampleBin::readDirectory()
 
                 if (name == "background.png")
                     backgroundImage = PictureDecoder::decode (payload.getData(), payload.getSize());
-                else if (name == LoopEntry::name)
-                    loopRecords = LoopEntry::decode (payload.getData(), payload.getSize());
+                else if (name == zp::LoopEntry::name)
+                    loopRecords = zp::LoopEntry::decode (payload.getData(), payload.getSize());
                 else if (name.size() >= 4 && name.find (".png") != std::string::npos)
                     images[name.substr (0, name.find (".png"))] = PictureDecoder::decode (payload.getData(), payload.getSize());
                 else
@@ -204,7 +209,7 @@ void SampleBin::resolveLoops()
 
         auto& slot = loops[(size_t) r.sampleIndex];
 
-        if (slot.has_value() || ! LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
+        if (slot.has_value() || ! zp::LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
             continue;
 
         slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames };
@@ -344,10 +349,10 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     }
 
     streamingEnabled = true;
-    numRingBuffers = StreamingLimits::numRingBuffers.clamp (newNumRingBuffers);
-    preloadFrames = StreamingLimits::preloadFrames.clamp (newPreloadFrames);
-    loadFrames = StreamingLimits::loadFrames.clamp (newLoadFrames);
-    loadAtFramesLeft = StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
+    numRingBuffers = zp::StreamingLimits::numRingBuffers.clamp (newNumRingBuffers);
+    preloadFrames = zp::StreamingLimits::preloadFrames.clamp (newPreloadFrames);
+    loadFrames = zp::StreamingLimits::loadFrames.clamp (newLoadFrames);
+    loadAtFramesLeft = zp::StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
 
     // Rings hold frames at the stored depth, so they are as wide as the widest sample that can
     // stream: a container of 16-bit samples streams through rings of half the size.

@@ -60,10 +60,10 @@ public:
         stored, an index out of range, or a stored loop that lies outside its sample, ends at or
         before its start, has an unknown mode or a negative cross-fade (such a loop is dropped).
         When several records name one sample the first playable one counts. */
-    std::optional<BinLoop> getLoop (int sampleIndex) const noexcept;
+    std::optional<zp::BinLoop> getLoop (int sampleIndex) const noexcept;
 
     /** The "loops" entry's records exactly as stored, playable or not (for the verifier). */
-    const std::vector<LoopRecord>& getLoopRecords() const noexcept { return loopRecords; }
+    const std::vector<zp::LoopRecord>& getLoopRecords() const noexcept { return loopRecords; }
 
     /** Loads the sample's frames, whole or (when streamed) only the preloaded start. A sample is
         streamed only when the whole of its data lies in the file and can be mapped; an entry that
@@ -92,7 +92,7 @@ public:
     void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
 
     /** The widest stored depth among the samples that can be decoded (the rings' depth). */
-    SampleFrames::Format widestStoredFormat() const noexcept;
+    zp::SampleFrames::Format widestStoredFormat() const noexcept;
 
     const std::vector<SampleEntry>& getSamples() const noexcept { return samples; }
     std::vector<SampleEntry>& getSamples() noexcept { return samples; }
@@ -124,7 +124,7 @@ public:
     std::atomic<std::uint64_t> lateLoads { 0 }, loadsQueued { 0 };
 
     /** Bounds applied by setStreamingSettings. */
-    static constexpr int maxRingBuffersPerCall = StreamingLimits::numRingBuffers.max;
+    static constexpr int maxRingBuffersPerCall = zp::StreamingLimits::numRingBuffers.max;
 
     /** A loose configuration file larger than this is not read. */
     static constexpr juce::int64 maxConfigurationFileBytes = (juce::int64) 64 * 1024 * 1024;
@@ -139,8 +139,8 @@ private:
     std::map<std::string, juce::Image> images;
     std::string path;
     std::vector<SampleEntry> samples;
-    std::vector<LoopRecord> loopRecords;
-    std::vector<std::optional<BinLoop>> loops;
+    std::vector<zp::LoopRecord> loopRecords;
+    std::vector<std::optional<zp::BinLoop>> loops;
     bool ready = false;
     std::unique_ptr<juce::FileInputStream> stream;
     juce::File file;

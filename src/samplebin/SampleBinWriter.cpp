@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+namespace zp
+{
+
 
 namespace
 {
@@ -231,3 +234,5 @@ bool SampleBinWriter::writeTo (const juce::File& file) const
     out.flush();
     return out.getStatus().wasOk();
 }
+
+} // namespace zp

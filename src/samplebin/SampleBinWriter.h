@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** Writes a container: named entries in the order they are added, the "loops" entry when there
     are loops, then the "samples" directory,
     then the sample data in the BIN encoding (big-endian 8/16/24-bit integers or 32-bit floats).
@@ -85,3 +88,5 @@ private:
     std::vector<Entry> entries;
     std::vector<Sample> samples;
 };
+
+} // namespace zp

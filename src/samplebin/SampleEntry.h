@@ -32,7 +32,7 @@ struct SampleEntry
     /** The loaded frames (all of them, or the preloaded start of a streamed sample) at their
         stored depth (SampleFrames::formatFor the width); null while not loaded. An entry that
         cannot be decoded (see isDecodable) loads as lengthInFrames zeros. */
-    std::unique_ptr<SampleFrames> buffer;
+    std::unique_ptr<zp::SampleFrames> buffer;
 
     /** The memory-mapped reader of a streamed sample, else null. */
     std::unique_ptr<MemoryMappedBinReader> reader;

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+namespace zp
+{
+
 
 #if defined (__linux__)
  #include <sys/mman.h>
@@ -86,3 +89,5 @@ void SampleFrames::clear (int start, int count) noexcept
     for (int ch = 0; ch < numChannels; ++ch)
         std::memset (static_cast<char*> (getWritePointer (ch)) + (std::size_t) start * width, 0, (std::size_t) count * width);
 }
+
+} // namespace zp

@@ -7,6 +7,9 @@
 #include <memory>
 #include <type_traits>
 
+namespace zp
+{
+
 /** A sample's decoded frames at the depth the container stores them: 8-bit values as int8,
     16-bit as int16, 24-bit integers and 32-bit floats as float. Channels lie one after the other.
 
@@ -143,3 +146,5 @@ decltype (auto) withStoredType (SampleFrames::Format format, Fn&& fn)
         default:                          return fn (float {});
     }
 }
+
+} // namespace zp
