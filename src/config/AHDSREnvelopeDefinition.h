@@ -35,6 +35,9 @@ public:
     static constexpr float maxTime = 20.0f;
 };
 
+namespace zp
+{
+
 /** The stages of the patch envelope that one placed sound replaces with its own (drum kits and
     pianos release each sound differently). A stage the sound does not give is negative and
     follows the patch envelope and its knob; a stage the sound gives ignores that knob. Values are
@@ -72,3 +75,5 @@ struct SoundEnvelopeOverride
                || sustainLevel >= 0.0f || releaseTime >= 0.0f;
     }
 };
+
+} // namespace zp

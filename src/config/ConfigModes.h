@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 
+namespace zp
+{
+
 /* Modes the configuration names and the engine plays. Their numbers are the indices of the
    matching host parameter choices, which saved projects store: never renumber them.
 
@@ -95,3 +98,5 @@ inline constexpr ModeTable<LoopMode, 3> loopModeWords { {
     { LoopMode::sustain, "SUSTAIN", nullptr },
 } };
 static_assert (listsEveryMode (loopModeWords, LoopMode::sustain));
+
+} // namespace zp

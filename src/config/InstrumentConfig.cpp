@@ -8,10 +8,22 @@
 #include <cstdint>
 #include <limits>
 
-using R = XmlAttributeReader;
+using zp::SoundEnvelopeOverride;
+using zp::ModeTable;
+using zp::roundRobinModes;
+using zp::pressureModes;
+using zp::pitchWheelModes;
+using zp::legatoModes;
+using zp::KeyswitchType;
+using zp::keyswitchTypes;
+using zp::loopModeWords;
+using zp::LoopConfig;
+using zp::XmlSafety;
 
 namespace
 {
+    using R = zp::XmlAttributeReader;
+
     /** Patches copy the sound definitions they refer to, so a small text could refer to one big
         sound millions of times. Far above any real instrument; a text that needs more is refused. */
     constexpr size_t maxCopiedSoundItems = (size_t) 1 << 21;
@@ -214,10 +226,10 @@ namespace
         if (const auto* dfd = R::firstChild (e, "Dfd"))
         {
             patch.dfd = R::readBool (*dfd, "dfd", false);
-            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", StreamingLimits::loadAtFramesLeft.def);
-            patch.loadFrames = R::readInt (*dfd, "loadFrames", StreamingLimits::loadFrames.def);
-            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", StreamingLimits::preloadFrames.def);
-            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", StreamingLimits::numRingBuffers.def);
+            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", zp::StreamingLimits::loadAtFramesLeft.def);
+            patch.loadFrames = R::readInt (*dfd, "loadFrames", zp::StreamingLimits::loadFrames.def);
+            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", zp::StreamingLimits::preloadFrames.def);
+            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", zp::StreamingLimits::numRingBuffers.def);
         }
 
         if (const auto* env = R::firstChild (e, "AHDSREnvelope"))

@@ -17,7 +17,7 @@ struct SoundElementConfig
     float velocityRangeTo = 0.0f;
     float xFadeVelocityTo = 0.0f;
     float gainDb = 0.0f;
-    RoundRobinMode roundRobinType = RoundRobinMode::off;
+    zp::RoundRobinMode roundRobinType = zp::RoundRobinMode::off;
 };
 
 /** A sound: velocity layers, and (in a patch's copy) its placement on the keyboard. */
@@ -36,7 +36,7 @@ struct SoundConfig
     int soundSet = 0;
     int layer = 0;
     bool oneShot = false;
-    SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
+    zp::SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
 };
 
 struct KeyGroupConfig
@@ -56,10 +56,13 @@ struct KeyswitchConfig
 {
     std::string name;
     int key = -1;          // offset from the patch's key-switch range start
-    KeyswitchType type = KeyswitchType::soundSet;
+    zp::KeyswitchType type = zp::KeyswitchType::soundSet;
     int parameter = -1;
     bool permanent = false;
 };
+
+namespace zp
+{
 
 /** A loop of one sample, in frames, as the configuration gives it (checked against the sample
     when a patch is built). */
@@ -70,6 +73,8 @@ struct LoopConfig
     LoopMode mode = LoopMode::none;
     int crossfade = 0;      ///< frames faded into the audio before the loop start, 0 a plain jump
 };
+
+} // namespace zp
 
 /** One patch (a host program). Field defaults are the values used when the governing element
     is absent; the parser applies the attribute defaults when it is present. */
@@ -90,14 +95,14 @@ struct PatchConfig
     int rangeFromKey = 0;
     int rangeToKey = 127;
     std::vector<KeyswitchConfig> keyswitches;
-    PressureMode pressureMode = PressureMode::velocity;
+    zp::PressureMode pressureMode = zp::PressureMode::velocity;
     int pressureController = 1;
-    PitchWheelMode pitchwheelMode = PitchWheelMode::off;
+    zp::PitchWheelMode pitchwheelMode = zp::PitchWheelMode::off;
     int pitchwheelRangeSt = 12;
     float pitchwheelReleaseTime = 0.0f;
     float pitchwheelOffsetTime = 0.0f;
     float pitchwheelAttackTime = 0.0f;
-    LegatoMode legatoMode = LegatoMode::off;
+    zp::LegatoMode legatoMode = zp::LegatoMode::off;
     float legatoReleaseTime = 0.0f;
     float legatoOffsetTime = 0.0f;
     float legatoAttackTime = 0.0f;
@@ -116,7 +121,7 @@ struct InstrumentConfig
 {
     std::vector<PatchConfig> patches;
     std::map<std::string, SoundConfig> sounds;
-    std::map<std::string, LoopConfig> loops;   ///< by sample name
+    std::map<std::string, zp::LoopConfig> loops;   ///< by sample name
 
     /** Parses the text and appends its sounds and patches; false when the text is not a
         well-formed document with an Instrument root. Never clears first. */

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <locale.h>
 #include <limits>
+namespace zp
+{
+
 
 bool XmlAttributeReader::hasName (const juce::XmlElement& element, const char* name)
 {
@@ -174,3 +177,5 @@ std::string XmlAttributeReader::readString (const juce::XmlElement& element, con
 
     return element.getStringAttribute (attribute).toStdString();
 }
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace zp
+{
+
 /** Reads configuration values the way the configuration's authors expect from the framework's
     element accessors, without their pitfalls on hostile text (signed overflow, debug assertions
     on letter case). Element names compare without regard to case, attribute names exactly. */
@@ -38,3 +41,5 @@ struct XmlAttributeReader
     /** The float rule applied to a text. */
     static float parseFloat (const juce::String& text) noexcept;
 };
+
+} // namespace zp

@@ -1,6 +1,9 @@
 #include "XmlNameObserver.h"
 
 #include <atomic>
+namespace zp
+{
+
 
 namespace
 {
@@ -29,3 +32,5 @@ void XmlNameObserver::layoutElement (const std::string& name)
     if (auto* o = installed.load (std::memory_order_acquire))
         o->layoutElementAsked (name);
 }
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace zp
+{
+
 /** Told every name the configuration readers look for: the element names they test, the
     attributes they read and the layout elements the editor asks for. The documentation test
     installs one to learn the readers' vocabulary from the readers themselves; the plug-in and the
@@ -29,3 +32,5 @@ public:
     static void attribute (const juce::XmlElement& element, const char* name);
     static void layoutElement (const std::string& name);
 };
+
+} // namespace zp

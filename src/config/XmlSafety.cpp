@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <new>
+namespace zp
+{
+
 
 bool XmlSafety::isAcceptableUtf8 (const char* utf8, size_t numBytes, int maxDepth, size_t maxBytes) noexcept
 {
@@ -47,3 +50,5 @@ std::unique_ptr<juce::XmlElement> XmlSafety::parse (const std::string& utf8Text,
 
     return parse (juce::String::fromUTF8 (utf8Text.data(), (int) utf8Text.size()), maxDepth, maxBytes);
 }
+
+} // namespace zp

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+namespace zp
+{
+
 /** The gate every untrusted XML text passes before juce::XmlDocument sees it.
 
     The framework's reader recurses once per nesting level with no limit (a deeply nested text
@@ -49,3 +52,5 @@ struct XmlSafety
                                                     int maxDepth = defaultMaxDepth,
                                                     size_t maxBytes = defaultMaxBytes);
 };
+
+} // namespace zp

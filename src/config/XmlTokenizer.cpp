@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+namespace zp
+{
+
 
 namespace
 {
@@ -659,3 +662,5 @@ juce::String XmlTokenizer::describe (const Finding& f, const char* utf8, size_t 
 
     return {};
 }
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace zp
+{
+
 /** Walks an XML text once, front to back and without recursion, reading its markup the way
     juce::XmlDocument will, and reports what is wrong with it in document order.
 
@@ -94,3 +97,5 @@ public:
     /** Line and column of a byte offset, both from 1; a column counts characters, not bytes. */
     static void locate (const char* utf8, size_t numBytes, size_t offset, int& line, int& column) noexcept;
 };
+
+} // namespace zp
