@@ -1,5 +1,8 @@
 #pragma once
 
+namespace zp
+{
+
 /** Tunable limits of the sound engine, gathered in one place. */
 namespace EngineConstants
 {
@@ -12,3 +15,5 @@ namespace EngineConstants
     /** An envelope holding a level at or below this (about -144 dB) has ended. */
     constexpr double silenceLevel = 6.3e-8;
 }
+
+} // namespace zp

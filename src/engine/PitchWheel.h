@@ -1,5 +1,8 @@
 #pragma once
 
+namespace zp
+{
+
 /** The 14-bit pitch wheel: where it rests and how a position becomes a bend from -1 to +1.
     The two halves are scaled apart so that both ends reach a full bend: 0 gives -1 and 16383
     gives +1, with 8192 (not the midpoint of the range) at rest. */
@@ -16,3 +19,5 @@ namespace PitchWheel
                               : (T) (value - centre) / (T) (maxValue - centre);
     }
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+namespace zp
+{
+
 
 namespace
 {
@@ -40,3 +43,5 @@ void RoundRobinRandom::seed (std::uint64_t value) noexcept
 {
     state.store (value, std::memory_order_relaxed);
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace zp
+{
+
 /** The draws of RANDOM round robin. The engine keeps a generator of its own because the C
     library's rand() takes a lock, which the audio thread must never wait on.
 
@@ -17,3 +20,5 @@ namespace RoundRobinRandom
     /** Starts the sequence again from a seed, so that a test can repeat it. */
     void seed (std::uint64_t value) noexcept;
 }
+
+} // namespace zp

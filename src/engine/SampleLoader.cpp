@@ -4,6 +4,8 @@
 #include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleEntry.h"
 
+using zp::SampleFrames;
+
 SampleLoader::SampleLoader (int numRequests) : juce::Thread ("SampleLoader")
 {
     capacity = std::max (1, numRequests);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+namespace zp
+{
+
 
 bool SampleLoop::check (LoopConfig& loop, const std::string& sampleName, int length, std::string& problems)
 {
@@ -117,3 +120,5 @@ std::shared_ptr<const SampleLoop> SampleLoops::load (SampleEntry& entry, SampleB
     built.emplace (entry.name, rendered);
     return rendered;
 }
+
+} // namespace zp

@@ -11,6 +11,9 @@
 class SampleBin;
 struct SampleEntry;
 
+namespace zp
+{
+
 /** A sample's loop as voices play it. The seam is rendered here once, so a voice only reads
     frames and wraps its position: frames holds the sample up to the loop end with the last
     `crossfade` frames replaced by an equal-power fade into the audio before the loop start, and
@@ -52,3 +55,5 @@ private:
     std::set<std::string> checked;
     std::string problems;
 };
+
+} // namespace zp

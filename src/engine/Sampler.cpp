@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
+using zp::PressureMode;
+using zp::PitchWheelMode;
+using zp::LegatoMode;
+using zp::KeyswitchType;
+
 namespace
 {
 // The choice parameters' indices are the configuration's mode numbers.
@@ -33,7 +38,7 @@ Sampler::Sampler (PluginParameters* params) noexcept : parameters (params)
 
     // A retrigger records at most one entry per voice; keeping room for the largest voice count
     // means the audio thread never grows the list.
-    retriggerRecords.reserve ((size_t) EngineConstants::maxVoices);
+    retriggerRecords.reserve ((size_t) zp::EngineConstants::maxVoices);
 }
 
 Sampler::~Sampler() = default;
@@ -42,7 +47,7 @@ void Sampler::setPatch (const PatchConfig* newPatch)
 {
     const juce::ScopedLock sl (lock);
 
-    lastPitchWheelValue = PitchWheel::centre;
+    lastPitchWheelValue = zp::PitchWheel::centre;
     currentSemitones = 0;
     lastControllerValue = 0;
     previousControllerValue = 0;
@@ -337,17 +342,17 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
 //==============================================================================
 int Sampler::wheelToSemitones (int wheelValue, int rangeSemitones) noexcept
 {
-    return (int) (PitchWheel::normalised<double> (wheelValue) * rangeSemitones);
+    return (int) (zp::PitchWheel::normalised<double> (wheelValue) * rangeSemitones);
 }
 
 int Sampler::semitonesToWheel (int semitones, int rangeSemitones) noexcept
 {
     // With no range there is nothing to bend; the division would not give a number.
     if (rangeSemitones <= 0)
-        return PitchWheel::centre;
+        return zp::PitchWheel::centre;
 
-    constexpr auto centre = (float) PitchWheel::centre;
-    constexpr auto upperHalf = (float) (PitchWheel::maxValue - PitchWheel::centre);
+    constexpr auto centre = (float) zp::PitchWheel::centre;
+    constexpr auto upperHalf = (float) (zp::PitchWheel::maxValue - zp::PitchWheel::centre);
     const auto wheel = semitones < 0 ? (float) semitones * centre / (float) rangeSemitones + centre
                                      : (float) semitones * upperHalf / (float) rangeSemitones + centre;
     return (int) wheel;

@@ -105,7 +105,7 @@ private:
     const PatchConfig* patch = nullptr;
     int lastControllerValue = 0;
     int previousControllerValue = 0;
-    int lastPitchWheelValue = PitchWheel::centre;
+    int lastPitchWheelValue = zp::PitchWheel::centre;
     int currentSemitones = 0;
     int previousSemitones = 0;
     std::vector<RetriggerRecord> retriggerRecords;

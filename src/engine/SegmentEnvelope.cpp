@@ -97,7 +97,7 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
     }
     else if (samplesLeft == -1.0f)
     {
-        if ((double) level <= EngineConstants::silenceLevel)
+        if ((double) level <= zp::EngineConstants::silenceLevel)
             return false;
     }
     else

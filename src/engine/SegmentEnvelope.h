@@ -47,7 +47,7 @@ public:
         if (! released && samplesLeft == -1.0f)
         {
             // Holding: the level cannot change until the release.
-            isConstant = (double) level > EngineConstants::silenceLevel;
+            isConstant = (double) level > zp::EngineConstants::silenceLevel;
             constantLevel = level;
             return isConstant ? numSamples : 0;
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace zp
+{
+
 /** Ranges and defaults of the streaming settings. The host parameters take their ranges and
     defaults from here, the configuration parser its defaults, and the container its clamps, so
     a value stored in a project means the same to all three. */
@@ -24,3 +27,5 @@ namespace StreamingLimits
     /** Ring buffers one activation asks for. */
     constexpr Range numRingBuffers { 0, 256, 0 };
 }
+
+} // namespace zp

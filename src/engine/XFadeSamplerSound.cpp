@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using zp::RoundRobinMode;
+using zp::SampleLoops;
+
 SampleEntry* SoundLayer::pickSample() noexcept
 {
     const auto n = (int) sampleEntries.size();
@@ -27,7 +30,7 @@ SampleEntry* SoundLayer::pickSample() noexcept
             return sampleEntries[(size_t) lastIndex];
 
         case RoundRobinMode::random:
-            lastIndex = RoundRobinRandom::nextBelow (n);
+            lastIndex = zp::RoundRobinRandom::nextBelow (n);
             return sampleEntries[(size_t) lastIndex];
 
         default:

@@ -9,9 +9,9 @@
 #include <vector>
 
 class SampleBin;
-class SampleLoops;
+namespace zp { class SampleLoops; }
 struct SampleEntry;
-struct SampleLoop;
+namespace zp { struct SampleLoop; }
 
 /** One velocity layer of a playable sound: its alternative samples and its round-robin state. */
 struct SoundLayer
@@ -22,7 +22,7 @@ struct SoundLayer
     SampleEntry* pickSample() noexcept;
 
     /** The loop a sample of this layer plays, or null. Without any loop in the layer, no search. */
-    const SampleLoop* loopOf (const SampleEntry* entry) const noexcept
+    const zp::SampleLoop* loopOf (const SampleEntry* entry) const noexcept
     {
         for (size_t i = 0; i < loops.size(); ++i)
             if (sampleEntries[i] == entry)
@@ -32,8 +32,8 @@ struct SoundLayer
     }
 
     std::vector<SampleEntry*> sampleEntries;
-    std::vector<std::shared_ptr<const SampleLoop>> loops;   ///< by sample, empty when none loops
-    RoundRobinMode roundRobinType = RoundRobinMode::off;
+    std::vector<std::shared_ptr<const zp::SampleLoop>> loops;   ///< by sample, empty when none loops
+    zp::RoundRobinMode roundRobinType = zp::RoundRobinMode::off;
     int lastIndex = -1;
 
     /** The configuration of the layer (velocity range, gain); owned by the active patch. */
@@ -49,7 +49,7 @@ public:
         lacks is appended to missingSamples, followed by a line break. The configuration must
         outlive the sound. Samples with a loop in `loops` are loaded whole and play it. */
     XFadeSamplerSound (const SoundConfig* config, SampleBin& sampleBin, std::string& missingSamples,
-                       SampleLoops* loops = nullptr);
+                       zp::SampleLoops* loops = nullptr);
     ~XFadeSamplerSound() override;
 
     bool appliesToNote (int midiNoteNumber) override;

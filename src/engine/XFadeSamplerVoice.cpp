@@ -110,14 +110,14 @@ struct TypedFrames
     float at (std::int64_t j) const noexcept
     {
         if (j < s.framesInMemory)
-            return storedToFloat (static_cast<const T*> (s.frames)[j]);
+            return zp::storedToFloat (static_cast<const T*> (s.frames)[j]);
 
         const auto offset = j - s.framesInMemory;
         const auto block = (int) (offset / s.ringHalf);
         const auto half = block & 1;
 
         if (s.ringBuffer != nullptr && s.halfHolds (half, block))
-            return storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
+            return zp::storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
 
         return s.frameNotLoaded (j, block);
     }
@@ -127,8 +127,8 @@ struct TypedFrames
         if (k + 1 < s.framesInMemory)
         {
             const auto* p = static_cast<const T*> (s.frames) + k;
-            a = storedToFloat (p[0]);
-            b = storedToFloat (p[1]);
+            a = zp::storedToFloat (p[0]);
+            b = zp::storedToFloat (p[1]);
             return;
         }
 
@@ -144,8 +144,8 @@ struct TypedFrames
             if (within + 1 < s.ringHalf && s.ringBuffer != nullptr && s.halfHolds (half, block))
             {
                 const auto* p = static_cast<const T*> (s.ringFrames) + half * s.ringHalf + within;
-                a = storedToFloat (p[0]);
-                b = storedToFloat (p[1]);
+                a = zp::storedToFloat (p[0]);
+                b = zp::storedToFloat (p[1]);
                 return;
             }
         }
@@ -210,7 +210,7 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
     if (s.ringBuffer != nullptr && s.ringFormat != s.format)
         return finishLayer (s, AnyFrames { s }, mix, from, numSamples, weight);
 
-    return withStoredType (s.format, [&] (auto t) {
+    return zp::withStoredType (s.format, [&] (auto t) {
         return finishLayer (s, TypedFrames<decltype (t)> { s }, mix, from, numSamples, weight);
     });
 }
@@ -372,7 +372,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
             return false;
 
         const auto half = std::min (loadFrames, ring->getHalfCapacity());
-        state.ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
+        state.ringFormat = zp::SampleFrames::formatFor (sample->bitsPerSample);
 
         if (half < 1 || ! ring->canHold (state.ringFormat))
         {
@@ -404,11 +404,11 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     if (const auto* loop = layer.loopOf (sample);
         loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
         && loop->end <= state.length && state.wholeFrame() < loop->end
-        && ! (sound->getConfig().oneShot && loop->mode == LoopMode::sustain))
+        && ! (sound->getConfig().oneShot && loop->mode == zp::LoopMode::sustain))
     {
         state.loop = loop;
         state.frames = loop->frames.data();
-        state.format = SampleFrames::Format::float32;
+        state.format = zp::SampleFrames::Format::float32;
     }
 
     if (state.ringBuffer != nullptr)
@@ -461,7 +461,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
     // A stage the sound gives itself ignores the patch's knob for it.
     const auto& own = config.envelope;
-    const auto pick = SoundEnvelopeOverride::pick;
+    const auto pick = zp::SoundEnvelopeOverride::pick;
     envelope.setAHDSR (pick (own.offsetTime, p.offsetT->get()), pick (own.attackTime, p.attackT->get()),
                        pick (own.holdTime, p.holdT->get()), pick (own.decayTime, p.decayT->get()),
                        pick (own.sustainLevel, p.sustainDb->get()),
@@ -502,7 +502,7 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
     if (allowTailOff)
     {
         for (auto& state : layerStates)
-            if (state.loop != nullptr && state.loop->mode == LoopMode::sustain)
+            if (state.loop != nullptr && state.loop->mode == zp::LoopMode::sustain)
                 state.leaveLoop = true;
 
         envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
@@ -541,7 +541,7 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
     if (sound == nullptr)
         return;
 
-    const auto bend = PitchWheel::normalised<float> (value) * (float) parameters->pitchWheelRange->get();
+    const auto bend = zp::PitchWheel::normalised<float> (value) * (float) parameters->pitchWheelRange->get();
     const auto tuning = totalTuning();
 
     for (auto& state : layerStates)
@@ -608,7 +608,7 @@ void XFadeSamplerVoice::setLayerWeights (float x) noexcept
     }
 
     // A controller moves the note through all of its layers in the pressure modes.
-    if ((PressureMode) parameters->pressureMode->getIndex() != PressureMode::velocity && ! layerStates.empty())
+    if ((zp::PressureMode) parameters->pressureMode->getIndex() != zp::PressureMode::velocity && ! layerStates.empty())
     {
         firstActiveLayer = 0;
         lastActiveLayer = (int) layerStates.size() - 1;
@@ -987,7 +987,7 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
 
     while (numSamples > 0)
     {
-        const auto n = std::min (numSamples, EngineConstants::renderChunk);
+        const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
 
         if (! finishChunk (out, n, mixLayers (n)))
             return;
@@ -1005,7 +1005,7 @@ void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, 
 
     while (numSamples > 0 && (liveA || liveB))
     {
-        const auto n = std::min (numSamples, EngineConstants::renderChunk);
+        const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
         auto* layerA = liveA ? a.singleWholeLayer() : nullptr;
         auto* layerB = liveB ? b.singleWholeLayer() : nullptr;
 

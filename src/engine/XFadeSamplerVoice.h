@@ -18,7 +18,7 @@
 class DfdRingBuffer;
 struct PluginParameters;
 struct SampleEntry;
-struct SampleLoop;
+namespace zp { struct SampleLoop; }
 struct SoundLayer;
 class SampleBin;
 class SampleLoader;
@@ -37,7 +37,7 @@ struct LayerState
     float layerGain = 1.0f;         ///< the layer's own gain (linear)
     float weight = 1.0f;            ///< cross-fade weight
     const void* frames = nullptr;   ///< the frames held in memory, stored as `format`
-    SampleFrames::Format format = SampleFrames::Format::float32;
+    zp::SampleFrames::Format format = zp::SampleFrames::Format::float32;
     bool playing = false;           ///< not yet at its end
     float velocityRangeFrom = 0.0f;
     float velocityRangeTo = 0.0f;
@@ -47,14 +47,14 @@ struct LayerState
 
     /** The loop the layer plays (frames then point at its rendered frames), null once it plays
         straight on. */
-    const SampleLoop* loop = nullptr;
+    const zp::SampleLoop* loop = nullptr;
     bool leaveLoop = false;         ///< a sustain loop whose note was released
 
     /** Frames of the sample held in memory: all of a whole sample, the preloaded start (P) of a
         streamed one. Frames from here on come from the ring. */
     int framesInMemory = 0;
     const void* ringFrames = nullptr;   ///< the ring's frames, stored as ringFormat
-    SampleFrames::Format ringFormat = SampleFrames::Format::float32;
+    zp::SampleFrames::Format ringFormat = zp::SampleFrames::Format::float32;
     int ringSpan = 0;               ///< two ring halves (2L), in frames
     int ringHalf = 0;               ///< frames per ring half and per loaded block (L)
     int loadAhead = 0;              ///< A: a block is asked for this many frames before it is needed
@@ -107,13 +107,13 @@ struct LayerState
     }
 
     /** Value i of frames stored as the format, as the float a full-width decode gives. */
-    static float storedFrame (const void* values, SampleFrames::Format f, std::int64_t i) noexcept
+    static float storedFrame (const void* values, zp::SampleFrames::Format f, std::int64_t i) noexcept
     {
         switch (f)
         {
-            case SampleFrames::Format::int8:  return storedToFloat (static_cast<const std::int8_t*> (values)[i]);
-            case SampleFrames::Format::int16: return storedToFloat (static_cast<const std::int16_t*> (values)[i]);
-            case SampleFrames::Format::float32:
+            case zp::SampleFrames::Format::int8:  return zp::storedToFloat (static_cast<const std::int8_t*> (values)[i]);
+            case zp::SampleFrames::Format::int16: return zp::storedToFloat (static_cast<const std::int16_t*> (values)[i]);
+            case zp::SampleFrames::Format::float32:
             default:                          return static_cast<const float*> (values)[i];
         }
     }
@@ -251,8 +251,8 @@ private:
     SegmentEnvelope envelope;
 
     float mixWeight = 1.0f;   // weight the output stage applies to the mix
-    alignas (16) std::array<float, EngineConstants::renderChunk> mix {};
-    alignas (16) std::array<float, EngineConstants::renderChunk> levels {};
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> mix {};
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> levels {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerVoice)
 };
