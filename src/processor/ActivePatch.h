@@ -9,6 +9,9 @@
 #include <memory>
 #include <thread>
 
+namespace zp
+{
+
 /** Everything the audio thread plays one patch with, built whole on the thread that activates it:
     its own copy of the patch configuration (the sounds and the key-group map point into it), the
     sounds, the voices it reserves and the sampler that holds them. Once published, only the audio
@@ -92,3 +95,5 @@ private:
     std::atomic<ActivePatch*> published { nullptr };
     std::atomic<ActivePatch*> inUse { nullptr };
 };
+
+} // namespace zp

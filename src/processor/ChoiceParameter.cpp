@@ -1,4 +1,7 @@
 #include "ChoiceParameter.h"
+namespace zp
+{
+
 
 namespace
 {
@@ -49,3 +52,5 @@ int ChoiceParameter::normalisedToIndex (float normalised, int numChoices) noexce
 
     return juce::jlimit (0, numChoices - 1, (int) (normalised * (float) numChoices));
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace zp
+{
+
 /** A choice parameter whose normalised form is the centre of the choice's slot.
 
     The host sees index i of n choices as (i + 0.5) / n, and a normalised value x selects the
@@ -26,3 +29,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceParameter)
 };
+
+} // namespace zp

@@ -11,6 +11,9 @@ struct LoadingError
     juce::String message;
 };
 
+namespace zp
+{
+
 /** Where loading failures go. The plug-in shows an asynchronous warning when a display is there
     (never a modal loop: a plug-in cannot run one, and a box inside the constructor would hang a
     headless host); tools write to standard error; tests record. */
@@ -67,3 +70,5 @@ public:
 
     std::vector<LoadingError> errors;
 };
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iostream>
+namespace zp
+{
+
 
 namespace
 {
@@ -84,3 +87,5 @@ void StderrLoadingReporter::report (const LoadingError& error)
 {
     std::cerr << "Zantor_Perkal: " << error.title << ": " << error.message << std::endl;
 }
+
+} // namespace zp

@@ -11,6 +11,9 @@
 #include <optional>
 #include <vector>
 
+using zp::SampleLoops;
+using zp::ActivePatch;
+
 namespace
 {
 /** The loader's queue length for a patch: voices x layers x two halves, bounded so that a
@@ -189,7 +192,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
 
             // The voice count comes from a downloaded file: none for a negative count, and at
             // most the engine's limit.
-            const auto numVoices = juce::jlimit (0, EngineConstants::maxVoices, config->numVoices);
+            const auto numVoices = juce::jlimit (0, zp::EngineConstants::maxVoices, config->numVoices);
 
             for (int i = 0; i < numVoices; ++i)
             {

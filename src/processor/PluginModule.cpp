@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+using zp::LoadingReporter;
+using zp::SilentLoadingReporter;
+
 namespace
 {
 // A host may load the module by a relative path and change directory afterwards; JUCE resolves

@@ -5,6 +5,15 @@
 #include "config/ConfigModes.h"
 #include "engine/StreamingLimits.h"
 
+using zp::ModeTable;
+using zp::PressureMode;
+using zp::pressureModes;
+using zp::PitchWheelMode;
+using zp::pitchWheelModes;
+using zp::LegatoMode;
+using zp::legatoModes;
+using zp::ChoiceParameter;
+
 namespace
 {
 /** A mode parameter's choices: the table's texts in the order of the modes' numbers. */
@@ -35,7 +44,7 @@ public:
         return add (std::make_unique<juce::AudioParameterInt> (id, name, min, max, def));
     }
 
-    juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, StreamingLimits::Range r)
+    juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, zp::StreamingLimits::Range r)
     {
         return intParam (id, name, r.min, r.max, r.def);
     }
@@ -121,9 +130,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::creat
     monoMode       = b.boolParam ("monoMode", "MonoMode");
     soundSet       = b.intParam ("soundSet", "SoundSet", 0, 127, 0);
     dfd            = b.boolParam ("dfd", "DFD");
-    dfdPreloadFrames    = b.intParam ("dfdPreloadFrames", "DFDPreloadFrames", StreamingLimits::preloadFrames);
-    dfdLoadFrames       = b.intParam ("dfdLoadFrames", "DFDLoadFrames", StreamingLimits::loadFrames);
-    dfdLoadAtFramesLeft = b.intParam ("dfdLoadAtFramesLeft", "DFDLoadAtFramesLeft", StreamingLimits::loadAtFramesLeft);
+    dfdPreloadFrames    = b.intParam ("dfdPreloadFrames", "DFDPreloadFrames", zp::StreamingLimits::preloadFrames);
+    dfdLoadFrames       = b.intParam ("dfdLoadFrames", "DFDLoadFrames", zp::StreamingLimits::loadFrames);
+    dfdLoadAtFramesLeft = b.intParam ("dfdLoadAtFramesLeft", "DFDLoadAtFramesLeft", zp::StreamingLimits::loadAtFramesLeft);
 
     jassert ((int) owners.size() == numParameters);
     return owners;

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
+using zp::PressureMode;
+using zp::ActivePatch;
+using zp::PatchPublication;
+using zp::LoadingReporter;
+
 //==============================================================================
 SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
     : SimpleSamplerComponentAudioProcessor (getModuleFolder(), getReporterForHost())

@@ -28,7 +28,7 @@ public:
 
     /** With the container folder and the place where loading failures go chosen by the caller
         (tools and tests). A null reporter uses the default one. */
-    SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer, LoadingReporter* reporter);
+    SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer, zp::LoadingReporter* reporter);
 
     ~SimpleSamplerComponentAudioProcessor() override;
 
@@ -119,7 +119,7 @@ public:
     static juce::File getModuleFolder();
 
     /** The reporter the hosting process calls for, or null for the default one. */
-    static LoadingReporter* getReporterForHost();
+    static zp::LoadingReporter* getReporterForHost();
 
 private:
     void report (const LoadingError& error);
@@ -133,7 +133,7 @@ private:
     void activatePatch (const PatchConfig* patch);
 
     /** Hands a built patch to the audio thread and tells the listeners. */
-    void publish (std::unique_ptr<ActivePatch> next);
+    void publish (std::unique_ptr<zp::ActivePatch> next);
 
     /** Takes the active patch away from the audio thread, stops its voices and deletes it: from
         then on nothing reads its samples or rings. */
@@ -184,10 +184,10 @@ private:
 
     // After everything its voices point to, so that it goes first.
     Sampler idleSampler { &parameters };
-    PatchPublication publication;
+    zp::PatchPublication publication;
 
-    AlertLoadingReporter defaultReporter;
-    LoadingReporter* reporter = &defaultReporter;
+    zp::AlertLoadingReporter defaultReporter;
+    zp::LoadingReporter* reporter = &defaultReporter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSamplerComponentAudioProcessor)
 };

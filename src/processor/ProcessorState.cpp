@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using zp::XmlSafety;
+
 namespace
 {
 /** The block layout hosts already know from JUCE plug-ins: magic, text length, text, zero byte. */
