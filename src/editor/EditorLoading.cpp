@@ -8,6 +8,9 @@
 
 #include <new>
 
+using zp::doubleSizeSuffix;
+using zp::parseUiConfig;
+
 namespace
 {
 /** A loose file next to the container counts only when it is a regular file, not a folder. */

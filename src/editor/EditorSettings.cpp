@@ -1,4 +1,7 @@
 #include "EditorSettings.h"
+namespace zp
+{
+
 
 namespace
 {
@@ -40,3 +43,5 @@ std::unique_ptr<juce::PropertiesFile> EditorSettings::open()
 {
     return std::make_unique<juce::PropertiesFile> (getFile(), makeOptions());
 }
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace zp
+{
+
 /** The user's own editor preferences, kept apart from the saved state: a window size belongs to a
     screen and a person, not to a project, and the state chunk stays exactly what older versions
     read. Stored in the user's settings folder (on Linux $XDG_CONFIG_HOME or ~/.config, then Lirmesound/Zantor_Perkal.settings);
@@ -19,3 +22,5 @@ std::unique_ptr<juce::PropertiesFile> open();
 /** The window's scale against the layout's own size. */
 constexpr const char* scaleKey = "editorScale";
 } // namespace EditorSettings
+
+} // namespace zp

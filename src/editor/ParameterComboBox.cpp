@@ -1,6 +1,9 @@
 #include "ParameterComboBox.h"
 
 #include <utility>
+namespace zp
+{
+
 
 ParameterComboBox::ParameterComboBox (UIUpdateTimer& timerToUse, juce::RangedAudioParameter& parameterToUse)
     : juce::ComboBox (parameterToUse.getName (256)), timer (timerToUse), parameter (parameterToUse)
@@ -90,3 +93,5 @@ void ParameterComboBox::timerUpdate()
         setSelectedId (value + 1, juce::dontSendNotification);
     }
 }
+
+} // namespace zp

@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace zp
+{
+
 /** A combo box whose item v + 1 stands for the parameter's value v (a choice index or an
     integer). The timer refreshes the selection; a selection by the user is sent to the host. */
 class ParameterComboBox : public juce::ComboBox,
@@ -40,3 +43,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterComboBox)
 };
+
+} // namespace zp

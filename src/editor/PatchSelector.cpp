@@ -1,4 +1,7 @@
 #include "PatchSelector.h"
+namespace zp
+{
+
 
 PatchSelector::PatchSelector (juce::AudioProcessor& processorToUse) : processor (processorToUse)
 {
@@ -99,3 +102,5 @@ void PatchSelector::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.6f));
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace zp
+{
+
 /** The patch (host program) shown and chosen in the window: the active patch's name, which opens
     a menu of every patch, and buttons for the previous and next one (wrapping round). A choice
     goes through the processor's setCurrentProgram, the very path a host takes, and the processor
@@ -44,3 +47,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchSelector)
 };
+
+} // namespace zp

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <new>
 
+using zp::KeyswitchType;
+using zp::PatchSelector;
+using zp::StatusArea;
+
 namespace
 {
 // Decibel and time knobs get more travel at the low end.
@@ -59,10 +63,10 @@ SimpleSamplerComponentAudioProcessorEditor::SimpleSamplerComponentAudioProcessor
                      side (layoutWidth, maxScale), side (layoutHeight, maxScale));
     getConstrainer()->setFixedAspectRatio ((double) layoutWidth / (double) layoutHeight);
 
-    settings = EditorSettings::open();
+    settings = zp::EditorSettings::open();
     // The settings file is the user's to edit: what is no positive number means the layout's own
     // size, and a number out of range the nearest limit.
-    const auto stored = (float) settings->getDoubleValue (EditorSettings::scaleKey, 1.0);
+    const auto stored = (float) settings->getDoubleValue (zp::EditorSettings::scaleKey, 1.0);
     setLayoutScale (std::isfinite (stored) && stored > 0.0f ? stored : 1.0f);
     sized = true;
 
@@ -109,7 +113,7 @@ void SimpleSamplerComponentAudioProcessorEditor::resized()
     content.setTransform (juce::AffineTransform::scale (scale));
 
     if (sized && settings != nullptr)
-        settings->setValue (EditorSettings::scaleKey, (double) scale);
+        settings->setValue (zp::EditorSettings::scaleKey, (double) scale);
 }
 
 //==============================================================================

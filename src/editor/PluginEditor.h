@@ -92,7 +92,7 @@ public:
     UIUpdateTimer& getUpdateTimer() noexcept { return timer; }
     /** The patch selector: the layout's CoPatchSelector, or else the header strip's (made once
         the instrument has patches), or null. */
-    PatchSelector* getPatchSelector() const noexcept { return patchSelector; }
+    zp::PatchSelector* getPatchSelector() const noexcept { return patchSelector; }
 
     /** Height of the header strip that carries the patch selector when the layout places none. */
     static constexpr int headerHeight = 22;
@@ -157,8 +157,8 @@ private:
     std::unique_ptr<juce::TextButton> reloadPatchesButton;
     std::unique_ptr<juce::TextButton> reloadUiButton;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    std::unique_ptr<PatchSelector> headerPatchSelector;
-    PatchSelector* patchSelector = nullptr;
+    std::unique_ptr<zp::PatchSelector> headerPatchSelector;
+    zp::PatchSelector* patchSelector = nullptr;
     std::vector<NamedControl> controls;   // in creation order
     juce::TextButton* aboutButton = nullptr;
     ParameterKeyRangeMidiKeyboardComponent* keyboard = nullptr;

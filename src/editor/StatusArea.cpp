@@ -1,6 +1,9 @@
 #include "StatusArea.h"
 
 #include "processor/PluginProcessor.h"
+namespace zp
+{
+
 
 StatusArea::StatusArea (UIUpdateTimer& timerToUse, SimpleSamplerComponentAudioProcessor& processorToUse)
     : timer (timerToUse), processor (processorToUse)
@@ -67,3 +70,5 @@ void StatusArea::resized()
     warningsButton.setBounds (r.removeFromRight (juce::jmin (110, r.getWidth() / 2)));
     line.setBounds (r);
 }
+
+} // namespace zp

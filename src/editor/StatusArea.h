@@ -7,6 +7,9 @@
 
 class SimpleSamplerComponentAudioProcessor;
 
+namespace zp
+{
+
 /** One line of what the instrument is doing: voices sounding, streamed blocks that arrived late
     since the patch was activated, and a button that lists the loading warnings since the
     container was loaded (it can be pressed again at any time). The update timer refreshes it
@@ -39,3 +42,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusArea)
 };
+
+} // namespace zp

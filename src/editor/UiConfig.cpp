@@ -2,6 +2,8 @@
 
 #include "config/XmlNameObserver.h"
 
+using zp::XmlNameObserver;
+
 UiConfig::~UiConfig()
 {
     clear();

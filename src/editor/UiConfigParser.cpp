@@ -3,6 +3,9 @@
 #include "config/XmlNameObserver.h"
 #include "config/XmlSafety.h"
 #include "samplebin/SampleBin.h"
+namespace zp
+{
+
 
 namespace
 {
@@ -225,3 +228,5 @@ bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, U
 
     return true;
 }
+
+} // namespace zp

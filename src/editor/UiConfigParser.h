@@ -7,6 +7,9 @@
 
 class SampleBin;
 
+namespace zp
+{
+
 /** Finds a named picture (the container's picture table in the plug-in); null when there is none. */
 using PictureLookup = std::function<const juce::Image* (const std::string& name)>;
 
@@ -27,3 +30,5 @@ bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, U
 /** A colour text as 0xAARRGGBB: its hexadecimal digits, read left to right with everything else
     skipped; only the last eight digits count ("0xa0cbb78a", "#a0cbb78a" and "a0cbb78a" agree). */
 juce::uint32 parseColourText (const juce::String& text) noexcept;
+
+} // namespace zp
