@@ -8,8 +8,6 @@
 using zp::SampleFrames;
 using zp::BinSampleDecoder;
 
-using zp::SampleFrames;
-using zp::BinSampleDecoder;
 
 BinAudioFormatReader::BinAudioFormatReader (juce::InputStream* sharedStream, const SampleEntry* e)
     : juce::AudioFormatReader (nullptr, BinAudioFormat::formatName),

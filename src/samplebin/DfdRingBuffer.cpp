@@ -2,7 +2,6 @@
 
 using zp::SampleFrames;
 
-using zp::SampleFrames;
 
 DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest) : audio (widest, 1, 2 * juce::jmax (0, loadFrames))
 {

@@ -9,8 +9,6 @@
 using zp::SampleFrames;
 using zp::BinSampleDecoder;
 
-using zp::SampleFrames;
-using zp::BinSampleDecoder;
 
 MemoryMappedBinReader::MemoryMappedBinReader (const juce::File& containerFile, const juce::AudioFormatReader& details,
                                               const SampleEntry& entry)
