@@ -10,6 +10,10 @@
 
 #include <cmath>
 
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr int rate = 44100;

@@ -22,7 +22,7 @@ struct DemoInstrument
         int sampleRate = 44100;
         int bitsPerSample = 16;
         std::vector<float> frames;
-        std::optional<BinLoop> loop;
+        std::optional<zp::BinLoop> loop;
     };
 
     struct Picture

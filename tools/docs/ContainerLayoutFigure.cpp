@@ -3,6 +3,8 @@
 
 #include "samplebin/SampleBinWriter.h"
 
+using zp::SampleBinWriter;
+
 namespace
 {
     /** One field of the container as the reader meets it. */

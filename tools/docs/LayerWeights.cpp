@@ -7,6 +7,8 @@
 #include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
+using zp::SampleFrames;
+
 namespace
 {
     /** A sound of even layers on every key, played by one voice, as patch activation builds it. */

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 
+using zp::BinLoop;
+using zp::LoopMode;
+
 ChannelChoice parseChannelChoice (const juce::String& text)
 {
     if (text.isEmpty())   return ChannelChoice::refuse;

@@ -27,7 +27,7 @@ struct ImportedAudio
     int sampleRate = 0;
     int bitsPerSample = 0;       ///< 8, 16 or 24 (integer) or 32 (float)
     juce::int64 sourceBytes = 0; ///< size of the file read
-    std::optional<BinLoop> loop;   ///< the file's first loop, when it has one
+    std::optional<zp::BinLoop> loop;   ///< the file's first loop, when it has one
 };
 
 /** Reads WAV, AIFF, FLAC and Ogg Vorbis files through JUCE's formats. */
@@ -49,7 +49,7 @@ public:
         the last one played) is continuous whatever its direction; an AIFF sustain loop, found
         through its two markers, is a sustain loop, and one of type "no looping" is none at all.
         Numbers beyond 32 bits or markers that are missing give nothing. */
-    static std::optional<BinLoop> loopOf (const juce::StringPairArray& metadata);
+    static std::optional<zp::BinLoop> loopOf (const juce::StringPairArray& metadata);
 
 private:
     mutable juce::AudioFormatManager formats;

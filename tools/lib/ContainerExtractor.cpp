@@ -11,6 +11,9 @@
 #include <cmath>
 #include <set>
 
+using zp::BinLoop;
+using zp::LoopMode;
+
 namespace
 {
 /** A file name for an arbitrary byte name: legal, unique, and recognisable. */

@@ -2,6 +2,9 @@
 
 #include "PictureCheck.h"
 
+using zp::BinLoop;
+using zp::LoopMode;
+
 namespace
 {
 juce::String col (const juce::String& s, int width) { return s.paddedRight (' ', width); }
@@ -105,12 +108,12 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
 
             out << ", cross-fade " << r.crossFadeFrames;
 
-            if (const auto problem = LoopEntry::problem (r, s.lengthInFrames); ! problem.empty())
+            if (const auto problem = zp::LoopEntry::problem (r, s.lengthInFrames); ! problem.empty())
                 out << "  (dropped: " << juce::String (problem) << ")";
             else if (counted)
                 out << "  (ignored: the sample's first loop counts)";
 
-            counted = counted || LoopEntry::problem (r, s.lengthInFrames).empty();
+            counted = counted || zp::LoopEntry::problem (r, s.lengthInFrames).empty();
             out << "\n";
         }
         audioBytes += juce::jmax ((juce::int64) 0, s.dataBytes());

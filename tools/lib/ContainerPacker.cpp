@@ -9,6 +9,9 @@
 
 #include <limits>
 
+using zp::LoopRecord;
+using zp::SampleBinWriter;
+
 namespace
 {
 juce::MemoryBlock loadBytes (const juce::File& file)
@@ -96,7 +99,7 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
             const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames };
 
             // A loop the plug-in would drop is left out here, with the reason.
-            if (const auto problem = LoopEntry::problem (record, (std::int64_t) audio.frames.size()); ! problem.empty())
+            if (const auto problem = zp::LoopEntry::problem (record, (std::int64_t) audio.frames.size()); ! problem.empty())
                 warnings.add (s.file.getFullPathName() + ": " + juce::String (problem) + "; the loop is left out");
             else
                 writer.addLoop (result.numSamples, loop);

@@ -3,6 +3,8 @@
 #include "PictureCheck.h"
 #include "ToolError.h"
 
+using zp::LoopRecord;
+
 namespace
 {
 class Reader
@@ -119,7 +121,7 @@ ContainerScan ContainerScan::of (const juce::File& file)
             e.kind = Kind::picture, e.pictureKey = e.name.substr (0, e.name.find (".png"));
         else if (e.name == "setup.xml")
             e.kind = Kind::configuration;
-        else if (e.name == LoopEntry::name)
+        else if (e.name == zp::LoopEntry::name)
             e.kind = Kind::loops;
         else if (e.name == "samples")
             e.kind = Kind::samples;
@@ -246,7 +248,7 @@ std::vector<LoopRecord> ContainerScan::loopRecords() const
         return {};
 
     const auto payload = readPayload (*entry);
-    return LoopEntry::decode (payload.getData(), payload.getSize());
+    return zp::LoopEntry::decode (payload.getData(), payload.getSize());
 }
 
 bool ContainerScan::isSampleReadable (const Sample& s) const noexcept

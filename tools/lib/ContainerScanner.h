@@ -55,7 +55,7 @@ struct ContainerScan
 
     /** The records of the "loops" entry that wins (the last one before the directory), as
         stored and unchecked; empty without one or when it is cut. */
-    std::vector<LoopRecord> loopRecords() const;
+    std::vector<zp::LoopRecord> loopRecords() const;
 
     /** True when the sample's frames lie inside the file and its format is one the readers know. */
     bool isSampleReadable (const Sample& s) const noexcept;

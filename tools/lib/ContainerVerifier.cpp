@@ -13,6 +13,10 @@
 #include <map>
 #include <set>
 
+using zp::KeyswitchType;
+using zp::XmlSafety;
+using zp::RecordingLoadingReporter;
+
 namespace
 {
 using Level = VerifyReport::Level;
@@ -238,7 +242,7 @@ void verifyLoops (const ContainerScan& scan, Add&& add)
         const auto& sample = scan.samples[(size_t) r.sampleIndex];
         const auto what = "sample \"" + juce::String (sample.name) + "\": ";
 
-        if (const auto problem = LoopEntry::problem (r, sample.lengthInFrames); ! problem.empty())
+        if (const auto problem = zp::LoopEntry::problem (r, sample.lengthInFrames); ! problem.empty())
         {
             add (Level::warning, what + juce::String (problem) + "; the loop is dropped");
             continue;

@@ -6,6 +6,10 @@
 
 #include <map>
 
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::XmlSafety;
+
 namespace
 {
 constexpr const char* manifestName = "pack.xml";

@@ -42,7 +42,7 @@ struct PackPlan
         juce::File file;
         ChannelChoice channels = ChannelChoice::refuse;
         int bitsOverride = 0;
-        std::optional<LoopMode> loopMode;   ///< replaces the mode of the file's loop
+        std::optional<zp::LoopMode> loopMode;   ///< replaces the mode of the file's loop
         int loopCrossFade = 0;              ///< frames, for the file's loop
     };
 

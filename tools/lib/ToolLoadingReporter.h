@@ -6,7 +6,7 @@
 
 /** Keeps every loading report and, while forwarding is on, also writes it to standard error
     (the way a command-line tool shows what a plug-in shows in a warning box). */
-class ToolLoadingReporter final : public LoadingReporter
+class ToolLoadingReporter final : public zp::LoadingReporter
 {
 public:
     void report (const LoadingError& error) override
@@ -25,5 +25,5 @@ public:
 
     std::vector<LoadingError> errors;
     bool forwarding = true;
-    StderrLoadingReporter toStderr;
+    zp::StderrLoadingReporter toStderr;
 };

@@ -2,6 +2,9 @@
 
 #include "config/XmlTokenizer.h"
 
+using zp::XmlSafety;
+using zp::XmlTokenizer;
+
 namespace
 {
 class Collector : public XmlTokenizer::Listener

@@ -26,7 +26,7 @@ public:
     };
 
     /** Deepest element nesting accepted: the plug-in's. Real configurations nest half a dozen levels. */
-    static constexpr int maxDepth = XmlSafety::defaultMaxDepth;
+    static constexpr int maxDepth = zp::XmlSafety::defaultMaxDepth;
 
     /** Warnings kept; a text can hold any number, and the first few say enough. */
     static constexpr size_t maxWarnings = 8;

@@ -62,7 +62,7 @@ struct Region
     bool stereoRight = false;
     double velocityExponent = 2.0; ///< the level follows (velocity / 127) to this power (0: velocity ignored)
     Envelope envelope;
-    LoopMode loopMode = LoopMode::none;   ///< sustain: loops until the note is released, then plays on
+    zp::LoopMode loopMode = zp::LoopMode::none;   ///< sustain: loops until the note is released, then plays on
     bool oneShot = false;         ///< plays to its end whatever the note does, unlooped
     juce::int64 loopStart = -1, loopEnd = -1;   ///< frames; loopEnd is the first frame after the loop
     double loopCrossfade = 0.0;   ///< seconds

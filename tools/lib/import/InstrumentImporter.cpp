@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 namespace
 {
 void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits, const std::optional<BinLoop>& loop)

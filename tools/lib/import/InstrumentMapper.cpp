@@ -13,6 +13,9 @@
 #include <tuple>
 #include <utility>
 
+using zp::BinLoop;
+using zp::LoopMode;
+
 namespace
 {
 using import::Region;

@@ -44,7 +44,7 @@ public:
         juce::int64 start = 0, end = 0;
         int sampleRate = 44100;
         int bitsPerSample = 16;
-        std::optional<BinLoop> loop;   ///< frames relative to `start`
+        std::optional<zp::BinLoop> loop;   ///< frames relative to `start`
     };
 
     struct Result

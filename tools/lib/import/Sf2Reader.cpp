@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 
+using zp::LoopMode;
+
 namespace
 {
 using import::Instrument;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <set>
 
+using zp::LoopMode;
+
 namespace
 {
 using Opcodes = SfzParser::Opcodes;
