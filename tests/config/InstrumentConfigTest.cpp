@@ -8,6 +8,15 @@
 #include <functional>
 #include <limits>
 
+using zp::LoopMode;
+using zp::SoundEnvelopeOverride;
+using zp::RoundRobinMode;
+using zp::PressureMode;
+using zp::PitchWheelMode;
+using zp::LegatoMode;
+using zp::KeyswitchType;
+using zp::XmlAttributeReader;
+
 namespace
 {
 struct ParseCase

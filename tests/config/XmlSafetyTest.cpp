@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using zp::XmlSafety;
+
 namespace
 {
 std::string nested (int depth, const std::string& open = "<a>", const std::string& close = "</a>")

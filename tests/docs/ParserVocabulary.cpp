@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using zp::XmlNameObserver;
+
 namespace
 {
     /** The attribute that tells the recorder which element of the generated text it is looking at. */

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <regex>
 
+using zp::PictureLookup;
+using zp::parseUiConfig;
+
 namespace
 {
 const std::string docsFolder = ZP_DOCS_DIR;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+using zp::ChoiceParameter;
+
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 

@@ -77,7 +77,7 @@ struct HostRecorder : public juce::AudioProcessorListener
 /** Parses a layout into `config`, its pictures looked up by name in `pictures`. */
 inline bool parseWithPictures (const std::string& text, const std::map<std::string, juce::Image>& pictures, UiConfig& config)
 {
-    return parseUiConfig (text, [&pictures] (const std::string& name) -> const juce::Image*
+    return zp::parseUiConfig (text, [&pictures] (const std::string& name) -> const juce::Image*
     {
         const auto it = pictures.find (name);
         return it != pictures.end() ? &it->second : nullptr;

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using zp::PictureLookup;
+using zp::parseUiConfig;
+
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 

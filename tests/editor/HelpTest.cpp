@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+using zp::KeyswitchType;
+using zp::ParameterComboBox;
+using zp::PictureLookup;
+using zp::parseUiConfig;
+
 using editortest::runPendingMessages;
 
 namespace

@@ -10,6 +10,12 @@
 #include <functional>
 #include <thread>
 
+using zp::SampleBinWriter;
+using zp::PatchSelector;
+using zp::StatusArea;
+using zp::PictureLookup;
+using zp::parseUiConfig;
+
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using zp::SampleBinWriter;
+
 using editortest::frameColour;
 using editortest::makeStrip;
 using editortest::runPendingMessages;
@@ -210,8 +212,8 @@ TEST_F (Resize, TheChosenScaleSurvivesClosingAndReopeningAndTheUsersFileIsHeldTo
     for (const auto& [text, width] : stored)
     {
         {
-            auto file = EditorSettings::open();
-            file->setValue (EditorSettings::scaleKey, text);
+            auto file = zp::EditorSettings::open();
+            file->setValue (zp::EditorSettings::scaleKey, text);
         }
 
         EXPECT_EQ (open()->getWidth(), width) << text;

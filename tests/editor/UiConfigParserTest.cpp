@@ -10,6 +10,11 @@
 #include <functional>
 #include <map>
 
+using zp::SampleBinWriter;
+using zp::PictureLookup;
+using zp::parseUiConfig;
+using zp::parseColourText;
+
 namespace
 {
 using editortest::makeStrip;

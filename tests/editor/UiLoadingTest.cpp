@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using zp::SampleBinWriter;
+
 using editortest::runPendingMessages;
 
 namespace

@@ -2,6 +2,10 @@
 
 #include "engine/SampleLoop.h"
 
+using zp::SampleFrames;
+using zp::RoundRobinMode;
+using zp::SampleLoops;
+
 EngineRig::EngineRig()
 {
     parameterOwners = params.create();

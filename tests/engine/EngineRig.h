@@ -26,7 +26,7 @@ struct EngineRig
 
     /** A layer of the named samples, velocity from..to, fading out up to xfTo. */
     static SoundElementConfig layer (std::vector<std::string> samples, float from = 0.0f, float to = 1.0f,
-                                     float xfTo = 1.0f, RoundRobinMode roundRobin = RoundRobinMode::off, float gainDb = 0.0f);
+                                     float xfTo = 1.0f, zp::RoundRobinMode roundRobin = zp::RoundRobinMode::off, float gainDb = 0.0f);
 
     /** A key group over keys from..to. */
     static KeyGroupConfig keyGroup (int from, int to, bool mono = false);
@@ -52,6 +52,6 @@ struct EngineRig
     Sampler sampler { &params };
     SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
-    std::map<std::string, LoopConfig> loops;   ///< by sample name, as the configuration gives them
+    std::map<std::string, zp::LoopConfig> loops;   ///< by sample name, as the configuration gives them
     std::string loopProblems;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+using zp::storedToFloat;
+
 using namespace InterpolationKernels;
 
 namespace

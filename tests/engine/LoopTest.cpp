@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr double a441 = 441.0;   // 100 frames a period at 44.1 kHz

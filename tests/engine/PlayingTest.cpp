@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr double a441 = 441.0;   // 100 samples a period at 44.1 kHz

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <new>
 
+using zp::SampleBinWriter;
+using zp::RoundRobinMode;
+using zp::KeyswitchType;
+
 namespace
 {
 thread_local bool countingHere = false;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+using zp::SampleFrames;
+using zp::SampleBinWriter;
+
 // Samples are held at the depth the container stores them and converted as the voice reads
 // them. Whatever the depth and wherever a frame comes from (memory, a streaming ring, the
 // mapping offline), a note must sound bit for bit as it did when every sample was widened to

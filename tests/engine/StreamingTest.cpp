@@ -13,6 +13,9 @@
 #include <map>
 #include <thread>
 
+using zp::SampleFrames;
+using zp::SampleBinWriter;
+
 namespace
 {
 /** Smooth but never repeating within a ring, so a frame from the wrong block shows. */

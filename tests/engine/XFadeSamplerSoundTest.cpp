@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+using zp::RoundRobinMode;
+
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }
@@ -134,7 +136,7 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
     std::srand (7);
     const auto untouched = std::rand();
     std::srand (7);
-    RoundRobinRandom::seed (1);
+    zp::RoundRobinRandom::seed (1);
 
     std::map<std::string, int> seen;
     for (int i = 0; i < 3000; ++i)
@@ -152,17 +154,17 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
 
 TEST (XFadeSamplerSound, RandomDrawsStayInRangeForAnyCount)
 {
-    RoundRobinRandom::seed (12345);
+    zp::RoundRobinRandom::seed (12345);
 
     for (const auto n : { 1, 2, 3, 7, 1000, std::numeric_limits<int>::max() })
         for (int i = 0; i < 1000; ++i)
         {
-            const auto r = RoundRobinRandom::nextBelow (n);
+            const auto r = zp::RoundRobinRandom::nextBelow (n);
             ASSERT_TRUE (r >= 0 && r < n) << n << " gave " << r;
         }
 
-    EXPECT_EQ (RoundRobinRandom::nextBelow (0), 0);
-    EXPECT_EQ (RoundRobinRandom::nextBelow (-5), 0);
+    EXPECT_EQ (zp::RoundRobinRandom::nextBelow (0), 0);
+    EXPECT_EQ (zp::RoundRobinRandom::nextBelow (-5), 0);
 }
 
 TEST (XFadeSamplerSound, ThreeEvenLayersCrossFadeAtVelocity64)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+using zp::SampleFrames;
+
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }

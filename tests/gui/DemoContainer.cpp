@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 juce::MemoryBlock png (const juce::Image& image)

@@ -24,6 +24,8 @@
 #include <iostream>
 #include <set>
 
+using zp::StderrLoadingReporter;
+
 namespace
 {
 int maskShift (unsigned long mask)

@@ -14,6 +14,9 @@
 #include <limits>
 #include <thread>
 
+using zp::AlertLoadingReporter;
+using zp::RecordingLoadingReporter;
+
 using namespace instrumentFixture;
 
 namespace

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 SampleBinWriter oneSine()

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 struct DecodeCase

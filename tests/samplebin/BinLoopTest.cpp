@@ -6,6 +6,11 @@
 #include <limits>
 #include <optional>
 
+using zp::BinLoop;
+using zp::LoopRecord;
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr int sampleFrames = 100;
@@ -151,8 +156,8 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "of two playable records the first counts", records ({ rec (0, 10, 90, continuous, 5), rec (0, 0, 20, sustain, 0) }),
           good, std::nullopt },
         { "of two entries the last counts", [] (SampleBinWriter& w) {
-              w.addEntry ("loops", LoopEntry::encode ({ { 1, 0, 20, sustain, 0 } }));
-              w.addEntry ("loops", LoopEntry::encode ({ { 0, 10, 90, continuous, 5 } }));
+              w.addEntry ("loops", zp::LoopEntry::encode ({ { 1, 0, 20, sustain, 0 } }));
+              w.addEntry ("loops", zp::LoopEntry::encode ({ { 0, 10, 90, continuous, 5 } }));
           },
           good, std::nullopt },
     };

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 struct DirectoryCase

@@ -51,7 +51,7 @@ struct OpenContainer
             bin.readDirectory();
     }
 
-    explicit OpenContainer (const SampleBinWriter& writer) : OpenContainer (writer.toMemoryBlock()) {}
+    explicit OpenContainer (const zp::SampleBinWriter& writer) : OpenContainer (writer.toMemoryBlock()) {}
 
     TempFolder folder;
     juce::File file { folder.getChildFile ("Zantor_Perkal.bin") };

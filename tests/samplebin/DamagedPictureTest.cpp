@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using zp::PictureDecoder;
+using zp::SampleBinWriter;
+
 namespace
 {
 juce::MemoryBlock png (int w, int h, bool alpha)

@@ -9,6 +9,9 @@
 #include <functional>
 #include <limits>
 
+using zp::PictureDecoder;
+using zp::SampleBinWriter;
+
 namespace
 {
 juce::MemoryBlock withOneSample()

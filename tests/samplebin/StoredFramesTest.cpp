@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+using zp::SampleFrames;
+using zp::BinSampleDecoder;
+
 namespace
 {
 /** The float a value decodes to, as bits, so that -0 and +0 differ. */

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using zp::SampleBinWriter;
+
 TEST (ContainerTruncation, EveryCutOpensSafely)
 {
     SampleBinWriter w;

@@ -45,9 +45,9 @@ inline std::string onePatch (int numVoices = 8, const std::string& extra = {})
 }
 
 /** The working instrument: one patch over the whole keyboard playing "sine440". */
-inline SampleBinWriter playable (const std::string& xml = onePatch())
+inline zp::SampleBinWriter playable (const std::string& xml = onePatch())
 {
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", xml);
     writer.addSample ("sine440", instrumentFixture::sampleRate, 16,
                       testsupport::sine (instrumentFixture::sineHz, instrumentFixture::sampleRate, instrumentFixture::sampleRate / 2));
@@ -86,7 +86,7 @@ inline std::string deeplyNestedXml (int depth, size_t paddingBytes)
 /** One sample record "sine440" whose data lies wherever the caller says. */
 inline juce::MemoryBlock withRecord (int sampleRate, int bitsPerSample, int lengthInFrames, std::int32_t dataOffset)
 {
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", onePatch());
     writer.addRecord ("sine440", sampleRate, bitsPerSample, lengthInFrames, dataOffset);
     return writer.toMemoryBlock();
@@ -141,21 +141,21 @@ inline std::vector<Case> all()
     cases.push_back ({ "length 2^31 - 1 frames", withRecord (44100, 32, maxInt, 0), {}, O::either });
 
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", xml);
         writer.addRawSample ("sine440", 44100, 12, 44100, juce::MemoryBlock (44100 * 3 / 2, true));
         cases.push_back ({ "12-bit sample", writer.toMemoryBlock(), {}, O::silent });
     }
 
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", xml);
         writer.addSample ("sine440", 0, 16, testsupport::sine (440.0, instrumentFixture::sampleRate, 22050));
         cases.push_back ({ "0-rate sample", writer.toMemoryBlock(), {}, O::either });
     }
 
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", xml);
         writer.addSample ("sine440", -44100, 16, testsupport::sine (440.0, instrumentFixture::sampleRate, 22050));
         cases.push_back ({ "negative-rate sample", writer.toMemoryBlock(), {}, O::either });

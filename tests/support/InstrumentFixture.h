@@ -85,7 +85,7 @@ inline std::string instrumentXml (const std::vector<Patch>& patches)
     and a one-second sine of 440 Hz named "sine440". */
 inline bool writeContainer (const juce::File& folder, const std::string& setupXml)
 {
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
 
     if (! setupXml.empty())
         writer.addEntry ("setup.xml", setupXml);

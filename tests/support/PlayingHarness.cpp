@@ -1,6 +1,8 @@
 #include "PlayingHarness.h"
 #include "Rendering.h"
 
+using zp::SampleBinWriter;
+
 const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, const SampleBinWriter& container,
                                                   const std::string& xml)
 {

@@ -21,7 +21,7 @@ class PlayingHarness
 {
 public:
     /** The container's own entries and samples come first; the XML is added as "setup.xml". */
-    PlayingHarness (const SampleBinWriter& container, const std::string& instrumentXml,
+    PlayingHarness (const zp::SampleBinWriter& container, const std::string& instrumentXml,
                     double sampleRate = 44100.0, int blockSize = 256, int numOutputChannels = 2);
     ~PlayingHarness();
 
@@ -56,7 +56,7 @@ private:
     juce::AudioBuffer<float> recorded;
     int recordedSamples = 0;
 
-    static const juce::File& writeContainer (const TempFolder&, const SampleBinWriter&, const std::string&);
+    static const juce::File& writeContainer (const TempFolder&, const zp::SampleBinWriter&, const std::string&);
 
     JUCE_DECLARE_NON_COPYABLE (PlayingHarness)
 };

@@ -18,7 +18,7 @@ struct TestProcessor
     SimpleSamplerComponentAudioProcessor& operator*() noexcept { return *processor; }
     SimpleSamplerComponentAudioProcessor* operator->() noexcept { return processor.get(); }
 
-    RecordingLoadingReporter reports;
+    zp::RecordingLoadingReporter reports;
     std::unique_ptr<SimpleSamplerComponentAudioProcessor> processor;
 };
 

@@ -15,7 +15,7 @@
 namespace TestInstrument
 {
     /** A 16-bit container sample holding a sine of the given frequency. */
-    inline void addSine (SampleBinWriter& container, const std::string& name, double frequency, double seconds = 2.0,
+    inline void addSine (zp::SampleBinWriter& container, const std::string& name, double frequency, double seconds = 2.0,
                          int sampleRate = 44100, float amplitude = 0.5f)
     {
         container.addSample (name, sampleRate, 16,

@@ -11,6 +11,8 @@
 
 #include "support/TempFolder.h"
 
+using zp::SampleBinWriter;
+
 using namespace tools_test;
 
 namespace

@@ -13,6 +13,9 @@
 #include "config/InstrumentConfig.h"
 #include "support/ProcessorFixture.h"
 
+using zp::LoopMode;
+using zp::LegatoMode;
+
 using namespace tools_test;
 
 namespace

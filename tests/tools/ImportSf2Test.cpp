@@ -12,6 +12,9 @@
 #include <cmath>
 #include <set>
 
+using zp::BinLoop;
+using zp::LoopMode;
+
 using SF = SoundFontBuilder;
 using import_test::mapAll;
 

@@ -11,6 +11,10 @@
 
 #include <set>
 
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::RoundRobinMode;
+
 using import_test::mapAll;
 
 namespace

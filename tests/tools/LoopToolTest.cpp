@@ -14,6 +14,10 @@
 
 #include <optional>
 
+using zp::BinLoop;
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 using namespace tools_test;
 
 namespace

@@ -10,6 +10,8 @@
 #include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
 
+using zp::SampleBinWriter;
+
 using namespace tools_test;
 
 namespace

@@ -10,6 +10,10 @@
 
 #include "support/TempFolder.h"
 
+using zp::LoopRecord;
+using zp::SampleBinWriter;
+using zp::XmlSafety;
+
 using namespace tools_test;
 
 namespace
@@ -156,7 +160,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     TempFolder temp;
     SampleBinWriter w;
     w.addEntry ("setup.xml", instrument (patchWith ("")));
-    auto cut = LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
+    auto cut = zp::LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
     cut.setSize (cut.getSize() - 1);
     w.addEntry ("loops", cut);
     w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
