@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+using zp::RecordingLoadingReporter;
+
 namespace
 {
 /** Loads the container and plays a note in a forked child; the child's peak resident size in

@@ -33,6 +33,9 @@
 #include <string>
 #include <vector>
 
+using zp::SampleFrames;
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr int framesPerSample = 1 << 20;

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+using zp::SampleBinWriter;
+
 namespace
 {
 constexpr int sampleFrames = 40 * 44100;

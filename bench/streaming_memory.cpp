@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+using zp::SampleBinWriter;
+using zp::RecordingLoadingReporter;
+
 namespace
 {
 constexpr int numSamples = 128;

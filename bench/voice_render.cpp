@@ -30,6 +30,11 @@
 #include <string>
 #include <vector>
 
+using zp::SampleFrames;
+using zp::LoopMode;
+using zp::LoopConfig;
+using zp::SampleLoops;
+
 namespace
 {
 constexpr double rate = 44100.0;

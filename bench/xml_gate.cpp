@@ -7,6 +7,8 @@
 
 #include <string>
 
+using zp::XmlSafety;
+
 namespace
 {
 /** A configuration-like text of about the given size: patches with attributes, an entity and a

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <unistd.h>
 
+using zp::SampleFrames;
+
 namespace
 {
 /** One file per fuzzing process, removed when the process ends normally. */

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <vector>
 
+using zp::LoopMode;
+using zp::SampleBinWriter;
+
 namespace
 {
 juce::MemoryBlock png (int w, int h)

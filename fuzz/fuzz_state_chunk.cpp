@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+using zp::RecordingLoadingReporter;
+
 namespace
 {
 struct Rig

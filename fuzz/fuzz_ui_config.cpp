@@ -12,6 +12,9 @@
 #include <map>
 #include <string>
 
+using zp::PictureLookup;
+using zp::parseUiConfig;
+
 namespace
 {
 struct Rig

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+using zp::XmlSafety;
+
 namespace
 {
 [[noreturn]] void fail (const char* what, const std::string& text)
