@@ -9,11 +9,12 @@
 #include <vector>
 
 class SampleBin;
-class SampleFrames;
 struct SampleEntry;
 
 namespace zp
 {
+
+class SampleFrames;
 
 /** A sample's loop as voices play it. The seam is rendered here once, so a voice only reads
     frames and wraps its position: frames holds the sample up to the loop end with the last
