@@ -7,6 +7,7 @@
 
 #include "demo/DemoInstrument.h"
 #include "samplebin/SampleBinWriter.h"
+#include "support/Signals.h"
 #include "support/SoundFontBuilder.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -210,8 +211,8 @@ int main (int argc, char** argv)
     {
         using SF = SoundFontBuilder;
         SoundFontBuilder font;
-        SF::Sample left { "L", SF::sine (440.0, 0.01, 22050), 22050, 60, 5, 10, 200, 4, 1 };
-        SF::Sample right { "R", SF::sine (440.0, 0.01, 22050), 22050, 60, -5, 10, 200, 2, 0 };
+        SF::Sample left { "L", testsupport::sine (440.0, 22050, 220), 22050, 60, 5, 10, 200, 4, 1 };
+        SF::Sample right { "R", testsupport::sine (440.0, 22050, 220), 22050, 60, -5, 10, 200, 2, 0 };
         font.samples = { left, right };
         font.addSimplePreset ("Pair", 0, 0,
                               { { { SF::initialAttenuation, 60 }, { SF::releaseVolEnv, -2400 } },
