@@ -12,7 +12,10 @@
 
 #include <cmath>
 
+using zp::LoopConfig;
 using zp::LoopMode;
+using zp::SampleFrames;
+using zp::SampleLoop;
 using zp::SampleBinWriter;
 
 namespace
