@@ -7,7 +7,6 @@
 #include "XFadeSamplerSound.h"
 
 #include "processor/PluginParameters.h"
-#include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleBin.h"
 
 #include <algorithm>
@@ -99,74 +98,6 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
     }
 }
 
-/** Frames k and k + 1 as LayerState::frame gives them, for frames in memory and in the ring both
-    stored as T: the format is not asked for every frame, and where both frames lie in one part
-    (memory, or one ring block) that part is found once. */
-template <typename T>
-struct TypedFrames
-{
-    const LayerState& s;
-
-    float at (std::int64_t j) const noexcept
-    {
-        if (j < s.framesInMemory)
-            return storedToFloat (static_cast<const T*> (s.frames)[j]);
-
-        const auto offset = j - s.framesInMemory;
-        const auto block = (int) (offset / s.ringHalf);
-        const auto half = block & 1;
-
-        if (s.ringBuffer != nullptr && s.halfHolds (half, block))
-            return storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
-
-        return s.frameNotLoaded (j, block);
-    }
-
-    void pair (std::int64_t k, float& a, float& b) const noexcept
-    {
-        if (k + 1 < s.framesInMemory)
-        {
-            const auto* p = static_cast<const T*> (s.frames) + k;
-            a = storedToFloat (p[0]);
-            b = storedToFloat (p[1]);
-            return;
-        }
-
-        if (k >= s.framesInMemory)
-        {
-            const auto offset = k - s.framesInMemory;
-            const auto block = (int) (offset / s.ringHalf);
-            const auto within = (int) (offset % s.ringHalf);
-            const auto half = block & 1;
-
-            // A half the note holds stays its own until the note moves past the block, so one
-            // look at it serves both frames.
-            if (within + 1 < s.ringHalf && s.ringBuffer != nullptr && s.halfHolds (half, block))
-            {
-                const auto* p = static_cast<const T*> (s.ringFrames) + half * s.ringHalf + within;
-                a = storedToFloat (p[0]);
-                b = storedToFloat (p[1]);
-                return;
-            }
-        }
-
-        a = at (k);
-        b = at (k + 1);
-    }
-};
-
-/** Any layer's frames, the format asked for every frame. */
-struct AnyFrames
-{
-    const LayerState& s;
-
-    void pair (std::int64_t k, float& a, float& b) const noexcept
-    {
-        a = s.frame (k);
-        b = s.frame (k + 1);
-    }
-};
-
 /** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
     the layer ended, or -1 when it is still playing. */
 template <typename Frames>
@@ -206,13 +137,8 @@ int finishLayer (LayerState& s, Frames frame, float* mix, int from, int numSampl
 
 int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
 {
-    // A streamed layer plays every sample through here: the format is looked at once per run.
-    if (s.ringBuffer != nullptr && s.ringFormat != s.format)
-        return finishLayer (s, AnyFrames { s }, mix, from, numSamples, weight);
-
-    return withStoredType (s.format, [&] (auto t) {
-        return finishLayer (s, TypedFrames<decltype (t)> { s }, mix, from, numSamples, weight);
-    });
+    // A streamed layer plays every sample through here.
+    return s.withPairReader ([&] (auto frames) { return finishLayer (s, frames, mix, from, numSamples, weight); });
 }
 
 /** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
@@ -249,34 +175,6 @@ void addMono (const float* __restrict mix, const float* levels, bool steady, flo
     }
 }
 } // namespace
-
-//==============================================================================
-bool LayerState::halfHolds (int half, int block) const noexcept
-{
-    return ringBuffer->holds (half, ringGeneration, block);
-}
-
-float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept
-{
-    // Faster than real time the loader cannot keep up by timing, so the frame is read here and
-    // the output stays exact. In real time the audio thread never touches the file.
-    if (offline && sample != nullptr && sample->reader != nullptr)
-    {
-        float value[2] = {};
-        sample->reader->getSample (j, value);
-        return value[0];
-    }
-
-    if (block != lastLateBlock)
-    {
-        lastLateBlock = block;
-
-        if (lateLoads != nullptr)
-            lateLoads->fetch_add (1, std::memory_order_relaxed);
-    }
-
-    return 0.0f;
-}
 
 //==============================================================================
 XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, SampleLoader* sampleLoader)
@@ -366,29 +264,9 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
         if (! streamingOn || sampleBin == nullptr)
             return false;
 
-        auto* ring = sampleBin->acquireRingBuffer();
-
-        if (ring == nullptr)
+        if (! state.attachRing (*sampleBin, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
             return false;
 
-        const auto half = std::min (loadFrames, ring->getHalfCapacity());
-        state.ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
-
-        if (half < 1 || ! ring->canHold (state.ringFormat))
-        {
-            sampleBin->releaseRingBuffer (*ring);
-            return false;
-        }
-
-        state.ringBuffer = ring;
-        state.ringFrames = ring->getFrames();
-        state.ringSpan = 2 * half;
-        state.ringHalf = half;
-        state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
-        state.ringGeneration = ring->getGeneration();
-        state.lateLoads = &sampleBin->lateLoads;
-        state.offline = sampleBin->isOfflineRendering();
-        state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
         state.length = sample->lengthInFrames;
     }
     else
@@ -412,11 +290,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     }
 
     if (state.ringBuffer != nullptr)
-    {
-        // A note that starts past the preloaded part wants the block it starts in at once.
-        const auto start = state.wholeFrame();
-        state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
-    }
+        state.startAt (state.wholeFrame());
 
     return true;
 }
@@ -524,16 +398,8 @@ void XFadeSamplerVoice::stopNow() noexcept
 
 void XFadeSamplerVoice::releaseRings() noexcept
 {
-    // Each ring goes back exactly once: a second stop must not hand back a ring that another
-    // voice has taken in the meantime.
     for (auto& state : layerStates)
-    {
-        if (state.ringBuffer != nullptr && sampleBin != nullptr)
-            sampleBin->releaseRingBuffer (*state.ringBuffer);
-
-        state.ringBuffer = nullptr;
-        state.ringFrames = nullptr;
-    }
+        state.releaseRing (sampleBin);
 }
 
 void XFadeSamplerVoice::pitchWheelMoved (int value)
@@ -648,60 +514,15 @@ void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
 
 void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 {
-    auto* ring = s.ringBuffer;
-
-    if (ring == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
+    if (s.ringBuffer == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
         return;
-
-    const auto preload = (std::int64_t) s.framesInMemory;
-    const auto half = (std::int64_t) s.ringHalf;
-    const auto current = s.wholeFrame();
 
     // The last frame this block reads (as a whole frame). A request fires whenever it comes
     // within A of the end of the block before, so a block that moves further than A cannot step
     // over a request and leave a half never loaded.
     const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
-    // Blocks already played past (a block that moved further than the ring holds) are not
-    // loaded any more: their frames were played as late.
-    if (current >= preload)
-        s.nextBlock = std::max (s.nextBlock, (int) ((current - preload) / half));
-
-    for (;;)
-    {
-        const auto block = s.nextBlock;
-        const auto start = preload + (std::int64_t) block * half;
-
-        if (start >= s.length || last <= start - s.loadAhead)
-            return;
-
-        // Block b goes into the half that holds block b - 2. While this block still plays that
-        // one, the load must wait for a later block: its frames come late, but no later block
-        // is ever skipped.
-        if (block >= 2 && current < preload + (std::int64_t) (block - 1) * half)
-            return;
-
-        const auto target = block & 1;
-        const auto numFrames = (int) std::min (half, (std::int64_t) s.length - start);
-        SampleLoader::Request request;
-        request.sample = s.sample;
-        request.ring = ring;
-        request.destinationOffset = target * (int) half;
-        request.startFrame = (int) start;
-        request.numFrames = numFrames;
-        request.block = block;
-        request.generation = s.ringGeneration;
-
-        // A full queue means the loader is far behind: the block is asked for again on the
-        // next render rather than skipped.
-        if (! loader->queue (request))
-            return;
-
-        if (sampleBin != nullptr)
-            sampleBin->loadsQueued.fetch_add (1, std::memory_order_relaxed);
-
-        ++s.nextBlock;
-    }
+    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.length);
 }
 
 //==============================================================================
