@@ -140,40 +140,6 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
     // A streamed layer plays every sample through here.
     return s.withPairReader ([&] (auto frames) { return finishLayer (s, frames, mix, from, numSamples, weight); });
 }
-
-/** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
-void addStereo (const float* __restrict mix, const float* __restrict levels, float weight, float gainLeft,
-                float gainRight, float* __restrict left, float* __restrict right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * levels[i];
-        left[i] += a * gainLeft;
-        right[i] += a * gainRight;
-    }
-}
-
-void addStereoSteady (const float* __restrict mix, float weight, float level, float gainLeft, float gainRight,
-                      float* __restrict left, float* __restrict right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * level;
-        left[i] += a * gainLeft;
-        right[i] += a * gainRight;
-    }
-}
-
-/** One output channel takes the average of left and right. */
-void addMono (const float* __restrict mix, const float* levels, bool steady, float steadyLevel, float weight,
-              float gainLeft, float gainRight, float* __restrict out, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * (steady ? steadyLevel : levels[i]);
-        out[i] += (a * gainLeft + a * gainRight) * 0.5f;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -362,9 +328,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
     // The sound's pan comes from the configuration unchecked; beyond the ends it would turn one
     // side's phase over.
-    const auto pan = juce::jlimit (-1.0f, 1.0f, config.pan);
-    soundPanLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
-    soundPanRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    soundPan = zp::VoiceOutput::Pan::of (config.pan);
     envelope.startEnvelope ((float) getSampleRate());
     context.offsetOverride = -1.0f;
     releaseOverride = -1.0f;
@@ -743,9 +707,7 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
         return false;
     }
 
-    const auto numChannels = outputBuffer.getNumChannels();
-
-    if (numChannels < 1 || numSamples <= 0)
+    if (numSamples <= 0)
         return false;
 
     // Parameters are read once per block: changes take effect at block boundaries.
@@ -753,14 +715,12 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
     const auto gainIndex = sound->getLayerGainIndex();
     const auto layerGain = gainIndex >= 0 ? p.layerGainDb[(size_t) gainIndex]->get() : 1.0f;
     const auto gain = layerGain * p.gain->get() * context.keyGroup.gain * context.keyGroup.bevelFactor;
-    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + context.keyGroup.pan);
-    const auto panLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
-    const auto panRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
-    out.gainLeft = soundGain * soundPanLeft * gain * panLeft;
-    out.gainRight = soundGain * soundPanRight * gain * panRight;
+    const auto pan = zp::VoiceOutput::Pan::of (p.pan->get() + context.keyGroup.pan);
+
+    if (! out.output.begin (outputBuffer, startSample, soundGain, soundPan, gain, pan))
+        return false;
+
     out.rate = (float) getSampleRate();
-    out.left = outputBuffer.getWritePointer (0, startSample);
-    out.right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
     if (streamingOn)
         requestStreamingLoads (numSamples);
@@ -778,12 +738,7 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
     // does not produce the sample where it finishes.
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
 
-    if (out.right != nullptr && constant)
-        addStereoSteady (mix.data(), mixWeight, constantLevel, out.gainLeft, out.gainRight, out.left, out.right, count);
-    else if (out.right != nullptr)
-        addStereo (mix.data(), levels.data(), mixWeight, out.gainLeft, out.gainRight, out.left, out.right, count);
-    else
-        addMono (mix.data(), levels.data(), constant, constantLevel, mixWeight, out.gainLeft, out.gainRight, out.left, count);
+    out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
 
     if (count < n || layersEnd >= 0)
     {
@@ -791,11 +746,7 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
         return false;
     }
 
-    out.left += n;
-
-    if (out.right != nullptr)
-        out.right += n;
-
+    out.output.advance (n);
     return true;
 }
 

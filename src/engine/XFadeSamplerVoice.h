@@ -4,6 +4,7 @@
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
 #include "StreamedFrameReader.h"
+#include "VoiceOutput.h"
 
 #include "samplebin/SampleFrames.h"
 
@@ -146,9 +147,8 @@ public:
 private:
     struct BlockOutput
     {
-        float gainLeft = 0.0f, gainRight = 0.0f, rate = 44100.0f;
-        float* left = nullptr;
-        float* right = nullptr;
+        zp::VoiceOutput output;
+        float rate = 44100.0f;
     };
 
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
@@ -182,8 +182,7 @@ private:
     std::vector<LayerState> layerStates;
     int playingLayers = 0;
     float soundGain = 1.0f;
-    float soundPanLeft = 1.0f;
-    float soundPanRight = 1.0f;
+    zp::VoiceOutput::Pan soundPan;
     float velocityGain = 1.0f;
     int firstActiveLayer = 0;
     int lastActiveLayer = 0;
