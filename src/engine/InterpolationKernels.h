@@ -15,7 +15,7 @@
 /** The voice's inner loops: read positions in fixed point, split into frame and factors, and
     linear interpolation over frames at their stored depth. Kept apart from the voice so they can
     be tested and measured on their own. */
-namespace InterpolationKernels
+namespace zp::InterpolationKernels
 {
 /** Read positions of a run, split for interpolation: the integer frame and the two factors.
     Working them out in a pass of their own keeps the chain of position additions short and lets
@@ -190,4 +190,4 @@ inline void interpolateStored (const Positions& p, const void* frames, SampleFra
     });
 }
 
-} // namespace InterpolationKernels
+} // namespace zp::InterpolationKernels

@@ -115,9 +115,9 @@ int Sampler::playedKey (int key) const noexcept
     return juce::jlimit (0, 127, key - parameters->plRangeShift->get());
 }
 
-NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
+zp::NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
 {
-    NoteContext::KeyGroup values;
+    zp::NoteContext::KeyGroup values;
 
     if (patch == nullptr || groupIndex < 0)
         return values;
@@ -228,7 +228,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     const auto legato = legatoModeOf (p) == LegatoMode::simple;
     auto count = 0;
 
-    NoteContext context;
+    zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
     context.pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
@@ -451,7 +451,7 @@ void Sampler::retrigger (int midiChannel)
         if (voice == nullptr)
             continue;
 
-        NoteContext context;
+        zp::NoteContext context;
         context.keyGroup = record.keyGroup;
         context.pitchNote = key;
         context.offsetOverride = p.pitchWheelRetriggerOffsetT->get();
@@ -549,7 +549,7 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 {
     const juce::ScopedLock sl (lock);
 
-    if (auto* voice = VoiceStealing::findFree (voices, soundToPlay))
+    if (auto* voice = zp::VoiceStealing::findFree (voices, soundToPlay))
         return voice;
 
     return stealIfNoneAvailable ? findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber) : nullptr;
@@ -558,5 +558,5 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 juce::SynthesiserVoice* Sampler::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                    int midiNoteNumber) const
 {
-    return VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
+    return zp::VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
 }

@@ -15,7 +15,7 @@
 
 namespace
 {
-using namespace InterpolationKernels;
+using namespace zp::InterpolationKernels;
 
 constexpr int maxSharedLayers = 4;
 
@@ -164,7 +164,7 @@ void XFadeSamplerVoice::reserveLayerStates (int numLayers)
     layerStates.reserve ((size_t) std::max (0, numLayers));
 }
 
-void XFadeSamplerVoice::setNoteContext (const NoteContext& noteContext) noexcept
+void XFadeSamplerVoice::setNoteContext (const zp::NoteContext& noteContext) noexcept
 {
     layerIndex = -1;
     soundGain = 1.0f;

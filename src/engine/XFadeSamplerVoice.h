@@ -110,7 +110,7 @@ public:
 
     /** Clears the per-note values and takes the note's context; the sampler calls it before it
         starts this voice. */
-    void setNoteContext (const NoteContext&) noexcept;
+    void setNoteContext (const zp::NoteContext&) noexcept;
 
     /** Makes room for this many layer states so that later notes never allocate. */
     void reserveLayerStates (int numLayers);
@@ -123,7 +123,7 @@ public:
 
     //==============================================================================
     XFadeSamplerSound* getSound() const noexcept { return sound; }
-    const NoteContext& getNoteContext() const noexcept { return context; }
+    const zp::NoteContext& getNoteContext() const noexcept { return context; }
     int getLayerIndex() const noexcept { return layerIndex; }
     int getNote() const noexcept { return note; }
     float getVelocity() const noexcept { return velocity; }
@@ -174,7 +174,7 @@ private:
     SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;
-    NoteContext context;
+    zp::NoteContext context;
     int note = -1;
     int pitchKey = 0;
     float velocity = 0.0f;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-using namespace InterpolationKernels;
+using namespace zp::InterpolationKernels;
 
 namespace
 {
