@@ -47,7 +47,9 @@ TEST (VoiceOutput, AddsWeightedLevelledSamplesAtTheBlocksPlaceStereoOrAveragedOn
             EXPECT_EQ (buffer.getSample (0, i), c.left[(size_t) i]) << c.channels << c.steady << " " << i;
 
             if (c.channels > 1)
+            {
                 EXPECT_EQ (buffer.getSample (1, i), c.right[(size_t) i]) << c.steady << " " << i;
+            }
         }
     }
 
