@@ -9,8 +9,9 @@ namespace zp
     channel gains (the sound's gain and pan, the patch's and key group's gain and pan); a
     one-channel buffer takes the average of both sides.
 
-    Runs on the audio thread for every chunk of every voice, so it is kept inline: a call per
-    chunk costs measurably at 64-frame blocks. */
+    Runs on the audio thread for every chunk of every voice, so it lives in this header and
+    compiles into the voice's chunk loop: at 64-frame blocks a call of its own per chunk would be
+    a noticeable share of a voice's cost. Touches nothing but the buffer it is given. */
 class VoiceOutput
 {
 public:
