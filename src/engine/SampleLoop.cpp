@@ -1,6 +1,7 @@
 #include "SampleLoop.h"
 
 #include "samplebin/SampleBin.h"
+#include "samplebin/SampleFrames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,31 +39,46 @@ bool SampleLoop::check (LoopConfig& loop, const std::string& sampleName, int len
     return true;
 }
 
-std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, const float* source, int available)
+namespace
 {
+    /** Fades the seam over the frames in place. The fade writes only from end - crossfade on and
+        reads the audio before the loop start, which lies below that (check keeps the fade within
+        the loop and the audio before it), and reads each frame it writes just before writing it,
+        so fading in place gives the same frames as fading from a separate copy of the sample. */
+    void fadeSeam (SampleLoop& loop)
+    {
+        auto& frames = loop.frames;
+        const auto n = loop.crossfade;
+
+        // The fade reaches the audio before the loop start fully on the loop's last frame, so the
+        // wrap to the start continues the recording there without a step.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) n;
+            const auto j = loop.end - n + i;
+            frames[(size_t) j] = (float) ((double) frames[(size_t) j] * std::cos (angle)
+                                          + (double) frames[(size_t) (loop.start - n + i)] * std::sin (angle));
+        }
+
+        frames[(size_t) loop.end] = frames[(size_t) loop.start];
+    }
+}
+
+std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, const SampleFrames& source)
+{
+    // Read straight into the loop's frames: a float copy of the sample on the way would be
+    // cleared, filled and freed again for every looped sample of every activation.
     auto result = std::make_shared<SampleLoop>();
     result->start = loop.start;
     result->end = loop.end;
     result->mode = loop.mode;
     result->crossfade = loop.crossfade;
+    result->frames.assign ((size_t) loop.end + 1, 0.0f);
 
-    auto& frames = result->frames;
-    frames.assign ((size_t) loop.end + 1, 0.0f);
-    std::copy (source, source + std::clamp (available, 0, loop.end), frames.begin());
+    if (source.getNumChannels() > 0)
+        source.readFloats (0, 0, std::clamp (source.getNumSamples(), 0, loop.end), result->frames.data());
 
-    const auto at = [&] (int j) { return j < available ? source[j] : 0.0f; };
-    const auto n = loop.crossfade;
-
-    // The fade reaches the audio before the loop start fully on the loop's last frame, so the
-    // wrap to the start continues the recording there without a step.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) n;
-        const auto j = loop.end - n + i;
-        frames[(size_t) j] = (float) ((double) at (j) * std::cos (angle) + (double) at (loop.start - n + i) * std::sin (angle));
-    }
-
-    frames[(size_t) loop.end] = frames[(size_t) loop.start];
+    fadeSeam (*result);
     return result;
 }
 
@@ -110,10 +126,7 @@ std::shared_ptr<const SampleLoop> SampleLoops::load (SampleEntry& entry, SampleB
     if (entry.buffer == nullptr || entry.buffer->getNumChannels() < 1)
         return nullptr;
 
-    // The loop reads the sample only before its end, so only that much is widened to floats.
-    std::vector<float> source ((size_t) std::clamp (loop.end, 0, entry.buffer->getNumSamples()));
-    entry.buffer->readFloats (0, 0, (int) source.size(), source.data());
-    auto rendered = SampleLoop::render (loop, source.data(), (int) source.size());
+    auto rendered = SampleLoop::render (loop, *entry.buffer);
     built.emplace (entry.name, rendered);
     return rendered;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class SampleBin;
+class SampleFrames;
 struct SampleEntry;
 
 /** A sample's loop as voices play it. The seam is rendered here once, so a voice only reads
@@ -28,8 +29,9 @@ struct SampleLoop
         shortened to the audio there is before the loop start and inside the loop. */
     static bool check (LoopConfig& loop, const std::string& sampleName, int length, std::string& problems);
 
-    /** Renders the loop's frames from the sample's (`available` of them; later ones read as 0). */
-    static std::shared_ptr<const SampleLoop> render (const LoopConfig& loop, const float* source, int available);
+    /** Renders the loop's frames from a held sample's first channel (frames past the held ones
+        read as 0), widened to floats only up to the loop end. The loop is one check passed. */
+    static std::shared_ptr<const SampleLoop> render (const LoopConfig& loop, const SampleFrames& source);
 };
 
 /** The loops of the samples one patch activation builds: each checked and rendered once, however

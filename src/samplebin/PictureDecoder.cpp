@@ -47,17 +47,17 @@ namespace
         png_infop info = nullptr;
     };
 
-    struct Pixels
+    struct Layout
     {
-        std::vector<png_byte> rgba;
-        std::vector<png_bytep> rows;
         png_uint_32 width = 0, height = 0;
         bool hasAlpha = false;
     };
 
-    /** Reads the whole picture as 8-bit RGBA rows. Everything that must outlive a libpng error
-        lives in the caller's objects, so the jump back here skips no destructor. */
-    bool readRgba (png_structp png, png_infop info, juce::InputStream& in, Pixels& out)
+    /** Reads up to the pixels and sets libpng to deliver 8-bit RGB rows, RGBA when the picture has
+        alpha: the bytes of a pixel take the room the picture's own pixel takes, so the rows go
+        straight into the picture's memory and turn into its pixels where they lie. No object
+        with a destructor lives here: libpng's errors jump back to the setjmp. */
+    bool readLayout (png_structp png, png_infop info, juce::InputStream& in, Layout& out)
     {
         if (setjmp (png_jmpbuf (png)) != 0)
             return false;
@@ -95,53 +95,50 @@ namespace
         if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb (png);
 
-        png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
+        // A picture without alpha becomes an RGB picture, whose pixels take three bytes.
+        if (out.hasAlpha)
+            png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
+
         png_set_interlace_handling (png);
         png_read_update_info (png, info);
 
-        const size_t stride = (size_t) width * 4;
+        return png_get_rowbytes (png, info) == (size_t) width * (out.hasAlpha ? 4 : 3);
+    }
 
-        if (png_get_rowbytes (png, info) != stride)
+    /** Reads the rows the layout announced into the given row memory. */
+    bool readRows (png_structp png, png_bytepp rows)
+    {
+        if (setjmp (png_jmpbuf (png)) != 0)
             return false;
 
-        out.rgba.resize (stride * height);
-        out.rows.resize (height);
-
-        for (png_uint_32 y = 0; y < height; ++y)
-            out.rows[y] = out.rgba.data() + stride * y;
-
-        png_read_image (png, out.rows.data());
+        png_read_image (png, rows);
         png_read_end (png, nullptr);
         return true;
     }
 
-    juce::Image toImage (const Pixels& p)
+    /** Turns the RGB(A) bytes in the picture's memory into its pixels, each in its own place. */
+    void toPixels (const juce::Image::BitmapData& data, bool alpha)
     {
-        juce::Image image (p.hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) p.width, (int) p.height, p.hasAlpha);
-        const bool alpha = image.hasAlphaChannel();
-        const juce::Image::BitmapData dest (image, juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < (int) p.height; ++y)
+        for (int y = 0; y < data.height; ++y)
         {
-            const auto* src = p.rows[(size_t) y];
-            auto* line = dest.getLinePointer (y);
+            auto* line = data.getLinePointer (y);
 
-            for (int x = 0; x < (int) p.width; ++x, src += 4, line += dest.pixelStride)
+            for (int x = 0; x < data.width; ++x, line += data.pixelStride)
             {
+                const auto r = line[0], g = line[1], b = line[2];
+
                 if (alpha)
                 {
                     auto* px = reinterpret_cast<juce::PixelARGB*> (line);
-                    px->setARGB (src[3], src[0], src[1], src[2]);
+                    px->setARGB (line[3], r, g, b);
                     px->premultiply();
                 }
                 else
                 {
-                    reinterpret_cast<juce::PixelRGB*> (line)->setARGB (0, src[0], src[1], src[2]);
+                    reinterpret_cast<juce::PixelRGB*> (line)->setARGB (0, r, g, b);
                 }
             }
         }
-
-        return image;
     }
 }
 
@@ -180,12 +177,28 @@ juce::Image PictureDecoder::decodeStream (juce::InputStream& in)
     if (read.png == nullptr || read.info == nullptr)
         return {};
 
-    Pixels pixels;
+    Layout layout;
 
-    if (! readRgba (read.png, read.info, in, pixels))
+    if (! readLayout (read.png, read.info, in, layout))
         return {};
 
-    return toImage (pixels);
+    // Not cleared: the rows fill every pixel, and a picture that stops short is thrown away.
+    juce::Image image (layout.hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) layout.width, (int) layout.height, false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    if (data.pixelStride != (layout.hasAlpha ? 4 : 3))
+        return {};
+
+    std::vector<png_bytep> rows (layout.height);
+
+    for (png_uint_32 y = 0; y < layout.height; ++y)
+        rows[y] = data.getLinePointer ((int) y);
+
+    if (! readRows (read.png, rows.data()))
+        return {};
+
+    toPixels (data, layout.hasAlpha);
+    return image;
 }
 
 juce::Image PictureDecoder::decode (const void* data, size_t numBytes)

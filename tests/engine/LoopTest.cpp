@@ -5,6 +5,9 @@
 #include "support/PlayingHarness.h"
 #include "support/TestInstrument.h"
 
+#include "engine/SampleLoop.h"
+#include "samplebin/SampleFrames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,4 +270,66 @@ TEST (Loops, OfflineOutputIsTheSameInSmallAndLargeBlocks)
             ASSERT_EQ (small.getSample (ch, i), large.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 
     EXPECT_GT (AudioAnalysis::rms (small, 0, 1.0, 1.2, 44100.0), 0.05f);
+}
+
+TEST (Loops, TheSeamIsFadedInsideTheLoopsOwnFramesAsFromASeparateCopyOfTheSample)
+{
+    // The fade reads the audio before the loop start while it overwrites the loop's last frames;
+    // the cases put the two next to each other, the fade as long as the loop or as the audio
+    // before it, and the loop end past the frames the sample holds (those read as silence).
+    struct Case { int start, end, crossfade, held; };
+    const Case cases[] = {
+        { 300, 900, 0, 1000 },    { 300, 900, 50, 1000 },  { 300, 600, 300, 1000 },
+        { 300, 900, 300, 1000 },  { 1, 2, 1, 1000 },       { 300, 900, 200, 700 },
+        { 400, 800, 400, 450 },   { 0, 1000, 0, 1000 },
+    };
+
+    for (const auto format : { SampleFrames::Format::int16, SampleFrames::Format::float32 })
+    {
+        for (const auto& c : cases)
+        {
+            SampleFrames held (format, 1, c.held);
+            juce::Random random (c.start * 7 + c.end);
+
+            for (int i = 0; i < c.held; ++i)
+            {
+                if (format == SampleFrames::Format::int16)
+                    held.channel<std::int16_t> (0)[i] = (std::int16_t) random.nextInt ({ -32768, 32768 });
+                else
+                    held.channel<float> (0)[i] = random.nextFloat() * 2.0f - 1.0f;
+            }
+
+            std::vector<float> copy ((size_t) c.held);
+            held.readFloats (0, 0, c.held, copy.data());
+            const auto at = [&] (int j) { return j < c.held ? copy[(size_t) j] : 0.0f; };
+
+            std::vector<float> expected ((size_t) c.end + 1);
+
+            for (int j = 0; j < c.end; ++j)
+                expected[(size_t) j] = at (j);
+
+            for (int i = 0; i < c.crossfade; ++i)
+            {
+                const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) c.crossfade;
+                const auto j = c.end - c.crossfade + i;
+                expected[(size_t) j] = (float) ((double) at (j) * std::cos (angle) + (double) at (c.start - c.crossfade + i) * std::sin (angle));
+            }
+
+            expected[(size_t) c.end] = expected[(size_t) c.start];
+
+            LoopConfig config { c.start, c.end, LoopMode::continuous, c.crossfade };
+            std::string problems;
+            ASSERT_TRUE (SampleLoop::check (config, "s", c.held + 1000, problems)) << problems;
+            ASSERT_EQ (config.crossfade, c.crossfade) << problems;
+
+            const auto loop = SampleLoop::render (config, held);
+            const auto label = "loop " + std::to_string (c.start) + " to " + std::to_string (c.end) + ", fade "
+                             + std::to_string (c.crossfade) + ", " + std::to_string (c.held) + " frames held, "
+                             + (format == SampleFrames::Format::int16 ? "16-bit" : "float");
+            ASSERT_EQ (loop->frames.size(), expected.size()) << label;
+
+            for (size_t j = 0; j < expected.size(); ++j)
+                ASSERT_EQ (loop->frames[j], expected[j]) << label << ", frame " << j;
+        }
+    }
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -317,4 +319,110 @@ TEST (HostileContainer, PicturesKeepTheirPixels)
     EXPECT_EQ (decoded.getPixelAt (0, 0).getAlpha(), 0x80);
     EXPECT_NEAR (decoded.getPixelAt (0, 0).getRed(), 0xff, 4);   // premultiplied on the way
     EXPECT_EQ (decoded.getPixelAt (1, 1).getAlpha(), 0);
+}
+
+namespace
+{
+/** A PNG of the given kind written by libpng itself, with pixels from the seed (the kinds the
+    framework's own writer never makes: grey, palette, 16-bit, interlaced). */
+juce::MemoryBlock pngOf (int colourType, int bitDepth, bool interlaced, int width, int height, int numTrans, int seed)
+{
+    juce::MemoryBlock out;
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png_create_info_struct (png);
+    png_set_write_fn (png, &out, [] (png_structp p, png_bytep data, png_size_t n) {
+        static_cast<juce::MemoryBlock*> (png_get_io_ptr (p))->append (data, n); }, nullptr);
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, bitDepth, colourType,
+                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    juce::Random random (seed);
+    std::vector<png_color> palette (16);
+    std::vector<png_byte> alphas (16);
+
+    for (size_t i = 0; i < palette.size(); ++i)
+    {
+        palette[i] = { (png_byte) random.nextInt (256), (png_byte) random.nextInt (256), (png_byte) random.nextInt (256) };
+        alphas[i] = (png_byte) (i == 0 ? 0 : i == 1 ? 255 : random.nextInt (256));
+    }
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE (png, info, palette.data(), (int) palette.size());
+
+    if (numTrans > 0 && colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_tRNS (png, info, alphas.data(), numTrans, nullptr);
+
+    if (numTrans > 0 && colourType == PNG_COLOR_TYPE_RGB)
+    {
+        png_color_16 transparent {};
+        transparent.red = 10; transparent.green = 20; transparent.blue = 30;
+        png_set_tRNS (png, info, nullptr, 1, &transparent);
+    }
+
+    png_write_info (png, info);
+    const auto rowBytes = png_get_rowbytes (png, info);
+    std::vector<png_byte> pixels (rowBytes * (size_t) height);
+
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (png_byte) (colourType == PNG_COLOR_TYPE_PALETTE ? random.nextInt (256) & 0xff : random.nextInt (256));
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8)
+        for (auto& p : pixels)
+            p &= 15;
+
+    // Pixels that must come out fully transparent and fully opaque, whatever the seed gave.
+    if (colourType == PNG_COLOR_TYPE_RGB && bitDepth == 8 && numTrans > 0)
+        pixels[0] = 10, pixels[1] = 20, pixels[2] = 30;
+
+    std::vector<png_bytep> rows ((size_t) height);
+
+    for (int y = 0; y < height; ++y)
+        rows[(size_t) y] = pixels.data() + rowBytes * (size_t) y;
+
+    png_write_image (png, rows.data());
+    png_write_end (png, nullptr);
+    png_destroy_write_struct (&png, &info);
+    return out;
+}
+} // namespace
+
+TEST (HostileContainer, PicturesOfEveryKindDecodeAsTheFrameworksReaderDecodesThem)
+{
+    // The rows are read straight into the picture's memory and turned into its pixels there: every
+    // kind of PNG, odd widths (RGB lines are padded to four bytes) and interlaced passes that come
+    // back to rows already written.
+    struct Case { const char* what; int colourType, bitDepth; bool interlaced; int width, height, numTrans; };
+    const Case cases[] = {
+        { "RGB", PNG_COLOR_TYPE_RGB, 8, false, 13, 7, 0 },
+        { "RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 13, 7, 0 },
+        { "RGBA interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 19, 11, 0 },
+        { "RGB interlaced", PNG_COLOR_TYPE_RGB, 8, true, 5, 9, 0 },
+        { "RGB with a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, 6, 3, 1 },
+        { "RGB 16-bit", PNG_COLOR_TYPE_RGB, 16, false, 7, 4, 0 },
+        { "RGBA 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 7, 4, 0 },
+        { "grey", PNG_COLOR_TYPE_GRAY, 8, false, 11, 5, 0 },
+        { "grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, false, 11, 5, 0 },
+        { "grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 3, 3, 0 },
+        { "palette", PNG_COLOR_TYPE_PALETTE, 8, false, 9, 4, 0 },
+        { "palette 4-bit with alpha", PNG_COLOR_TYPE_PALETTE, 4, false, 9, 4, 16 },
+        { "palette with some alpha", PNG_COLOR_TYPE_PALETTE, 8, true, 10, 10, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = pngOf (c.colourType, c.bitDepth, c.interlaced, c.width, c.height, c.numTrans, c.width * 31 + c.height);
+        const auto ours = PictureDecoder::decode (file.getData(), file.getSize());
+        juce::MemoryInputStream in (file, false);
+        const auto framework = juce::PNGImageFormat().decodeImage (in);
+
+        ASSERT_TRUE (framework.isValid()) << c.what;
+        ASSERT_TRUE (ours.isValid()) << c.what;
+        EXPECT_EQ (ours.getFormat(), framework.getFormat()) << c.what;
+        ASSERT_EQ (ours.getBounds(), framework.getBounds()) << c.what;
+
+        const juce::Image::BitmapData a (ours, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (framework, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < c.height; ++y)
+            EXPECT_EQ (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (c.width * a.pixelStride)), 0)
+                << c.what << ", row " << y;
+    }
 }

@@ -10,6 +10,8 @@
 #include "support/AudioAnalysis.h"
 #include "support/TempFolder.h"
 
+#include <limits>
+
 using namespace tools_test;
 
 namespace
@@ -257,10 +259,14 @@ TEST (Render, BadInputsFailWithOneClearMessage)
 TEST (Render, ChunkedWavOutputHasTheFrameworksBytesToTheBit)
 {
     // Samples that meet every branch of the conversion: beyond full scale, exactly at it, just
-    // inside it, halfway between two integer steps, zeros of both signs and noise.
+    // inside it, halfway between two integer steps, zeros of both signs, infinities, NaN and
+    // noise; the odd counts leave a few samples after the last group of four the conversion takes.
     juce::Random random (7);
     std::vector<float> samples = { -1.5f, -1.0f, -0.99999994f, 1.0f, 0.99999994f, 2.0f, -0.0f, 0.0f,
-                                   0.5f / 32768.0f, -1.5f / 32768.0f, 1.0e-30f };
+                                   0.5f / 32768.0f, -1.5f / 32768.0f, 1.0e-30f,
+                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                                   0.5f / 2147483647.0f, -2.5f / 2147483647.0f };
 
     while (samples.size() < 5000)
         samples.push_back (random.nextFloat() * 2.4f - 1.2f);
