@@ -15,17 +15,17 @@
 /** The voice's inner loops: read positions in fixed point, split into frame and factors, and
     linear interpolation over frames at their stored depth. Kept apart from the voice so they can
     be tested and measured on their own. */
-namespace InterpolationKernels
+namespace zp::InterpolationKernels
 {
 /** Read positions of a run, split for interpolation: the integer frame and the two factors.
     Working them out in a pass of their own keeps the chain of position additions short and lets
     the splitting run four samples at a time; the arithmetic is the same as sample by sample. */
 struct Positions
 {
-    alignas (16) std::uint64_t position[zp::EngineConstants::renderChunk];
-    alignas (16) std::int32_t frame[zp::EngineConstants::renderChunk];
-    alignas (16) float fraction[zp::EngineConstants::renderChunk];
-    alignas (16) float complement[zp::EngineConstants::renderChunk];
+    alignas (16) std::uint64_t position[EngineConstants::renderChunk];
+    alignas (16) std::int32_t frame[EngineConstants::renderChunk];
+    alignas (16) float fraction[EngineConstants::renderChunk];
+    alignas (16) float complement[EngineConstants::renderChunk];
 };
 
 inline void advance (std::uint64_t& position, std::uint64_t step, std::uint64_t* __restrict out, int numSamples) noexcept
@@ -108,7 +108,7 @@ inline void interpolate (const Positions& p, const T* __restrict frames, float w
     {
         constexpr int bits = 8 * (int) sizeof (T);
         using Pair = std::conditional_t<sizeof (T) == 1, std::uint16_t, std::uint32_t>;
-        const auto scale = _mm_set1_ps (zp::storedScale<T>);
+        const auto scale = _mm_set1_ps (storedScale<T>);
         const auto w = _mm_set1_ps (weight);
 
         for (; i + 4 <= numSamples; i += 4)
@@ -167,7 +167,7 @@ inline void interpolate (const Positions& p, const T* __restrict frames, float w
         if constexpr (std::is_same_v<T, float>)
             v = complement[i] * frames[k] + fraction[i] * frames[k + 1];
         else
-            v = (complement[i] * (float) frames[k] + fraction[i] * (float) frames[k + 1]) * zp::storedScale<T>;
+            v = (complement[i] * (float) frames[k] + fraction[i] * (float) frames[k + 1]) * storedScale<T>;
 
         if constexpr (weighted)
             v *= weight;
@@ -181,13 +181,13 @@ inline void interpolate (const Positions& p, const T* __restrict frames, float w
 
 /** interpolate over frames of a runtime stored format. */
 template <bool accumulate, bool weighted>
-inline void interpolateStored (const Positions& p, const void* frames, zp::SampleFrames::Format format, float weight,
+inline void interpolateStored (const Positions& p, const void* frames, SampleFrames::Format format, float weight,
                         float* __restrict mix, int numSamples) noexcept
 {
-    zp::withStoredType (format, [&] (auto t) {
+    withStoredType (format, [&] (auto t) {
         using T = decltype (t);
         interpolate<accumulate, weighted, T> (p, static_cast<const T*> (frames), weight, mix, numSamples);
     });
 }
 
-} // namespace InterpolationKernels
+} // namespace zp::InterpolationKernels

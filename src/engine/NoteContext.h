@@ -4,6 +4,8 @@
 
 struct KeyGroupConfig;
 
+namespace zp
+{
 /** What the sampler settles for a note before its voice starts: the key group's values at the
     key, the pitch the note plays and the changed start of a legato or retriggered note. The
     sampler fills one per note and hands it to the voice whole; a retrigger carries the key group
@@ -31,3 +33,4 @@ struct NoteContext
     float offsetOverride = -1.0f;   ///< start offset in seconds for this note, -1 unset
     float attackOverride = -1.0f;   ///< a longer attack for this note, -1 unset
 };
+} // namespace zp

@@ -120,9 +120,9 @@ int Sampler::playedKey (int key) const noexcept
     return juce::jlimit (0, 127, key - parameters->plRangeShift->get());
 }
 
-NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
+zp::NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
 {
-    NoteContext::KeyGroup values;
+    zp::NoteContext::KeyGroup values;
 
     if (patch == nullptr || groupIndex < 0)
         return values;
@@ -233,7 +233,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     const auto legato = legatoModeOf (p) == LegatoMode::simple;
     auto count = 0;
 
-    NoteContext context;
+    zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
     context.pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
@@ -456,7 +456,7 @@ void Sampler::retrigger (int midiChannel)
         if (voice == nullptr)
             continue;
 
-        NoteContext context;
+        zp::NoteContext context;
         context.keyGroup = record.keyGroup;
         context.pitchNote = key;
         context.offsetOverride = p.pitchWheelRetriggerOffsetT->get();
@@ -554,7 +554,7 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 {
     const juce::ScopedLock sl (lock);
 
-    if (auto* voice = VoiceStealing::findFree (voices, soundToPlay))
+    if (auto* voice = zp::VoiceStealing::findFree (voices, soundToPlay))
         return voice;
 
     return stealIfNoneAvailable ? findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber) : nullptr;
@@ -563,5 +563,5 @@ juce::SynthesiserVoice* Sampler::findFreeVoice (juce::SynthesiserSound* soundToP
 juce::SynthesiserVoice* Sampler::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
                                                    int midiNoteNumber) const
 {
-    return VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
+    return zp::VoiceStealing::findToSteal (voices, soundToPlay, midiNoteNumber);
 }

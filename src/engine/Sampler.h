@@ -22,7 +22,7 @@ struct RetriggerRecord
     int layer = -1;                       ///< layer value of its sound, -1 without one
     float velocity = 0.0f;
     XFadeSamplerSound* sound = nullptr;
-    NoteContext::KeyGroup keyGroup;       ///< carried over to the restarted note
+    zp::NoteContext::KeyGroup keyGroup;   ///< carried over to the restarted note
     bool keyDown = false;                 ///< the key was down (else a pedal held the note)
     bool sostenutoDown = false;
 };
@@ -94,7 +94,7 @@ protected:
 private:
     bool isInKeyswitchRange (int key) const noexcept;
     int playedKey (int key) const noexcept;
-    NoteContext::KeyGroup keyGroupAt (int groupIndex, int key) const noexcept;
+    zp::NoteContext::KeyGroup keyGroupAt (int groupIndex, int key) const noexcept;
     void applyWheelAfterStart (int midiChannel);
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;

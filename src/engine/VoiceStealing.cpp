@@ -1,6 +1,6 @@
 #include "VoiceStealing.h"
 
-namespace VoiceStealing
+namespace zp::VoiceStealing
 {
 juce::SynthesiserVoice* findFree (const Voices& voices, juce::SynthesiserSound* soundToPlay) noexcept
 {
@@ -61,4 +61,4 @@ juce::SynthesiserVoice* findToSteal (const Voices& voices, juce::SynthesiserSoun
 
     return top != nullptr ? top : low;
 }
-} // namespace VoiceStealing
+} // namespace zp::VoiceStealing

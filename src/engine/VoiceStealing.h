@@ -5,7 +5,7 @@
 /** Which voice a new note gets: a free one that can play the sound, else one taken from a
     sounding note by the framework's rule. Both run on the audio thread under the sampler's lock,
     in linear passes over the voices, without sorting or allocating. */
-namespace VoiceStealing
+namespace zp::VoiceStealing
 {
 using Voices = juce::OwnedArray<juce::SynthesiserVoice>;
 
@@ -16,4 +16,4 @@ juce::SynthesiserVoice* findFree (const Voices&, juce::SynthesiserSound*) noexce
     released, then the oldest without a key down, then the oldest, sparing the lowest and highest
     held notes while others remain. Null only when no voice can play the sound. */
 juce::SynthesiserVoice* findToSteal (const Voices&, juce::SynthesiserSound*, int midiNoteNumber) noexcept;
-} // namespace VoiceStealing
+} // namespace zp::VoiceStealing

@@ -7,7 +7,6 @@
 #include "XFadeSamplerSound.h"
 
 #include "processor/PluginParameters.h"
-#include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleBin.h"
 
 #include <algorithm>
@@ -16,7 +15,7 @@
 
 namespace
 {
-using namespace InterpolationKernels;
+using namespace zp::InterpolationKernels;
 
 constexpr int maxSharedLayers = 4;
 
@@ -99,74 +98,6 @@ void interpolateShared (int n, LayerState* const* states, float* mix, int numSam
     }
 }
 
-/** Frames k and k + 1 as LayerState::frame gives them, for frames in memory and in the ring both
-    stored as T: the format is not asked for every frame, and where both frames lie in one part
-    (memory, or one ring block) that part is found once. */
-template <typename T>
-struct TypedFrames
-{
-    const LayerState& s;
-
-    float at (std::int64_t j) const noexcept
-    {
-        if (j < s.framesInMemory)
-            return zp::storedToFloat (static_cast<const T*> (s.frames)[j]);
-
-        const auto offset = j - s.framesInMemory;
-        const auto block = (int) (offset / s.ringHalf);
-        const auto half = block & 1;
-
-        if (s.ringBuffer != nullptr && s.halfHolds (half, block))
-            return zp::storedToFloat (static_cast<const T*> (s.ringFrames)[half * s.ringHalf + (int) (offset % s.ringHalf)]);
-
-        return s.frameNotLoaded (j, block);
-    }
-
-    void pair (std::int64_t k, float& a, float& b) const noexcept
-    {
-        if (k + 1 < s.framesInMemory)
-        {
-            const auto* p = static_cast<const T*> (s.frames) + k;
-            a = zp::storedToFloat (p[0]);
-            b = zp::storedToFloat (p[1]);
-            return;
-        }
-
-        if (k >= s.framesInMemory)
-        {
-            const auto offset = k - s.framesInMemory;
-            const auto block = (int) (offset / s.ringHalf);
-            const auto within = (int) (offset % s.ringHalf);
-            const auto half = block & 1;
-
-            // A half the note holds stays its own until the note moves past the block, so one
-            // look at it serves both frames.
-            if (within + 1 < s.ringHalf && s.ringBuffer != nullptr && s.halfHolds (half, block))
-            {
-                const auto* p = static_cast<const T*> (s.ringFrames) + half * s.ringHalf + within;
-                a = zp::storedToFloat (p[0]);
-                b = zp::storedToFloat (p[1]);
-                return;
-            }
-        }
-
-        a = at (k);
-        b = at (k + 1);
-    }
-};
-
-/** Any layer's frames, the format asked for every frame. */
-struct AnyFrames
-{
-    const LayerState& s;
-
-    void pair (std::int64_t k, float& a, float& b) const noexcept
-    {
-        a = s.frame (k);
-        b = s.frame (k + 1);
-    }
-};
-
 /** Plays one layer sample by sample, testing its end; adds into mix. Returns the sample at which
     the layer ended, or -1 when it is still playing. */
 template <typename Frames>
@@ -206,77 +137,10 @@ int finishLayer (LayerState& s, Frames frame, float* mix, int from, int numSampl
 
 int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weight) noexcept
 {
-    // A streamed layer plays every sample through here: the format is looked at once per run.
-    if (s.ringBuffer != nullptr && s.ringFormat != s.format)
-        return finishLayer (s, AnyFrames { s }, mix, from, numSamples, weight);
-
-    return zp::withStoredType (s.format, [&] (auto t) {
-        return finishLayer (s, TypedFrames<decltype (t)> { s }, mix, from, numSamples, weight);
-    });
-}
-
-/** Adds the voice's samples to a stereo output: ((mix x weight) x level) x channel gain. */
-void addStereo (const float* __restrict mix, const float* __restrict levels, float weight, float gainLeft,
-                float gainRight, float* __restrict left, float* __restrict right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * levels[i];
-        left[i] += a * gainLeft;
-        right[i] += a * gainRight;
-    }
-}
-
-void addStereoSteady (const float* __restrict mix, float weight, float level, float gainLeft, float gainRight,
-                      float* __restrict left, float* __restrict right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * level;
-        left[i] += a * gainLeft;
-        right[i] += a * gainRight;
-    }
-}
-
-/** One output channel takes the average of left and right. */
-void addMono (const float* __restrict mix, const float* levels, bool steady, float steadyLevel, float weight,
-              float gainLeft, float gainRight, float* __restrict out, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto a = mix[i] * weight * (steady ? steadyLevel : levels[i]);
-        out[i] += (a * gainLeft + a * gainRight) * 0.5f;
-    }
+    // A streamed layer plays every sample through here.
+    return s.withPairReader ([&] (auto frames) { return finishLayer (s, frames, mix, from, numSamples, weight); });
 }
 } // namespace
-
-//==============================================================================
-bool LayerState::halfHolds (int half, int block) const noexcept
-{
-    return ringBuffer->holds (half, ringGeneration, block);
-}
-
-float LayerState::frameNotLoaded (std::int64_t j, int block) const noexcept
-{
-    // Faster than real time the loader cannot keep up by timing, so the frame is read here and
-    // the output stays exact. In real time the audio thread never touches the file.
-    if (offline && sample != nullptr && sample->reader != nullptr)
-    {
-        float value[2] = {};
-        sample->reader->getSample (j, value);
-        return value[0];
-    }
-
-    if (block != lastLateBlock)
-    {
-        lastLateBlock = block;
-
-        if (lateLoads != nullptr)
-            lateLoads->fetch_add (1, std::memory_order_relaxed);
-    }
-
-    return 0.0f;
-}
 
 //==============================================================================
 XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, SampleLoader* sampleLoader)
@@ -300,7 +164,7 @@ void XFadeSamplerVoice::reserveLayerStates (int numLayers)
     layerStates.reserve ((size_t) std::max (0, numLayers));
 }
 
-void XFadeSamplerVoice::setNoteContext (const NoteContext& noteContext) noexcept
+void XFadeSamplerVoice::setNoteContext (const zp::NoteContext& noteContext) noexcept
 {
     layerIndex = -1;
     soundGain = 1.0f;
@@ -366,29 +230,9 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
         if (! streamingOn || sampleBin == nullptr)
             return false;
 
-        auto* ring = sampleBin->acquireRingBuffer();
-
-        if (ring == nullptr)
+        if (! state.attachRing (*sampleBin, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
             return false;
 
-        const auto half = std::min (loadFrames, ring->getHalfCapacity());
-        state.ringFormat = zp::SampleFrames::formatFor (sample->bitsPerSample);
-
-        if (half < 1 || ! ring->canHold (state.ringFormat))
-        {
-            sampleBin->releaseRingBuffer (*ring);
-            return false;
-        }
-
-        state.ringBuffer = ring;
-        state.ringFrames = ring->getFrames();
-        state.ringSpan = 2 * half;
-        state.ringHalf = half;
-        state.loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
-        state.ringGeneration = ring->getGeneration();
-        state.lateLoads = &sampleBin->lateLoads;
-        state.offline = sampleBin->isOfflineRendering();
-        state.framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
         state.length = sample->lengthInFrames;
     }
     else
@@ -412,11 +256,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     }
 
     if (state.ringBuffer != nullptr)
-    {
-        // A note that starts past the preloaded part wants the block it starts in at once.
-        const auto start = state.wholeFrame();
-        state.nextBlock = start < state.framesInMemory ? 0 : (int) ((start - state.framesInMemory) / state.ringHalf);
-    }
+        state.startAt (state.wholeFrame());
 
     return true;
 }
@@ -488,9 +328,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
     // The sound's pan comes from the configuration unchecked; beyond the ends it would turn one
     // side's phase over.
-    const auto pan = juce::jlimit (-1.0f, 1.0f, config.pan);
-    soundPanLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
-    soundPanRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    soundPan = zp::VoiceOutput::Pan::of (config.pan);
     envelope.startEnvelope ((float) getSampleRate());
     context.offsetOverride = -1.0f;
     releaseOverride = -1.0f;
@@ -524,16 +362,8 @@ void XFadeSamplerVoice::stopNow() noexcept
 
 void XFadeSamplerVoice::releaseRings() noexcept
 {
-    // Each ring goes back exactly once: a second stop must not hand back a ring that another
-    // voice has taken in the meantime.
     for (auto& state : layerStates)
-    {
-        if (state.ringBuffer != nullptr && sampleBin != nullptr)
-            sampleBin->releaseRingBuffer (*state.ringBuffer);
-
-        state.ringBuffer = nullptr;
-        state.ringFrames = nullptr;
-    }
+        state.releaseRing (sampleBin);
 }
 
 void XFadeSamplerVoice::pitchWheelMoved (int value)
@@ -648,60 +478,15 @@ void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
 
 void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 {
-    auto* ring = s.ringBuffer;
-
-    if (ring == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
+    if (s.ringBuffer == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
         return;
-
-    const auto preload = (std::int64_t) s.framesInMemory;
-    const auto half = (std::int64_t) s.ringHalf;
-    const auto current = s.wholeFrame();
 
     // The last frame this block reads (as a whole frame). A request fires whenever it comes
     // within A of the end of the block before, so a block that moves further than A cannot step
     // over a request and leave a half never loaded.
     const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
-    // Blocks already played past (a block that moved further than the ring holds) are not
-    // loaded any more: their frames were played as late.
-    if (current >= preload)
-        s.nextBlock = std::max (s.nextBlock, (int) ((current - preload) / half));
-
-    for (;;)
-    {
-        const auto block = s.nextBlock;
-        const auto start = preload + (std::int64_t) block * half;
-
-        if (start >= s.length || last <= start - s.loadAhead)
-            return;
-
-        // Block b goes into the half that holds block b - 2. While this block still plays that
-        // one, the load must wait for a later block: its frames come late, but no later block
-        // is ever skipped.
-        if (block >= 2 && current < preload + (std::int64_t) (block - 1) * half)
-            return;
-
-        const auto target = block & 1;
-        const auto numFrames = (int) std::min (half, (std::int64_t) s.length - start);
-        SampleLoader::Request request;
-        request.sample = s.sample;
-        request.ring = ring;
-        request.destinationOffset = target * (int) half;
-        request.startFrame = (int) start;
-        request.numFrames = numFrames;
-        request.block = block;
-        request.generation = s.ringGeneration;
-
-        // A full queue means the loader is far behind: the block is asked for again on the
-        // next render rather than skipped.
-        if (! loader->queue (request))
-            return;
-
-        if (sampleBin != nullptr)
-            sampleBin->loadsQueued.fetch_add (1, std::memory_order_relaxed);
-
-        ++s.nextBlock;
-    }
+    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.length);
 }
 
 //==============================================================================
@@ -922,9 +707,7 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
         return false;
     }
 
-    const auto numChannels = outputBuffer.getNumChannels();
-
-    if (numChannels < 1 || numSamples <= 0)
+    if (numSamples <= 0)
         return false;
 
     // Parameters are read once per block: changes take effect at block boundaries.
@@ -932,14 +715,12 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
     const auto gainIndex = sound->getLayerGainIndex();
     const auto layerGain = gainIndex >= 0 ? p.layerGainDb[(size_t) gainIndex]->get() : 1.0f;
     const auto gain = layerGain * p.gain->get() * context.keyGroup.gain * context.keyGroup.bevelFactor;
-    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan->get() + context.keyGroup.pan);
-    const auto panLeft = pan <= 0.0f ? 1.0f : 1.0f - pan;
-    const auto panRight = pan >= 0.0f ? 1.0f : 1.0f + pan;
-    out.gainLeft = soundGain * soundPanLeft * gain * panLeft;
-    out.gainRight = soundGain * soundPanRight * gain * panRight;
+    const auto pan = zp::VoiceOutput::Pan::of (p.pan->get() + context.keyGroup.pan);
+
+    if (! out.output.begin (outputBuffer, startSample, soundGain, soundPan, gain, pan))
+        return false;
+
     out.rate = (float) getSampleRate();
-    out.left = outputBuffer.getWritePointer (0, startSample);
-    out.right = numChannels > 1 ? outputBuffer.getWritePointer (1, startSample) : nullptr;
 
     if (streamingOn)
         requestStreamingLoads (numSamples);
@@ -957,12 +738,7 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
     // does not produce the sample where it finishes.
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
 
-    if (out.right != nullptr && constant)
-        addStereoSteady (mix.data(), mixWeight, constantLevel, out.gainLeft, out.gainRight, out.left, out.right, count);
-    else if (out.right != nullptr)
-        addStereo (mix.data(), levels.data(), mixWeight, out.gainLeft, out.gainRight, out.left, out.right, count);
-    else
-        addMono (mix.data(), levels.data(), constant, constantLevel, mixWeight, out.gainLeft, out.gainRight, out.left, count);
+    out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
 
     if (count < n || layersEnd >= 0)
     {
@@ -970,11 +746,7 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
         return false;
     }
 
-    out.left += n;
-
-    if (out.right != nullptr)
-        out.right += n;
-
+    out.output.advance (n);
     return true;
 }
 

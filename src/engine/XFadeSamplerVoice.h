@@ -3,6 +3,8 @@
 #include "EngineConstants.h"
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
+#include "StreamedFrameReader.h"
+#include "VoiceOutput.h"
 
 #include "samplebin/SampleFrames.h"
 
@@ -15,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-class DfdRingBuffer;
 struct PluginParameters;
 struct SampleEntry;
 namespace zp { struct SampleLoop; }
@@ -24,8 +25,9 @@ class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
 
-/** The playing state of one velocity layer of a note. */
-struct LayerState
+/** The playing state of one velocity layer of a note; its frames are read through the
+    StreamedFrameReader it is (from memory, and for a streamed sample from its ring). */
+struct LayerState : zp::StreamedFrameReader
 {
     /** Read position in frames, in fixed point with 32 fraction bits. Adding a step is exact, so
         a long note keeps its pitch (in float, every step rounds to the position's own precision,
@@ -36,33 +38,15 @@ struct LayerState
     float increment = 1.0f;         ///< frames advanced per output sample
     float layerGain = 1.0f;         ///< the layer's own gain (linear)
     float weight = 1.0f;            ///< cross-fade weight
-    const void* frames = nullptr;   ///< the frames held in memory, stored as `format`
-    zp::SampleFrames::Format format = zp::SampleFrames::Format::float32;
     bool playing = false;           ///< not yet at its end
     float velocityRangeFrom = 0.0f;
     float velocityRangeTo = 0.0f;
     float xFadeVelocityTo = 0.0f;
-    SampleEntry* sample = nullptr;
-    DfdRingBuffer* ringBuffer = nullptr;  ///< the ring a streamed layer plays from, else null
 
     /** The loop the layer plays (frames then point at its rendered frames), null once it plays
         straight on. */
     const zp::SampleLoop* loop = nullptr;
     bool leaveLoop = false;         ///< a sustain loop whose note was released
-
-    /** Frames of the sample held in memory: all of a whole sample, the preloaded start (P) of a
-        streamed one. Frames from here on come from the ring. */
-    int framesInMemory = 0;
-    const void* ringFrames = nullptr;   ///< the ring's frames, stored as ringFormat
-    zp::SampleFrames::Format ringFormat = zp::SampleFrames::Format::float32;
-    int ringSpan = 0;               ///< two ring halves (2L), in frames
-    int ringHalf = 0;               ///< frames per ring half and per loaded block (L)
-    int loadAhead = 0;              ///< A: a block is asked for this many frames before it is needed
-    int nextBlock = 0;              ///< the first ring block not yet asked for
-    std::uint32_t ringGeneration = 0;
-    bool offline = false;           ///< frames not loaded yet are read from the mapping
-    mutable int lastLateBlock = -1; ///< the last block counted as late
-    std::atomic<std::uint64_t>* lateLoads = nullptr;
 
     /** Samples the layer can play from here without reaching its last frame (a cached bound,
         0 when it must be worked out again). */
@@ -86,45 +70,6 @@ struct LayerState
     {
         return (std::uint64_t) (std::min ((double) increment, 1073741824.0) * fixedOne + 0.5);
     }
-
-    /** Frame j of the sample (j >= 0): from memory, or for a streamed layer past the preloaded
-        start from the ring, where the streaming job puts frame P + b*L + r of block b at
-        (b mod 2) * L + r. A half is read only once the loader has marked it as holding the
-        block wanted for this note's generation of the ring. */
-    float frame (std::int64_t j) const noexcept
-    {
-        if (j < framesInMemory)
-            return storedFrame (frames, format, j);
-
-        const auto offset = j - framesInMemory;
-        const auto block = (int) (offset / ringHalf);
-        const auto half = block & 1;
-
-        if (ringBuffer != nullptr && halfHolds (half, block))
-            return storedFrame (ringFrames, ringFormat, half * ringHalf + (int) (offset % ringHalf));
-
-        return frameNotLoaded (j, block);
-    }
-
-    /** Value i of frames stored as the format, as the float a full-width decode gives. */
-    static float storedFrame (const void* values, zp::SampleFrames::Format f, std::int64_t i) noexcept
-    {
-        switch (f)
-        {
-            case zp::SampleFrames::Format::int8:  return zp::storedToFloat (static_cast<const std::int8_t*> (values)[i]);
-            case zp::SampleFrames::Format::int16: return zp::storedToFloat (static_cast<const std::int16_t*> (values)[i]);
-            case zp::SampleFrames::Format::float32:
-            default:                          return static_cast<const float*> (values)[i];
-        }
-    }
-
-    /** Whether the ring's half holds this block, loaded for this note (acquire: its frames are
-        then complete). */
-    bool halfHolds (int half, int block) const noexcept;
-
-    /** A frame whose block has not arrived: read from the mapping offline, else silence, counted
-        once per block as a late load. */
-    float frameNotLoaded (std::int64_t j, int block) const noexcept;
 };
 
 /** Plays one note of an XFadeSamplerSound: every velocity layer at once, each from the sample its
@@ -165,7 +110,7 @@ public:
 
     /** Clears the per-note values and takes the note's context; the sampler calls it before it
         starts this voice. */
-    void setNoteContext (const NoteContext&) noexcept;
+    void setNoteContext (const zp::NoteContext&) noexcept;
 
     /** Makes room for this many layer states so that later notes never allocate. */
     void reserveLayerStates (int numLayers);
@@ -178,7 +123,7 @@ public:
 
     //==============================================================================
     XFadeSamplerSound* getSound() const noexcept { return sound; }
-    const NoteContext& getNoteContext() const noexcept { return context; }
+    const zp::NoteContext& getNoteContext() const noexcept { return context; }
     int getLayerIndex() const noexcept { return layerIndex; }
     int getNote() const noexcept { return note; }
     float getVelocity() const noexcept { return velocity; }
@@ -202,9 +147,8 @@ public:
 private:
     struct BlockOutput
     {
-        float gainLeft = 0.0f, gainRight = 0.0f, rate = 44100.0f;
-        float* left = nullptr;
-        float* right = nullptr;
+        zp::VoiceOutput output;
+        float rate = 44100.0f;
     };
 
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
@@ -230,7 +174,7 @@ private:
     SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;
-    NoteContext context;
+    zp::NoteContext context;
     int note = -1;
     int pitchKey = 0;
     float velocity = 0.0f;
@@ -238,8 +182,7 @@ private:
     std::vector<LayerState> layerStates;
     int playingLayers = 0;
     float soundGain = 1.0f;
-    float soundPanLeft = 1.0f;
-    float soundPanRight = 1.0f;
+    zp::VoiceOutput::Pan soundPan;
     float velocityGain = 1.0f;
     int firstActiveLayer = 0;
     int lastActiveLayer = 0;

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <vector>
 
-using zp::storedToFloat;
-
-using namespace InterpolationKernels;
+using namespace zp::InterpolationKernels;
 
 namespace
 {
