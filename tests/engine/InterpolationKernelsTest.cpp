@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+using zp::storedToFloat;
 using namespace zp::InterpolationKernels;
 
 namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+using zp::SampleFrames;
 using zp::StreamedFrameReader;
 
 namespace
