@@ -53,6 +53,10 @@ cat > "$config/config" <<XML
 XML
 
 # Headless, Ardour only reads its plug-in cache; its own scanners fill it (as its GUI would).
+# Ardour takes a cache entry as stale when it is older than the module, and the scanners stamp
+# their entries in whole seconds: a module copied in the same second as its scan would be
+# skipped now and then. The copies are dated back a minute.
+find "$out/vst" "$out/vst3" -exec touch -d '-1 minute' {} +
 scanners=/usr/lib/ardour7
 HOME="$home" LD_LIBRARY_PATH="$scanners" "$scanners/ardour-vst3-scanner" -f "$out/vst3/Zantor_Perkal.vst3" > "$out/scan.log" 2>&1
 HOME="$home" LD_LIBRARY_PATH="$scanners" "$scanners/ardour-vst-scanner" -f "$out/vst/libZantor_Perkal.so" >> "$out/scan.log" 2>&1
