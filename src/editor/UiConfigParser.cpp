@@ -39,10 +39,15 @@ juce::Colour colourAttribute (const juce::XmlElement& e, const char* name, const
     return juce::Colour (parseColourText (stringAttribute (e, name, defaultText)));
 }
 
-/** Installs a strip when the picture exists, the frame size is positive and the picture has rows. */
+/** Frames beyond this side are no layout's and would overflow the renderer's pixel arithmetic. */
+constexpr int maxFrameSide = 1 << 15;
+
+/** Installs a strip when the picture exists, the frame size is positive and not absurd, and the
+    picture has rows. */
 bool canCutStrip (const juce::Image* picture, int frameWidth, int frameHeight)
 {
-    return picture != nullptr && frameWidth > 0 && frameHeight > 0 && picture->isValid() && picture->getHeight() > 0;
+    return picture != nullptr && frameWidth > 0 && frameHeight > 0 && frameWidth <= maxFrameSide
+           && frameHeight <= maxFrameSide && picture->isValid() && picture->getHeight() > 0;
 }
 
 /** Gives the strip its double-size variant ("name@2x") when the container has one of exactly

@@ -147,15 +147,19 @@ TEST (UiConfigParser, EdgeCases)
               ASSERT_NE (c.findLookAndFeel ("default")->getSliderStrip(), nullptr);
               EXPECT_EQ (c.findLookAndFeel ("default")->getSliderStrip()->getNumFrames(), 0);
           } },
-        { "missing picture or zero size: no strip",
+        { "missing picture, zero or absurd size: no strip",
           doc ("<UI><LookAndFeels><LookAndFeel name='a' sliderImage='nope' rotarySliderWidth='40' rotarySliderHeight='40'/>"
                "<LookAndFeel name='b' sliderImage='knob' rotarySliderWidth='0' rotarySliderHeight='40' toggleImage='toggle'/>"
+               "<LookAndFeel name='c' sliderImage='knob' rotarySliderWidth='777777777716' rotarySliderHeight='16' "
+               "toggleImage='toggle' toggleButtonWidth='40000'/>"
                "</LookAndFeels></UI>"),
           [] (const UiConfig& c)
           {
               EXPECT_EQ (c.findLookAndFeel ("a")->getSliderStrip(), nullptr);
               EXPECT_EQ (c.findLookAndFeel ("b")->getSliderStrip(), nullptr);
               EXPECT_EQ (c.findLookAndFeel ("b")->getToggleStrip(), nullptr);
+              EXPECT_EQ (c.findLookAndFeel ("c")->getSliderStrip(), nullptr);
+              EXPECT_EQ (c.findLookAndFeel ("c")->getToggleStrip(), nullptr);
           } },
         { "colours: hash sign, defaults, black editor background",
           doc ("<UI><LookAndFeels><LookAndFeel comboBoxBackgroundColour='#80ff0000' popupMenuBackgroundColour='ff00ff00' "
