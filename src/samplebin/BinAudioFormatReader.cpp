@@ -57,25 +57,12 @@ bool BinAudioFormatReader::readSamples (int* const* destSamples, int numDestChan
         return true;
     }
 
-    const int framesPerChunk = scratchBytes / frameBytes;
-    const auto startByte = (juce::int64) entry->dataOffset + startSampleInFile * frameBytes;
-    const bool positioned = startByte >= 0 && stream->setPosition (startByte);
-
-    while (numSamples > 0)
+    readInChunks (startSampleInFile, numSamples, [&] (const std::uint8_t* bytes, int chunk)
     {
-        const int chunk = juce::jmin (numSamples, framesPerChunk);
-        const int wanted = chunk * frameBytes;
-        const int got = positioned ? juce::jmax (0, stream->read (scratch.data(), wanted)) : 0;
-
-        if (got < wanted)
-            std::memset (scratch.data() + got, 0, (size_t) (wanted - got));
-
-        BinSampleDecoder::decodeFrames (scratch.data(), (int) bitsPerSample, (int) numChannels,
+        BinSampleDecoder::decodeFrames (bytes, (int) bitsPerSample, (int) numChannels,
                                         destSamples, numDestChannels, startOffsetInDestBuffer, chunk);
-
         startOffsetInDestBuffer += chunk;
-        numSamples -= chunk;
-    }
+    });
 
     return true;
 }
@@ -104,6 +91,20 @@ void BinAudioFormatReader::readStored (SampleFrames& dest, int destStart, juce::
         return;
     }
 
+    readInChunks (startFrame, numFrames, [&] (const std::uint8_t* bytes, int chunk)
+    {
+        for (int ch = 0; ch < dest.getNumChannels(); ++ch)
+            BinSampleDecoder::decodeStored (bytes, (int) bitsPerSample, (int) numChannels, ch,
+                                            static_cast<char*> (dest.getWritePointer (ch)) + (size_t) destStart * (size_t) width,
+                                            chunk);
+        destStart += chunk;
+    });
+}
+
+template <typename Decode>
+void BinAudioFormatReader::readInChunks (juce::int64 startFrame, int numFrames, Decode&& decode)
+{
+    const int frameBytes = entry->getBytesPerFrame();
     const int framesPerChunk = scratchBytes / frameBytes;
     const auto startByte = (juce::int64) entry->dataOffset + startFrame * frameBytes;
     const bool positioned = startFrame >= 0 && startByte >= 0 && stream->setPosition (startByte);
@@ -117,12 +118,7 @@ void BinAudioFormatReader::readStored (SampleFrames& dest, int destStart, juce::
         if (got < wanted)
             std::memset (scratch.data() + got, 0, (size_t) (wanted - got));
 
-        for (int ch = 0; ch < dest.getNumChannels(); ++ch)
-            BinSampleDecoder::decodeStored (scratch.data(), (int) bitsPerSample, (int) numChannels, ch,
-                                            static_cast<char*> (dest.getWritePointer (ch)) + (size_t) destStart * (size_t) width,
-                                            chunk);
-
-        destStart += chunk;
+        decode (scratch.data(), chunk);
         numFrames -= chunk;
     }
 }

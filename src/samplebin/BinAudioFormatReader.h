@@ -37,6 +37,11 @@ public:
     void readStored (zp::SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames);
 
 private:
+    /** Reads numFrames frames from startFrame through the scratch buffer, a chunk at a time, and
+        hands each chunk's bytes to decode (bytes, frames); bytes the file does not have read as zero. */
+    template <typename Decode>
+    void readInChunks (juce::int64 startFrame, int numFrames, Decode&& decode);
+
     juce::InputStream* stream;
     const SampleEntry* entry;
     std::array<std::uint8_t, (size_t) scratchBytes> scratch {};
