@@ -5,6 +5,9 @@
 
 #include "lib/OfflineRenderer.h"
 
+#include "demo/DemoLayout.h"
+#include "demo/DemoPictures.h"
+
 #include "samplebin/SampleBin.h"
 
 #include "support/AudioAnalysis.h"
@@ -12,6 +15,8 @@
 #include "support/SoundFontBuilder.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -201,5 +206,102 @@ TEST (ImportCommand, FailuresSayWhatIsWrong)
         EXPECT_EQ (r.exitCode, 1) << c.command.joinIntoString (" ") << "\n" << r.output;
         EXPECT_TRUE (r.output.contains (c.expected)) << c.command.joinIntoString (" ") << "\n" << r.output;
         EXPECT_FALSE (juce::File (out).exists()) << "nothing is written on a failure";
+    }
+}
+
+TEST (ImportCommand, AFolderThatHoldsFilesIsOnlyWrittenIntoWithForce)
+{
+    TempFolder temp;
+    const auto font = writeFont (temp).getFullPathName();
+    const auto out = temp.getChildFile ("out.bin");
+    const auto folder = temp.getChildFile ("folder");
+    const auto own = folder.getChildFile ("notes.txt");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        bool force;
+        int exitCode;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "no folder yet", [&] { folder.deleteRecursively(); }, false, 0, "imported 2 patches" },
+        { "an empty folder", [&] { folder.deleteRecursively(); folder.createDirectory(); }, false, 0, "imported 2 patches" },
+        { "a folder holding a file", [&] { folder.deleteRecursively(); folder.createDirectory(); own.replaceWithText ("mine"); }, false, 1,
+          "is not empty (use --force to write into it)" },
+        { "a folder holding a file, forced", [&] { folder.deleteRecursively(); folder.createDirectory(); own.replaceWithText ("mine"); }, true, 0,
+          "imported 2 patches" },
+        { "a file where the folder goes", [&] { folder.deleteRecursively(); folder.replaceWithText ("mine"); }, true, 1, "is a file, not a folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.prepare();
+        out.deleteFile();
+        juce::StringArray command { ZP_BIN_TOOL, "import", font, out.getFullPathName(), "--quiet", "--folder=" + folder.getFullPathName() };
+
+        if (c.force)
+            command.add ("--force");
+
+        const auto r = run (command);
+        EXPECT_EQ (r.exitCode, c.exitCode) << c.what << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.expected)) << c.what << "\n" << r.output;
+        EXPECT_EQ (out.existsAsFile(), c.exitCode == 0) << c.what << ": nothing is written on a failure";
+
+        if (c.exitCode == 0)
+            expectFolderPacksInto (folder, out, temp);
+
+        if (own.existsAsFile())
+        {
+            EXPECT_EQ (own.loadFileAsString(), "mine") << c.what << ": the user's own file stays";
+        }
+    }
+}
+
+TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
+{
+    // The imported editor is the demo's under the instrument's name, without the demo's note on
+    // its own sound sets; the note on the keys that switch sound sets stays only where keys do.
+    TempFolder temp;
+    tools_test::writeAudio (temp.getChildFile ("tone.wav"), { testsupport::storedSine (440.0, 44100, 4410) }, 44100, 16);
+
+    struct Case
+    {
+        const char* what;
+        const char* sfz;
+        bool switches;
+    };
+
+    const Case cases[] = {
+        { "no key switches", "<region> sample=tone.wav key=60\n", false },
+        { "key switches", "<group> sw_lokey=24 sw_hikey=25 key=62\n<region> sw_last=24 sample=tone.wav\n<region> sw_last=25 sample=tone.wav\n", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto sfz = temp.getChildFile ("Organ.sfz");
+        sfz.replaceWithText (c.sfz);
+        const auto container = temp.getChildFile ("out.bin");
+        const auto r = run ({ ZP_BIN_TOOL, "import", sfz.getFullPathName(), container.getFullPathName(), "--quiet" });
+        ASSERT_EQ (r.exitCode, 0) << c.what << "\n" << r.output;
+
+        auto expected = DemoLayout::create();
+        auto& captions = expected.captions;
+        const auto aboutSoundSets = [&] (const DemoLayout::Caption& caption)
+        {
+            return caption.text.containsIgnoreCase ("piano")
+                || (! c.switches && (caption.text.containsIgnoreCase ("keys switch") || caption.text.containsIgnoreCase ("sound sets")));
+        };
+        const auto before = captions.size();
+        captions.erase (std::remove_if (captions.begin(), captions.end(), aboutSoundSets), captions.end());
+        ASSERT_EQ (before - captions.size(), c.switches ? 1u : 3u) << c.what << ": the demo's notes are where they were";
+        expected.subtitle = "Organ";
+
+        const auto scan = ContainerScan::of (container);
+        const auto* background = scan.findLast (ContainerScan::Kind::background);
+        ASSERT_NE (background, nullptr) << c.what;
+        EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), DemoPictures::toPng (DemoPictures::background (expected)))) << c.what;
     }
 }

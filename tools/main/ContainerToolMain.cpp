@@ -102,11 +102,12 @@ void extract (const juce::ArgumentList& args)
 }
 void importInstrument (const juce::ArgumentList& args)
 {
-    checkOptions (args, { "--preset", "--folder", "--report", "--quiet" });
-    const auto files = need (args, 2, "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]");
+    checkOptions (args, { "--preset", "--folder", "--force", "--report", "--quiet" });
+    const auto files = need (args, 2, "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR [--force]] [--report=FILE] [--quiet]");
 
     InstrumentImporter::Options options;
     options.showProgress = ! args.containsOption ("--quiet");
+    options.overwrite = args.containsOption ("--force");
 
     // --preset may be given several times.
     for (int i = 0; i < args.size(); ++i)
@@ -146,37 +147,38 @@ int main (int argc, char* argv[])
                             "zp-bin: instrument containers (Zantor_Perkal.bin) for the Zantor_Perkal sample player\n\n"
                             "Usage: zp-bin <command> ...",
                             false);
-        app.addCommand ({ "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
-                          "Packs setup.xml, pictures and audio files (WAV, AIFF, FLAC, Ogg) into a container.",
-                          "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
-                          "(subfolders too), samples named after their files; a folder with a pack.xml manifest, or\n"
-                          "a manifest given directly, packs what the manifest lists. --channel takes one channel of\n"
-                          "(or mixes) files that are not mono; --bits stores at another depth than the source's.\n"
-                          "A file's loop is kept: a WAV smpl loop as continuous, an AIFF sustain loop as sustain;\n"
-                          "loop=\"none|continuous|sustain\" and crossfade=\"FRAMES\" on a manifest's Sample or Samples\n"
-                          "change that.",
-                          pack });
-        app.addCommand ({ "list", "list <container.bin>",
-                          "Lists entries, pictures, the configuration's size and every sample with its loop.", {}, list });
-        app.addCommand ({ "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
-                          "Checks the configuration and every patch; exits non-zero when a patch cannot activate.",
-                          "Reports parse errors with line and column, and per patch missing samples, sounds on no key,\n"
-                          "layers outside 0 to 3, key groups beyond the twelfth, and loops outside their sample, ending\n"
-                          "before they start or with a cross-fade longer than the audio before them; then activates\n"
-                          "every patch in the processor and plays a note per sound. --strict also fails on warnings\n"
-                          "(exit code 2).",
-                          verify });
-        app.addCommand ({ "extract", "extract <container.bin> <folder> [--force] [--quiet]",
-                          "Writes the samples as WAV files (each loop in its smpl chunk), setup.xml, the pictures and\n"
-                          "a pack.xml manifest (with each loop's mode and cross-fade where a WAV file cannot say them).", {}, extract });
+        addCommandWithHelp (app, { "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
+                                   "Packs setup.xml, pictures and audio files (WAV, AIFF, FLAC, Ogg) into a container.",
+                                   "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
+                                   "(subfolders too), samples named after their files; a folder with a pack.xml manifest, or\n"
+                                   "a manifest given directly, packs what the manifest lists. --channel takes one channel of\n"
+                                   "(or mixes) files that are not mono; --bits stores at another depth than the source's.\n"
+                                   "A file's loop is kept: a WAV smpl loop as continuous, an AIFF sustain loop as sustain;\n"
+                                   "loop=\"none|continuous|sustain\" and crossfade=\"FRAMES\" on a manifest's Sample or Samples\n"
+                                   "change that.",
+                                   pack });
+        addCommandWithHelp (app, { "list", "list <container.bin>",
+                                   "Lists entries, pictures, the configuration's size and every sample with its loop.", {}, list });
+        addCommandWithHelp (app, { "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
+                                   "Checks the configuration and every patch; exits non-zero when a patch cannot activate.",
+                                   "Reports parse errors with line and column, and per patch missing samples, sounds on no key,\n"
+                                   "layers outside 0 to 3, key groups beyond the twelfth, and loops outside their sample, ending\n"
+                                   "before they start or with a cross-fade longer than the audio before them; then activates\n"
+                                   "every patch in the processor and plays a note per sound. --strict also fails on warnings\n"
+                                   "(exit code 2).",
+                                   verify });
+        addCommandWithHelp (app, { "extract", "extract <container.bin> <folder> [--force] [--quiet]",
+                                   "Writes the samples as WAV files (each loop in its smpl chunk), setup.xml, the pictures and\n"
+                                   "a pack.xml manifest (with each loop's mode and cross-fade where a WAV file cannot say them).", {}, extract });
 
-        app.addCommand ({ "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR] [--report=FILE] [--quiet]",
-                          "Imports a SoundFont 2 or SFZ instrument: each preset becomes a patch.",
-                          "All presets by default, or those named (by name or bank:program; the option repeats).\n"
-                          "--folder also writes the instrument as a folder (setup.xml, pictures, WAV files and a\n"
-                          "pack.xml) that zp-bin pack turns into the same container, for refining by hand.\n"
-                          "What does not map is printed as warnings and, with --report, written to a file.",
-                          importInstrument });
+        addCommandWithHelp (app, { "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR [--force]] [--report=FILE] [--quiet]",
+                                   "Imports a SoundFont 2 or SFZ instrument: each preset becomes a patch.",
+                                   "All presets by default, or those named (by name or bank:program; the option repeats).\n"
+                                   "--folder also writes the instrument as a folder (setup.xml, pictures, WAV files and a\n"
+                                   "pack.xml) that zp-bin pack turns into the same container, for refining by hand; a folder\n"
+                                   "that is not empty is only written into with --force.\n"
+                                   "What does not map is printed as warnings and, with --report, written to a file.",
+                                   importInstrument });
 
         app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)
         {

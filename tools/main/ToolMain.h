@@ -84,6 +84,21 @@ inline juce::StringArray positionalArguments (const juce::ArgumentList& args, in
     return out;
 }
 
+/** Adds a command that, given --help or -h among its arguments, prints its usage and long
+    description instead of running. */
+inline void addCommandWithHelp (juce::ConsoleApplication& app, juce::ConsoleApplication::Command command)
+{
+    command.command = [&app, details = command, run = command.command] (const juce::ArgumentList& args)
+    {
+        if (args.containsOption ("--help|-h"))
+            app.printCommandDetails (args, details);
+        else
+            run (args);
+    };
+
+    app.addCommand (std::move (command));
+}
+
 /** Fails unless only the given options (without their values) were used. */
 inline void checkOptions (const juce::ArgumentList& args, const juce::StringArray& known)
 {

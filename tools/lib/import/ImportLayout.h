@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/DemoLayout.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -16,9 +18,14 @@ struct ImportLayout
         juce::MemoryBlock png;
     };
 
+    /** The demo's layout under the instrument's name, without the demo's notes on its own sound
+        sets, and without the note on key switches unless the instrument has some. */
+    static DemoLayout layout (const std::string& instrumentName, bool withKeyswitches);
+
     /** Appends the UI and Infos sections to an Instrument element. */
     static void addTo (juce::XmlElement& root, const std::string& instrumentName, const juce::StringArray& infoLines);
 
-    /** The pictures those sections name, the background first. */
-    static std::vector<Picture> pictures (const std::string& instrumentName);
+    /** The pictures those sections name, the background first; its notes say what the key
+        switches do when a patch has some. */
+    static std::vector<Picture> pictures (const std::string& instrumentName, bool withKeyswitches);
 };

@@ -202,6 +202,18 @@ std::vector<int> InstrumentImporter::choosePresets (const import::Instrument& in
 InstrumentImporter::Result InstrumentImporter::run (const juce::File& source, const juce::File& output, const Options& options)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    // Before anything is read or written: a folder of the user's own work is not written over
+    // unless asked to.
+    if (const auto& folder = options.folder; folder != juce::File())
+    {
+        if (folder.existsAsFile())
+            throw ToolError (folder.getFullPathName() + ": is a file, not a folder");
+
+        if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0 && ! options.overwrite)
+            throw ToolError (folder.getFullPathName() + ": is not empty (use --force to write into it)");
+    }
+
     const auto instrument = read (source);
     const auto chosen = choosePresets (instrument, options.presets);
 
@@ -222,7 +234,7 @@ InstrumentImporter::Result InstrumentImporter::run (const juce::File& source, co
     for (const auto& s : mapped.samples)
         totalFrames += s.end - s.start;
 
-    const auto pictures = ImportLayout::pictures (instrument.name);
+    const auto pictures = ImportLayout::pictures (instrument.name, mapped.hasKeyswitches);
     ConsoleProgress progress ("importing", totalFrames * (options.folder != juce::File() ? 2 : 1), options.showProgress);
 
     if (options.folder != juce::File())

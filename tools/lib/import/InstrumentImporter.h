@@ -14,6 +14,7 @@ public:
     {
         juce::StringArray presets;   ///< names or BANK:PROGRAM; empty for all
         juce::File folder;           ///< also write the editable folder here (unset: no folder)
+        bool overwrite = false;      ///< write into a folder that is not empty
         juce::File report;           ///< also write the report here (unset: none)
         bool showProgress = true;
     };
@@ -29,7 +30,8 @@ public:
     };
 
     /** Runs the whole import; throws ToolError on a failure that leaves nothing usable (a file
-        that is not an instrument, a preset that is not there, an output that cannot be written). */
+        that is not an instrument, a preset that is not there, an output that cannot be written,
+        a folder that holds files already unless overwrite is set). */
     static Result run (const juce::File& source, const juce::File& output, const Options& options);
 
     /** The source read into the model: SF2 by content, SFZ by the extension. */

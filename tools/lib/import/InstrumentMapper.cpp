@@ -731,6 +731,7 @@ private:
         if (switchKeys.empty())
             return;
 
+        result.hasKeyswitches = true;
         int lo = switchKeys.front(), hi = switchKeys.back();
 
         for (const auto& p : placed)

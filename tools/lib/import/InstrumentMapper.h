@@ -54,6 +54,7 @@ public:
         juce::StringArray report;      ///< what does not map, per patch ("patch \"X\": ...")
         juce::StringArray summary;     ///< one line per patch: zones, sounds, key groups
         int numPatches = 0;
+        bool hasKeyswitches = false;   ///< a patch selects sound sets with keys
     };
 
     /** Maps the presets at the given indexes of `instrument.presets`, in that order. */
