@@ -112,7 +112,7 @@ void SampleLoader::run()
         {
         }
 
-        wake.wait (-1);
+        wake.wait();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Semaphore.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -16,9 +18,8 @@ struct SampleEntry;
 
     Voices queue requests from the audio thread into a fixed array behind an AbstractFifo (one
     producer, the audio thread; one consumer, the loader's thread) and wake the thread with a
-    WaitableEvent, whose lock is only ever held for the moment it takes to set or test its flag.
-    Queueing neither allocates nor waits: a full queue refuses the request and the voice asks
-    again on its next block.
+    semaphore, whose signal takes no lock. Queueing neither allocates, locks nor waits: a full
+    queue refuses the request and the voice asks again on its next block.
 
     A request carries everything the load needs by value, including the generation of the ring's
     holder that asked; one whose ring has changed hands since is dropped unread. As one thread
@@ -85,7 +86,9 @@ private:
         thread. */
     juce::CriticalSection consumerLock;
 
-    juce::WaitableEvent wake;
+    /** One signal per queued request (and per resume or stop); the loader serves everything
+        queued each time it wakes, so signals left over only wake it to find nothing. */
+    zp::Semaphore wake;
 
     /** Where waitUntilIdle waits; the loader takes the mutex only to notify, never the audio
         thread, and any number of threads may wait at once. */
