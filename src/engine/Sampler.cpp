@@ -405,9 +405,8 @@ void Sampler::retrigger (int midiChannel)
         return;
 
     retriggerRecords.clear();
-    // The one thing the audio thread allocates: the line is built and logged as the held notes
-    // are struck again, so a log shows it in its place among the host's other lines.
-    juce::Logger::writeToLog ("\nTO RETRIGGER  nVoices=" + juce::String (voices.size()));
+    // Writing the line would allocate and may block: it is only noted here.
+    retriggerLog->noteRetrigger (voices.size());
 
     auto& p = *parameters;
 

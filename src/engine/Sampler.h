@@ -2,6 +2,7 @@
 
 #include "NoteContext.h"
 #include "PitchWheel.h"
+#include "RetriggerLog.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,7 +33,8 @@ struct RetriggerRecord
     modes, all steered by the host parameters and the active patch.
 
     Every handler runs on the audio thread under the synthesiser's lock and allocates nothing;
-    the one exception is the St Retrigger diagnostic line written to the logger.
+    the St Retrigger diagnostic line is only noted in the retrigger log, which another thread
+    writes.
 */
 class Sampler : public juce::Synthesiser
 {
@@ -69,6 +71,11 @@ public:
 
     /** Restarts the held notes of the channel a whole number of semitones away (St Retrigger). */
     void retrigger (int midiChannel);
+
+    /** Where retriggers are noted: the sampler's own log unless the owner shares one among its
+        samplers. Set it before the sampler plays; the log must outlive its use here. */
+    void setRetriggerLog (zp::RetriggerLog* log) noexcept { retriggerLog = log != nullptr ? log : &ownRetriggerLog; }
+    zp::RetriggerLog& getRetriggerLog() noexcept { return *retriggerLog; }
 
     /** Wheel position to whole semitones (truncated toward zero) for a wheel range. */
     static int wheelToSemitones (int wheelValue, int rangeSemitones) noexcept;
@@ -109,6 +116,8 @@ private:
     int currentSemitones = 0;
     int previousSemitones = 0;
     std::vector<RetriggerRecord> retriggerRecords;
+    zp::RetriggerLog ownRetriggerLog;
+    zp::RetriggerLog* retriggerLog = &ownRetriggerLog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sampler)
 };

@@ -55,10 +55,11 @@ const juce::String SimpleSamplerComponentAudioProcessor::getName() const
     return "Zantor_Perkal";
 }
 
-void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int)
+void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     // Hosts do not render while they prepare; patches built later take the rate from here.
     const juce::ScopedLock sl (activationLock);
+    hostMidi.reserve (maximumExpectedSamplesPerBlock);
 
     // A new rate ends every note and lifts the pedals, as the sampler does.
     if (playbackRate.exchange (sampleRate, std::memory_order_relaxed) != sampleRate)
@@ -92,7 +93,11 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         juce::FloatVectorOperations::clear (buffer.getWritePointer (channel), numSamples);
 
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    // The keyboard state and the sampler read a copy of the host's channel messages, to which
+    // the keyboard state adds the on-screen keyboard's notes: no message the host sends and no
+    // note injected has to grow a buffer or be copied onto the heap.
+    auto& events = hostMidi.copyChannelMessages (midi);
+    keyboardState.processNextMidiBuffer (events, 0, numSamples, true);
 
     programOfLastBlock.store (active != nullptr && active->config != nullptr ? active->program : -1,
                               std::memory_order_relaxed);
@@ -105,15 +110,6 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 
     auto& sampler = active->sampler;
 
-    if (active->serial != serialOfLastBlock)
-    {
-        serialOfLastBlock = active->serial;
-
-        for (int channel = 1; channel <= (int) sustainPedalsDown.size(); ++channel)
-            if (sustainPedalsDown[(size_t) channel - 1])
-                sampler.handleSustainPedal (channel, true);
-    }
-
     // Only code outside the processor holds this lock (a test pinning the patch it checks); the
     // audio thread does not wait for it.
     const juce::ScopedTryLock tryLock (sampler.getLock());
@@ -124,13 +120,24 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
         return;
     }
 
+    // The pedals go down on the new patch's sampler under the lock already held (they take it
+    // again); a block left silent above hands them on to the next one.
+    if (active->serial != serialOfLastBlock)
+    {
+        serialOfLastBlock = active->serial;
+
+        for (int channel = 1; channel <= (int) sustainPedalsDown.size(); ++channel)
+            if (sustainPedalsDown[(size_t) channel - 1])
+                sampler.handleSustainPedal (channel, true);
+    }
+
     // Offline the host does not wait for the loader: streamed frames that have not arrived are
     // read on the spot so the render is exact.
     sampleBin.setOfflineRendering (isNonRealtime());
-    sampler.renderNextBlock (buffer, midi, 0, numSamples);
+    sampler.renderNextBlock (buffer, events, 0, numSamples);
 
     if (active->config != nullptr)
-        followSustainPedals (midi);
+        followSustainPedals (events);
 
     // For the editor's status line; a relaxed store is enough for a number only shown.
     int sounding = 0;
@@ -202,6 +209,9 @@ void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<ActivePatch>
         const juce::ScopedLock sl (publishedPatchLock);
         publishedPatch = next != nullptr ? next->config : nullptr;
     }
+
+    if (next != nullptr)
+        next->sampler.setRetriggerLog (&retriggerLog);
 
     // Activation retires the playing patch before it builds the next one, so there is nothing
     // to take back here; should there be, it goes the same way.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ActivePatch.h"
+#include "HostMidi.h"
 #include "LoadingError.h"
 #include "PluginParameters.h"
+#include "RetriggerReporter.h"
 
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
@@ -93,6 +95,14 @@ public:
         (tests and tools pin a patch that way). A program change never takes that lock. */
     std::uint64_t getBlocksNotRendered() const noexcept { return blocksNotRendered.load (std::memory_order_relaxed); }
 
+    /** The St Retrigger lines noted by the audio thread; the message thread writes them to the
+        logger (a caller may write the pending ones at once with writePendingLines). */
+    zp::RetriggerLog& getRetriggerLog() noexcept { return retriggerLog; }
+
+    /** Channel messages of the host's left out because a block held more than there was room
+        for (the room follows the block size given to prepareToPlay). */
+    std::uint64_t getMidiEventsDropped() const noexcept { return hostMidi.getEventsDropped(); }
+
     /** Streamed blocks that arrived too late since the current patch was activated. */
     std::uint64_t getLateLoadsSinceActivation() const noexcept;
 
@@ -176,11 +186,16 @@ private:
     // of the next patch, as it did when one sampler played every patch.
     std::uint64_t serialOfLastBlock = 0;
     std::array<bool, 16> sustainPedalsDown {};
+    zp::HostMidi hostMidi;   // the audio thread's, sized by prepareToPlay
     std::atomic<std::uint64_t> lateLoadsAtActivation { 0 };
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs
     PluginParameters parameters;
     std::unique_ptr<SampleLoader> sampleLoader;
+
+    // Every published sampler notes its retriggers here; the reporter writes them out.
+    zp::RetriggerLog retriggerLog;
+    zp::RetriggerReporter retriggerReporter { retriggerLog };
 
     // After everything its voices point to, so that it goes first.
     Sampler idleSampler { &parameters };

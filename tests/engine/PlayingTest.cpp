@@ -3,6 +3,7 @@
 
 #include "support/AudioAnalysis.h"
 #include "support/LogCapture.h"
+#include "support/PendingMessages.h"
 #include "support/PlayingHarness.h"
 #include "support/TestInstrument.h"
 
@@ -120,8 +121,19 @@ TEST (Playing, StRetriggerRestartsTheNoteOnlyOnAWholeStep)
     EXPECT_NEAR (semitones (pitchAt (play, 0.25, 0.4)), 0.0, 0.01);
 
     play.wheel (9000).wait (0.3);
-    EXPECT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines.isEmpty()) << "the audio thread writes no line";
+    EXPECT_EQ (play.processor().getRetriggerLog().getNumRetriggers(), 1u);
     EXPECT_NEAR (semitones (pitchAt (play, 0.45, 0.7)), 1.0, 0.01);
+
+    // The message thread writes it, a few times a second.
+    for (int i = 0; i < 2000 && log.lines.isEmpty(); ++i)
+    {
+        juce::Thread::sleep (5);
+        runPendingMessages();
+    }
+
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_EQ (log.lines[0], "\nTO RETRIGGER  nVoices=8");
 
     play.release (60).wait (0.2);
     EXPECT_EQ (levelAt (play, 0.8, 0.9), 0.0f) << "the note-off ends the restarted note";

@@ -1,77 +1,25 @@
-// Proves that rendering and MIDI handling allocate nothing once the first notes have played,
-// streaming voices included; the retrigger mode's log line is the one exception, counted exactly.
-// Every heap allocation of this test program goes through the counting operators below; only
-// those made on a thread that has switched counting on are counted.
+// Proves that rendering and MIDI handling allocate, free and lock nothing once the first notes
+// have played, streaming voices included, and that the retrigger mode's log line is only noted
+// on the audio thread. Counting: AllocationCounting.h (this program replaces the allocator).
 
+#include "AllocationCounting.h"
 #include "EngineRig.h"
 
 #include "support/TempFolder.h"
 
+#include "samplebin/DfdRingBuffer.h"
 #include "samplebin/SampleBinWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+#include <thread>
 
 using zp::SampleBinWriter;
 using zp::RoundRobinMode;
 using zp::KeyswitchType;
-
-namespace
-{
-thread_local bool countingHere = false;
-std::atomic<long> allocationsCounted { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingHere)
-        allocationsCounted.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingHere)
-        allocationsCounted.fetch_add (1, std::memory_order_relaxed);
-
-    const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-    void* p = nullptr;
-
-    if (posix_memalign (&p, a, size == 0 ? a : size) != 0)
-        throw std::bad_alloc();
-
-    return p;
-}
-
-/** Counts the allocations made on this thread while it lives. */
-struct CountAllocations
-{
-    CountAllocations() { allocationsCounted = 0; countingHere = true; }
-    ~CountAllocations() { countingHere = false; }
-    long count() const { return allocationsCounted.load(); }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+using allocationCounting::CountOnThisThread;
 
 namespace
 {
@@ -96,11 +44,11 @@ struct Block
 
 namespace
 {
-/** Renders every block, counting the allocations made while the sampler renders. */
-long renderAll (EngineRig& rig, std::vector<Block>& blocks, bool count)
+/** Renders every block; with count, adds up what the sampler allocates and frees. */
+allocationCounting::Counts renderAll (EngineRig& rig, std::vector<Block>& blocks, bool count)
 {
     juce::AudioBuffer<float> out (2, 512);
-    long allocations = 0;
+    allocationCounting::Counts total;
 
     for (auto& b : blocks)
     {
@@ -108,9 +56,10 @@ long renderAll (EngineRig& rig, std::vector<Block>& blocks, bool count)
 
         if (count)
         {
-            CountAllocations counter;
+            CountOnThisThread counter;
             rig.sampler.renderNextBlock (out, b.midi, 0, 512);
-            allocations += counter.count();
+            total.allocations += counter.counts().allocations;
+            total.frees += counter.counts().frees;
         }
         else
         {
@@ -118,7 +67,7 @@ long renderAll (EngineRig& rig, std::vector<Block>& blocks, bool count)
         }
     }
 
-    return allocations;
+    return total;
 }
 
 /** Notes, steals, key groups, key switches, pedals, controllers and wheel moves over 40 blocks. */
@@ -150,26 +99,16 @@ struct CountingLogger final : juce::Logger
     long lines = 0;
 };
 
-/** The one allocation the audio thread is allowed: the retrigger mode logs a line as it strikes
-    the held notes again, and building that line allocates. This is what one line costs. */
-long allocationsOfOneRetriggerLine()
-{
-    CountAllocations counter;
-    juce::Logger::writeToLog ("\nTO RETRIGGER  nVoices=" + juce::String (6));
-    return counter.count();
-}
-
-/** Plays the passage once to warm up, then once per mode, and expects no allocation but the
-    retrigger lines. */
+/** Plays the passage once to warm up, then once per mode, and expects no allocation and no line
+    logged while the sampler renders; the retrigger mode's lines are written afterwards, here. */
 void expectNoAllocationInEveryMode (EngineRig& rig, std::initializer_list<std::tuple<int, int, int>> modes)
 {
     CountingLogger logger;
-    const auto perLine = allocationsOfOneRetriggerLine();
-    ASSERT_GT (perLine, 0) << "the hook sees the line's allocations";
 
     // Warm-up: the first notes may size the voices' layer lists.
     auto warmUp = passage();
     renderAll (rig, warmUp, false);
+    rig.sampler.getRetriggerLog().writePendingLines();
 
     for (const auto& [wheelMode, pressureMode, legato] : modes)
     {
@@ -180,10 +119,18 @@ void expectNoAllocationInEveryMode (EngineRig& rig, std::initializer_list<std::t
 
         auto blocks = passage();
         logger.lines = 0;
-        const auto allocations = renderAll (rig, blocks, true);
-        EXPECT_EQ (logger.lines > 0, wheelMode == 3) << "only the retrigger mode logs";
-        EXPECT_EQ (allocations, logger.lines * perLine)
-            << "wheel mode " << wheelMode << ", pressure mode " << pressureMode << ", legato " << legato;
+        const auto retriggersBefore = rig.sampler.getRetriggerLog().getNumRetriggers();
+        const auto counts = renderAll (rig, blocks, true);
+        const auto retriggers = (long) (rig.sampler.getRetriggerLog().getNumRetriggers() - retriggersBefore);
+        const auto trace = "wheel mode " + std::to_string (wheelMode) + ", pressure mode " + std::to_string (pressureMode)
+                         + ", legato " + std::to_string (legato);
+
+        EXPECT_EQ (counts.allocations, 0) << trace;
+        EXPECT_EQ (counts.frees, 0) << trace;
+        EXPECT_EQ (logger.lines, 0) << trace << ": nothing is logged while the sampler renders";
+        EXPECT_EQ (retriggers > 0, wheelMode == 3) << trace << ": only the retrigger mode notes retriggers";
+        EXPECT_EQ (rig.sampler.getRetriggerLog().writePendingLines(), retriggers) << trace;
+        EXPECT_EQ (logger.lines, retriggers) << trace << ": a line per retrigger, written by the caller";
     }
 }
 } // namespace
@@ -262,9 +209,90 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     loader.waitUntilIdle();
 }
 
-TEST (RealTime, TheCountingHookSeesAllocations)
+TEST (RealTime, QueueingALoadNeitherLocksNorAllocates)
 {
-    CountAllocations counter;
-    auto block = std::make_unique<int> (3);
-    EXPECT_EQ (counter.count(), 1);
+    // The audio thread wakes the loader for every load it queues: the wake-up must take no lock
+    // the loader's side could hold.
+    if (! allocationCounting::countsLibrary())
+        GTEST_SKIP() << "locks are only counted without the sanitizers";
+
+    DfdRingBuffer ring (1024);
+    SampleLoader loader (16);
+    loader.suspend();   // nothing is served while the requests are counted
+
+    // For a holder that has let the ring go: the loader drops it unread.
+    SampleLoader::Request request;
+    request.ring = &ring;
+    request.generation = ring.getGeneration() + 1;
+
+    allocationCounting::Counts counts;
+    auto queued = 0;
+    {
+        CountOnThisThread counter;
+
+        for (int i = 0; i < 8; ++i)
+            queued += loader.queue (request) ? 1 : 0;
+
+        counts = counter.counts();
+    }
+
+    EXPECT_EQ (queued, 8);
+    EXPECT_EQ (counts.locks, 0);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+
+    loader.resume();
+    loader.waitUntilIdle();
+    EXPECT_EQ (loader.getStaleRequests(), 8u);
+}
+
+TEST (RealTime, TheCountingHooksSeeEveryKindOfAllocationFreeAndLock)
+{
+    struct Case
+    {
+        const char* what;
+        void (*run)();
+        allocationCounting::Counts expected;
+        bool onlyWithTheLibrary;
+    };
+
+    const Case cases[] = {
+        { "operator new and delete", [] { delete new int (3); }, { 1, 1, 0 }, false },
+        { "make_unique of an array", [] { std::make_unique<char[]> (100); }, { 1, 1, 0 }, false },
+        { "malloc and free", [] { std::free (std::malloc (10)); }, { 1, 1, 0 }, true },
+        { "calloc and free", [] { std::free (std::calloc (4, 10)); }, { 1, 1, 0 }, true },
+        { "realloc", [] { std::free (std::realloc (std::malloc (10), 1000)); }, { 2, 1, 0 }, true },
+        { "strdup", [] { std::free (strdup ("a line")); }, { 1, 1, 0 }, true },
+        { "free of null", [] { std::free (nullptr); }, { 0, 0, 0 }, true },
+        { "a critical section", [] { juce::CriticalSection cs; const juce::ScopedLock sl (cs); }, { 0, 0, 1 }, true },
+        { "a std::mutex", [] { std::mutex m; const std::lock_guard<std::mutex> l (m); }, { 0, 0, 1 }, true },
+        { "a juce::String of 40 characters", [] { juce::String s ("a string long enough for the heap, surely"); }, { 1, 1, 0 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.onlyWithTheLibrary && ! allocationCounting::countsLibrary())
+            continue;
+
+        allocationCounting::Counts seen;
+        {
+            CountOnThisThread counter;
+            c.run();
+            seen = counter.counts();
+        }
+
+        EXPECT_EQ (seen.allocations, c.expected.allocations) << c.what;
+        EXPECT_EQ (seen.frees, c.expected.frees) << c.what;
+
+        if (allocationCounting::countsLibrary())
+        {
+            EXPECT_EQ (seen.locks, c.expected.locks) << c.what;
+        }
+    }
+
+    // Another thread is not counted.
+    CountOnThisThread counter;
+    std::thread other ([] { std::free (std::malloc (10)); delete new int (1); });
+    other.join();
+    EXPECT_EQ (counter.counts().frees, 0);
 }

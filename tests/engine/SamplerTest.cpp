@@ -332,6 +332,10 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
     EXPECT_TRUE (log.lines.isEmpty());
 
     rig.sampler.handlePitchWheel (1, 9000);
+    EXPECT_TRUE (log.lines.isEmpty()) << "the audio thread only notes the retrigger";
+    EXPECT_EQ (rig.sampler.getRetriggerLog().getNumRetriggers(), 1u);
+    EXPECT_EQ (rig.sampler.getRetriggerLog().writePendingLines(), 1) << "another thread writes the line";
+    EXPECT_EQ (rig.sampler.getRetriggerLog().writePendingLines(), 0) << "once";
     ASSERT_EQ (log.lines.size(), 1);
     EXPECT_EQ (log.lines[0], "\nTO RETRIGGER  nVoices=8");
 

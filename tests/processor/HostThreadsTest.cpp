@@ -137,6 +137,62 @@ TEST_F (HostThreads, ConcurrentActivationHoldingTheSamplerGivesSilenceAtOnce)
     EXPECT_LT (took, std::chrono::milliseconds (500));   // it did not wait for the holder
 }
 
+TEST_F (HostThreads, ConcurrentHolderOfTheSamplerDoesNotHoldUpThePedalsAfterAProgramChange)
+{
+    // A sustain pedal held across a program change goes down on the next patch's sampler in the
+    // first block it renders. While another thread holds that sampler's lock the block must be
+    // left silent at once, and the pedal handed on to the next block.
+    const auto block = [this] (juce::MidiBuffer midi)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        plugin().processBlock (buffer, midi);
+        return buffer;
+    };
+
+    juce::MidiBuffer pedalDown;
+    pedalDown.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    block (pedalDown);
+    plugin().setCurrentProgram (1);
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (plugin().getSampler().getLock());
+        held = true;
+
+        // Let go after a while in any case: an audio thread that waits must not hang the test.
+        for (int i = 0; i < 2000 && ! release; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    const auto notRenderedBefore = plugin().getBlocksNotRendered();
+    const auto start = std::chrono::steady_clock::now();
+    const auto silent = block ({});
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    release = true;
+    holder.join();
+
+    EXPECT_LT (took, std::chrono::milliseconds (500)) << "it did not wait for the holder";
+    EXPECT_EQ (plugin().getBlocksNotRendered(), notRenderedBefore + 1);
+    EXPECT_TRUE (isAllZero (silent));
+
+    // The pedal still holds a note struck and released on the new patch.
+    juce::MidiBuffer strike;
+    strike.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    strike.addEvent (juce::MidiMessage::noteOff (1, 69), 100);
+    block (strike);
+    juce::AudioBuffer<float> later;
+
+    for (int i = 0; i < 20; ++i)
+        later = block ({});
+
+    EXPECT_GT (AudioAnalysis::peak (later), 0.1f) << "the pedal holds the note released under it";
+}
+
 TEST_F (HostThreads, ConcurrentProgramChangeOnAHostThreadReachesTheEditorOnTheMessageThread)
 {
     std::unique_ptr<juce::AudioProcessorEditor> opened (plugin().createEditorIfNeeded());
