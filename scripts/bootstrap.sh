@@ -13,7 +13,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
+    xvfb xauth x11-utils libxtst-dev fontconfig-config fonts-dejavu-core
     valgrind
     fluidsynth timgm6mb-soundfont avldrums.lv2-soundfont
     locales

@@ -41,8 +41,14 @@ void PatchSelector::selectProgram (int index)
     if (! juce::isPositiveAndBelow (index, processor.getNumPrograms()))
         return;
 
+    const auto before = processor.getCurrentProgram();
     processor.setCurrentProgram (index);
     refresh();
+
+    // The host did not make this change, so it is told, from here: the message thread, where
+    // hosts expect it (the processor tells no one of the changes hosts make themselves).
+    if (processor.getCurrentProgram() != before)
+        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void PatchSelector::step (int delta)

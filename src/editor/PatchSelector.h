@@ -7,9 +7,10 @@ namespace zp
 
 /** The patch (host program) shown and chosen in the window: the active patch's name, which opens
     a menu of every patch, and buttons for the previous and next one (wrapping round). A choice
-    goes through the processor's setCurrentProgram, the very path a host takes, and the processor
-    tells the host its program display changed. Changes made by the host arrive through the
-    editor's patch broadcast, which calls refresh on the message thread. Message thread only. */
+    goes through the processor's setCurrentProgram, the very path a host takes, and then tells the
+    host its program display changed, since the host did not make this change. Changes made by
+    the host arrive through the editor's patch broadcast, which calls refresh on the message
+    thread. Message thread only. */
 class PatchSelector : public juce::Component
 {
 public:

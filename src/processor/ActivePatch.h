@@ -17,15 +17,18 @@ namespace zp
     sounds, the voices it reserves and the sampler that holds them. Once published, only the audio
     thread plays it; the activating thread takes it back only after the audio thread has let go.
 
-    An object without a patch configuration holds the complete sounds of a patch that could not be
+    An object that is not playable holds the complete sounds of a patch that could not be
     activated: they stay loaded, but its sampler has no patch and plays none of them. */
 struct ActivePatch
 {
     explicit ActivePatch (PluginParameters* parameters) : sampler (parameters) {}
 
-    /** Shared with the editor, which may still show it after this object is gone. Null when the
-        patch could not be activated. */
+    /** Always set: the sounds point into it, playable or not. Shared with the editor, which may
+        still show it after this object is gone. */
     std::shared_ptr<const PatchConfig> config;
+
+    /** False when samples were missing: the sounds are there, the patch is not active. */
+    bool playable = false;
 
     /** Index of the patch in the configuration, or -1. */
     int program = -1;

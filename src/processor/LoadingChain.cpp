@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -73,39 +74,55 @@ void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
 void SimpleSamplerComponentAudioProcessor::reloadPatches()
 {
     clearWarnings();
-    const juce::ScopedLock sl (activationLock);
 
-    try
     {
-        if (! sampleBin.isReady())
-            throw LoadingError { "SampleBin", "SampleBin is not ready." };
+        const juce::ScopedLock sl (activationLock);
 
-        const auto* currentPatch = getCurrentPatch();
-        const bool hadPatch = currentPatch != nullptr;
-        const std::string name = hadPatch ? currentPatch->name : std::string();
-
-        // The active patch plays from its own copy of the configuration, but it is built again
-        // from the new one even under the same name.
-        retireActivePatch();
-        currentProgram = -1;
-        instrumentConfig.clear();
-        loadPatchConfiguration();
-
-        // Only an active patch is looked for again: with none active, nothing starts playing.
-        if (hadPatch)
+        try
         {
-            const auto index = instrumentConfig.findPatchIndex (name);
+            if (! sampleBin.isReady())
+                throw LoadingError { "SampleBin", "SampleBin is not ready." };
 
-            if (index >= 0)
-                setCurrentProgram (index);
+            const auto* currentPatch = getCurrentPatch();
+            const bool hadPatch = currentPatch != nullptr;
+            const std::string name = hadPatch ? currentPatch->name : std::string();
+
+            // A state saved while the configuration is read again names the patch about to be
+            // looked for in it.
+            std::optional<NamedInStateWhileBuilt> named;
+
+            if (hadPatch)
+                named.emplace (*this, name);
+
+            // The active patch plays from its own copy of the configuration, but it is built again
+            // from the new one even under the same name.
+            retireActivePatch();
+            currentProgram = -1;
+            instrumentConfig.clear();
+            loadPatchConfiguration();
+
+            // Only an active patch is looked for again: with none active, nothing starts playing.
+            if (hadPatch)
+            {
+                const auto index = instrumentConfig.findPatchIndex (name);
+
+                if (index >= 0)
+                    setCurrentProgram (index);
+            }
+        }
+        catch (const LoadingError& e)
+        {
+            report (e);
+        }
+        catch (const std::bad_alloc&)
+        {
+            reportOutOfMemory();
         }
     }
-    catch (const LoadingError& e)
-    {
-        report (e);
-    }
-    catch (const std::bad_alloc&)
-    {
-        reportOutOfMemory();
-    }
+
+    // The user asked for this in the editor, not the host: the program list and the current
+    // program may have changed under it. It is told on the message thread, where hosts expect
+    // it, and outside the lock, in case it asks back.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -38,10 +38,10 @@ public:
     void report (const LoadingError& error) override;
 
 private:
-    // The warnings this reporter has open. They close with it (that is, with the processor): when
-    // a host removes the last instance while a warning is still up, JUCE's shutdown would delete
-    // the window after the timer thread its shadow uses, and crash the host.
-    // Shared with the reports still on their way to the message thread, which drop themselves
+    // The warnings this reporter has open. They close with it (that is, with the processor),
+    // whichever thread destroys it: at once on the message thread, else posted there. Left open,
+    // JUCE's shutdown would delete them after the timer thread their shadows use, and crash the
+    // host. Shared with the reports still on their way to the message thread, which open nothing
     // once the reporter is gone.
     struct OpenAlerts;
     std::shared_ptr<OpenAlerts> openAlerts;

@@ -3,10 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
+
 namespace zp
 {
-
 
 namespace
 {
@@ -24,6 +25,10 @@ struct AlertLoadingReporter::OpenAlerts
     /** Message thread only. */
     void show (const LoadingError& error)
     {
+        // A report still on its way when the reporter went opens nothing.
+        if (closed.load (std::memory_order_acquire))
+            return;
+
         if (! canShowWindows())
         {
             fallback->report (error);
@@ -39,9 +44,22 @@ struct AlertLoadingReporter::OpenAlerts
         windows.emplace_back (alert);
     }
 
+    /** Message thread only. */
+    void closeAll()
+    {
+        for (auto& window : windows)
+            delete window.getComponent();
+
+        windows.clear();
+    }
+
     StderrLoadingReporter stderrReporter;
     LoadingReporter* fallback;
-    std::vector<juce::Component::SafePointer<juce::Component>> windows;
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;   // message thread only
+
+    // Set by the reporter's destructor on whatever thread it runs; the message thread reads it
+    // before opening a window (release/acquire: a set flag is seen by every show that follows).
+    std::atomic<bool> closed { false };
 };
 
 AlertLoadingReporter::AlertLoadingReporter (LoadingReporter* headlessFallback)
@@ -53,11 +71,19 @@ AlertLoadingReporter::AlertLoadingReporter (LoadingReporter* headlessFallback)
 
 AlertLoadingReporter::~AlertLoadingReporter()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        return;
+    openAlerts->closed.store (true, std::memory_order_release);
 
-    for (auto& window : openAlerts->windows)
-        delete window.getComponent();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        openAlerts->closeAll();
+        return;
+    }
+
+    // Hosts destroy instances on threads of their own, where no window may be touched: the
+    // windows go on the message thread, after the reports posted before them (which now open
+    // nothing). Left open, they would outlive the instance until the framework shuts down.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([alerts = openAlerts] { alerts->closeAll(); });
 }
 
 void AlertLoadingReporter::report (const LoadingError& error)

@@ -111,6 +111,12 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
     if (const auto* current = getCurrentPatch(); current != nullptr && patch != nullptr && current->name == patch->name)
         return;
 
+    // Nothing is published while the patch is built, but a state saved meanwhile names it.
+    std::optional<NamedInStateWhileBuilt> named;
+
+    if (patch != nullptr)
+        named.emplace (*this, patch->name);
+
     // The audio thread lets go of the playing patch first: from the end of the block under way
     // nothing reads its samples or rings, so they can be unloaded and resized below while the
     // audio thread goes on rendering blocks (silent ones, with no patch to play).
@@ -143,9 +149,11 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
                                         patch->loadFrames, patch->loadAtFramesLeft);
 
         // The sounds and the sampler's key-group map point into the patch's own copy, so a
-        // reload may replace the configuration while this patch still plays.
+        // reload may replace the configuration while this patch still plays. The object keeps
+        // it whether or not the patch turns out playable: its sounds live as long as it does.
         const auto config = std::make_shared<const PatchConfig> (*patch);
         auto next = std::make_unique<ActivePatch> (&parameters);
+        next->config = config;
         next->serial = ++patchesBuilt;
         auto& sampler = next->sampler;
 
@@ -207,7 +215,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
                 sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers));
 
             sampler.setPatch (config.get());
-            next->config = config;
+            next->playable = true;
             const auto& patches = instrumentConfig.patches;
             next->program = ! patches.empty() && patch >= patches.data() && patch < patches.data() + patches.size()
                               ? (int) (patch - patches.data()) : -1;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 using zp::PressureMode;
 using zp::ActivePatch;
@@ -61,9 +62,10 @@ void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int
     const juce::ScopedLock sl (activationLock);
     hostMidi.reserve (maximumExpectedSamplesPerBlock);
 
-    // A new rate ends every note and lifts the pedals, as the sampler does.
+    // A new rate ends every note and lifts the pedals, as the sampler does. The pedals are the
+    // audio thread's: it lifts them before its next block.
     if (playbackRate.exchange (sampleRate, std::memory_order_relaxed) != sampleRate)
-        sustainPedalsDown.fill (false);
+        pedalsToLift.store (true, std::memory_order_release);
 
     if (auto* active = publication.get())
         active->sampler.setCurrentPlaybackSampleRate (sampleRate);
@@ -87,6 +89,9 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     auto* const active = publication.pin();
     const struct Unpin { PatchPublication& p; ~Unpin() { p.unpin(); } } unpin { publication };
 
+    if (pedalsToLift.exchange (false, std::memory_order_acquire))
+        sustainPedalsDown.fill (false);
+
     // The voices add into the buffer. VST3 and LV2 hosts hand over their own buffers as they
     // are, holding whatever was there before (earlier blocks, even NaNs): every channel starts
     // silent, also on the path below that renders nothing.
@@ -99,7 +104,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     auto& events = hostMidi.copyChannelMessages (midi);
     keyboardState.processNextMidiBuffer (events, 0, numSamples, true);
 
-    programOfLastBlock.store (active != nullptr && active->config != nullptr ? active->program : -1,
+    programOfLastBlock.store (active != nullptr && active->playable ? active->program : -1,
                               std::memory_order_relaxed);
 
     if (active == nullptr)
@@ -136,7 +141,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     sampleBin.setOfflineRendering (isNonRealtime());
     sampler.renderNextBlock (buffer, events, 0, numSamples);
 
-    if (active->config != nullptr)
+    if (active->playable)
         followSustainPedals (events);
 
     // For the editor's status line; a relaxed store is enough for a number only shown.
@@ -194,7 +199,7 @@ Sampler& SimpleSamplerComponentAudioProcessor::getSampler() noexcept
 const PatchConfig* SimpleSamplerComponentAudioProcessor::getCurrentPatch() const noexcept
 {
     const auto* active = publication.get();
-    return active != nullptr ? active->config.get() : nullptr;
+    return active != nullptr && active->playable ? active->config.get() : nullptr;
 }
 
 std::shared_ptr<const PatchConfig> SimpleSamplerComponentAudioProcessor::getPublishedPatch() const
@@ -207,7 +212,7 @@ void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<ActivePatch>
 {
     {
         const juce::ScopedLock sl (publishedPatchLock);
-        publishedPatch = next != nullptr ? next->config : nullptr;
+        publishedPatch = next != nullptr && next->playable ? next->config : nullptr;
     }
 
     if (next != nullptr)
@@ -219,6 +224,33 @@ void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<ActivePatch>
         old->sampler.stopAllVoices();
 
     patchChanges.sendChangeMessage();
+}
+
+SimpleSamplerComponentAudioProcessor::NamedInStateWhileBuilt::NamedInStateWhileBuilt (SimpleSamplerComponentAudioProcessor& owner,
+                                                                                    const std::string& patchName)
+    : processor (owner)
+{
+    const juce::ScopedLock sl (processor.publishedPatchLock);
+    before = std::exchange (processor.patchBeingBuilt, patchName);
+}
+
+SimpleSamplerComponentAudioProcessor::NamedInStateWhileBuilt::~NamedInStateWhileBuilt()
+{
+    const juce::ScopedLock sl (processor.publishedPatchLock);
+    processor.patchBeingBuilt = std::move (before);
+}
+
+std::optional<std::string> SimpleSamplerComponentAudioProcessor::getPatchNameForState() const
+{
+    const juce::ScopedLock sl (publishedPatchLock);
+
+    if (patchBeingBuilt.has_value())
+        return patchBeingBuilt;
+
+    if (publishedPatch != nullptr)
+        return publishedPatch->name;
+
+    return std::nullopt;
 }
 
 void SimpleSamplerComponentAudioProcessor::retireActivePatch()

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class UiConfig;
 
@@ -149,6 +151,23 @@ private:
         then on nothing reads its samples or rings. */
     void retireActivePatch();
 
+    /** For as long as it lives, a saved state names this patch, whatever is published; then the
+        published patch decides again. Nests. */
+    class NamedInStateWhileBuilt
+    {
+    public:
+        NamedInStateWhileBuilt (SimpleSamplerComponentAudioProcessor& owner, const std::string& patchName);
+        ~NamedInStateWhileBuilt();
+
+    private:
+        SimpleSamplerComponentAudioProcessor& processor;
+        std::optional<std::string> before;
+        JUCE_DECLARE_NON_COPYABLE (NamedInStateWhileBuilt)
+    };
+
+    /** The name a saved state gives: the patch being built, else the published playable one. */
+    std::optional<std::string> getPatchNameForState() const;
+
     /** pluginFolder + "/Zantor_Perkal" + extension: the container and its loose overrides. */
     juce::String pathNextToContainer (const juce::String& extension) const;
 
@@ -168,7 +187,11 @@ private:
     std::unique_ptr<UiConfig, UiConfigDeleter> uiConfig = makeUiConfig();
     const juce::Image* doubleSizeBackground = nullptr;   // into sampleBin's pictures
     std::shared_ptr<const PatchConfig> publishedPatch;
-    juce::CriticalSection publishedPatchLock;   // held for the moment of copying the pointer
+    // The patch a program change or reload is building. Nothing is published meanwhile (the old
+    // patch goes first, and a build can take seconds), yet a state saved then must name it, or
+    // the project reopens on another program.
+    std::optional<std::string> patchBeingBuilt;
+    juce::CriticalSection publishedPatchLock;   // held for the moment of copying either
     juce::ChangeBroadcaster patchChanges;
 
     // Program changes, state restores and reloads come from the host's threads and the message
@@ -187,6 +210,9 @@ private:
     std::uint64_t serialOfLastBlock = 0;
     std::array<bool, 16> sustainPedalsDown {};
     zp::HostMidi hostMidi;   // the audio thread's, sized by prepareToPlay
+    // Set by prepareToPlay for a new rate, taken by the next block, which lifts the pedals: the
+    // flag is all that passes (release/acquire, though nothing else depends on it).
+    std::atomic<bool> pedalsToLift { false };
     std::atomic<std::uint64_t> lateLoadsAtActivation { 0 };
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs

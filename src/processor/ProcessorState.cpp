@@ -128,8 +128,10 @@ void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
         *parameters.soundSet = 0;
     }
 
-    // Hosts show the program by name: a change the editor made must reach their display too.
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    // The host is not told here: it made this change itself (program parameter, program list,
+    // state restore), and an echo sent back to it (a VST3 client's component restart, from a
+    // thread of the module's own when the host called from another) can reach it after it
+    // deleted the instance. The changes it did not make tell it where they are made.
 }
 
 const juce::String SimpleSamplerComponentAudioProcessor::getProgramName (int index)
@@ -153,8 +155,9 @@ void SimpleSamplerComponentAudioProcessor::getStateInformation (juce::MemoryBloc
 {
     juce::XmlElement xml (stateTag);
 
-    if (const auto patch = getPublishedPatch())
-        xml.setAttribute (patchAttribute, juce::String::fromUTF8 (patch->name.data(), (int) patch->name.size()));
+    // Also while a program change is still building its patch: the project reopens on it.
+    if (const auto name = getPatchNameForState())
+        xml.setAttribute (patchAttribute, juce::String::fromUTF8 (name->data(), (int) name->size()));
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -192,26 +195,23 @@ void SimpleSamplerComponentAudioProcessor::setStateInformation (const void* data
 
     const auto name = xml->getStringAttribute (patchAttribute).toStdString();
 
-    auto index = -1;
+    // Another thread may be changing programs or reloading the configuration: the patch is looked
+    // up, activated and given the saved values while none can, so the index found still names it
+    // and no other program comes between the patch and its values.
+    const juce::ScopedLock sl (activationLock);
+    const auto* currentPatch = getCurrentPatch();
 
+    if (! name.empty() && (currentPatch == nullptr || currentPatch->name != name))
     {
-        // Another thread may be changing programs: the active patch is read while none can.
-        const juce::ScopedLock sl (activationLock);
-        const auto* currentPatch = getCurrentPatch();
+        const auto index = instrumentConfig.findPatchIndex (name);
 
-        if (! name.empty() && (currentPatch == nullptr || currentPatch->name != name))
-        {
-            index = instrumentConfig.findPatchIndex (name);
+        // A state for a patch this instrument no longer has would lay its values over the
+        // wrong sounds: it is dropped as a whole.
+        if (index < 0)
+            return;
 
-            // A state for a patch this instrument no longer has would lay its values over the
-            // wrong sounds: it is dropped as a whole.
-            if (index < 0)
-                return;
-        }
-    }
-
-    if (index >= 0)
         setCurrentProgram (index);
+    }
 
     // The saved values go over the patch's own settings. Anything that is not a finite number
     // leaves the parameter as it is; anything else is kept to the normalised range.

@@ -46,6 +46,15 @@ public:
 
     /** Opens the editor in a window on the display, lets it run for a moment, closes it. */
     virtual void openAndCloseEditor (int milliseconds) = 0;
+
+    /** Opens the editor on the display, clicks into it at a point given from the window's top
+        right corner once it has settled, lets the click be handled and closes it. False when the
+        host cannot (no display, no X test extension, a format without it here). */
+    virtual bool clickInEditor (int /* fromRight */, int /* fromTop */) { return false; }
+
+    /** The module's component as a VST3 host holds it (a Steinberg::Vst::IComponent*); null in
+        the other formats. */
+    virtual void* getVst3Component() { return nullptr; }
 };
 
 enum class Format { vst2, vst3, lv2 };

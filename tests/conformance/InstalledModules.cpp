@@ -48,6 +48,17 @@ namespace installedModules
 {
 std::string vst2Module() { return installation().vst2.getFullPathName().toStdString(); }
 std::string vst3Bundle() { return installation().vst3.getFullPathName().toStdString(); }
+
+std::string vst3ModuleFile()
+{
+    return installation().vst3.getChildFile ("Contents/x86_64-linux/Zantor_Perkal.so").getFullPathName().toStdString();
+}
+
+std::string vst3Container()
+{
+    return installation().vst3.getChildFile ("Contents/x86_64-linux/Zantor_Perkal.bin").getFullPathName().toStdString();
+}
+
 std::string lv2Folder() { return installation().lv2.getFullPathName().toStdString(); }
 const char* lv2Uri() { return ZP_LV2_URI; }
 } // namespace installedModules

@@ -1,5 +1,6 @@
 // VST3 and LV2 modules through JUCE's own hosting, as JUCE-based hosts and validators load them.
 
+#include "DisplayProbe.h"
 #include "HostedPlugin.h"
 #include "InstalledModules.h"
 
@@ -111,6 +112,33 @@ public:
         editor->removeFromDesktop();
         editor.reset();
         runMessageLoop (10);
+    }
+
+    bool clickInEditor (int fromRight, int fromTop) override
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+
+        if (editor == nullptr || ! hasDisplay())
+            return false;
+
+        tolerateXErrors();
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        runMessageLoop (500);   // the module's window embedded, drawn and taking events
+
+        const auto point = editor->localPointToGlobal (juce::Point<int> (editor->getWidth() - fromRight, fromTop));
+        const auto clicked = displayProbe::click (point.x, point.y);
+        runMessageLoop (500);
+
+        editor->removeFromDesktop();
+        editor.reset();
+        runMessageLoop (10);
+        return clicked;
+    }
+
+    void* getVst3Component() override
+    {
+        return instance->getPluginDescription().pluginFormatName == "VST3" ? instance->getPlatformSpecificData() : nullptr;
     }
 
 private:

@@ -105,12 +105,15 @@ TEST (PatchSelector, TheWindowAndTheHostAgreeOnThePatchBothWays)
             EXPECT_EQ (it.getItem().isTicked, it.getItem().itemID == 3) << it.getItem().text;
         EXPECT_EQ (items, 3);
 
-        // From the host, on its own thread: the window follows on the message thread only.
+        // From the host, on its own thread: the window follows on the message thread only, and
+        // the host, which made the change, is not told of it.
+        a.host.clear();
         std::thread hostThread ([&] { (*a.processor)->setCurrentProgram (1); });
         hostThread.join();
         EXPECT_EQ (selector.getShownName(), "C");
         runPendingMessages();
         EXPECT_EQ (selector.getShownName(), "B");
+        EXPECT_EQ (a.host.programChanges, 0);
     }
 }
 

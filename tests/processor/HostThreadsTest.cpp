@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -266,4 +267,101 @@ TEST (LoadingReports, ConcurrentReportsFromAHostThreadAreShownOnTheMessageThread
     }
     runPendingMessages();
     EXPECT_EQ (shown.errors.size(), 1u);
+}
+
+namespace
+{
+/** What a host hears of its programs from the processor, and on which thread. */
+struct ProgramDisplayListener : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.programChanged)
+            return;
+
+        ++told;
+
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++toldOffTheMessageThread;
+    }
+
+    std::atomic<int> told { 0 }, toldOffTheMessageThread { 0 };
+};
+} // namespace
+
+TEST_F (HostThreads, ConcurrentHostChangesAreNotEchoedAndAReloadIsToldOnTheMessageThread)
+{
+    // A host that changed the program itself must not hear of it back: a VST3 client turns the
+    // notice into a component restart that it sends from a thread of the module's own, which can
+    // reach a host after it deleted the instance.
+    juce::MemoryBlock stateOfC;
+    {
+        TestProcessor other (folder.getFolder());
+        other->setCurrentProgram (2);
+        other->getStateInformation (stateOfC);
+    }
+
+    ProgramDisplayListener host;
+    plugin().addListener (&host);
+
+    struct Case { const char* what; std::function<void()> act; int told; };
+    const Case cases[] = {
+        { "program change on the message thread", [&] { plugin().setCurrentProgram (1); }, 0 },
+        { "program change on a host thread", [&] { std::thread t ([&] { plugin().setCurrentProgram (0); }); t.join(); }, 0 },
+        { "state restore on the message thread", [&] { plugin().setStateInformation (stateOfC.getData(), (int) stateOfC.getSize()); }, 0 },
+        { "program change, then a state restore on a host thread",
+          [&]
+          {
+              plugin().setCurrentProgram (1);
+              std::thread t ([&] { plugin().setStateInformation (stateOfC.getData(), (int) stateOfC.getSize()); });
+              t.join();
+          },
+          0 },
+        // The user's reload in the editor may rename or renumber the programs under the host.
+        { "reload of the patches from the editor", [&] { plugin().reloadPatches(); }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.told = 0;
+        c.act();
+        runPendingMessages();
+        EXPECT_EQ (host.told.load(), c.told);
+        EXPECT_EQ (host.toldOffTheMessageThread.load(), 0);
+    }
+
+    EXPECT_EQ (loadingTest::activePatchName (plugin()), "C");
+    plugin().removeListener (&host);
+}
+
+TEST (LoadingReports, ConcurrentInstanceDestroyedOnAHostThreadLeavesNoAlertOpen)
+{
+    // Only with a display do the alerts open at all (scripts/xvfb-session.sh gives one).
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display: the alerts open only on one";
+
+    const auto windowsBefore = juce::TopLevelWindow::getNumTopLevelWindows();
+    TempFolder noContainer;
+
+    // The host makes and destroys the instance on a thread of its own while its message thread
+    // runs; the instance's alerts open on the message thread in between.
+    std::unique_ptr<SimpleSamplerComponentAudioProcessor> instance;
+    std::thread create ([&] { instance = std::make_unique<SimpleSamplerComponentAudioProcessor> (noContainer.getFolder(), nullptr); });
+    create.join();
+    runPendingMessages();
+    ASSERT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore + 2) << "the container's alert and the activation's";
+
+    std::thread destroy ([&] { instance.reset(); });
+    destroy.join();
+    runPendingMessages();
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore);
+
+    // Reports still on their way when the instance goes open nothing.
+    std::thread createAndDestroy ([&] { SimpleSamplerComponentAudioProcessor gone (noContainer.getFolder(), nullptr); });
+    createAndDestroy.join();
+    runPendingMessages();
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windowsBefore);
 }

@@ -2,6 +2,7 @@
 #include "support/PlayingHarness.h"
 #include "support/TestInstrument.h"
 
+#include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,13 @@ TEST (PatchActivation, MissingSamplesAreReportedAndNothingPlays)
     EXPECT_EQ (play.processor().getCurrentPatch(), nullptr);
     EXPECT_EQ (play.processor().getSampler().getNumSounds(), 1) << "the complete sound stays";
 
+    // The sound that stays reads its configuration as any other does (an address sanitizer or
+    // valgrind shows a read of freed memory if the configuration went with the activation).
+    const auto* kept = dynamic_cast<const XFadeSamplerSound*> (play.processor().getSampler().getSound (0).get());
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getConfig().name, "tone");
+    EXPECT_EQ (kept->getConfig().noteRangeTo, 127);
+
     play.press (60, 127).wait (0.1);
     EXPECT_EQ (level (play, 0.0, 0.1), 0.0f);
 }
@@ -227,11 +235,12 @@ TEST (PatchActivation, ALayerValueOutsideTheFourGainsPlaysAtGainOne)
 TEST (PatchActivation, ASustainPedalDownAcrossAProgramChangeHoldsTheNextPatchsNotes)
 {
     // Each patch plays on a sampler of its own; the pedal is the player's, not the patch's.
-    struct Case { const char* what; std::vector<std::pair<int, int>> controllers; bool sustains; };
+    struct Case { const char* what; std::vector<std::pair<int, int>> controllers; bool sustains; bool newRate = false; };
     const Case cases[] = {
         { "held down", { { 64, 127 } }, true },
         { "lifted again", { { 64, 127 }, { 64, 0 } }, false },
         { "all notes off after it", { { 64, 127 }, { 123, 0 } }, false },
+        { "a new sample rate after it", { { 64, 127 } }, false, true },
     };
     const auto shortRelease = std::string ("<Setup/><AHDSREnvelope releaseTime=\"0.01\"/>");
 
@@ -243,6 +252,15 @@ TEST (PatchActivation, ASustainPedalDownAcrossAProgramChangeHoldsTheNextPatchsNo
             play.controller (number, value);
 
         play.wait (0.05);
+
+        // The host prepares again at another rate and back (the harness renders at its own).
+        if (c.newRate)
+        {
+            play.processor().prepareToPlay (2.0 * play.getSampleRate(), 256);
+            play.wait (0.01);
+            play.processor().prepareToPlay (play.getSampleRate(), 256);
+        }
+
         play.processor().setCurrentProgram (1);
         ASSERT_EQ (play.processor().getCurrentPatch()->name, "B");
         play.press (60, 127).wait (0.05).release (60).wait (0.2);

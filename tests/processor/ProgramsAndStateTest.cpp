@@ -3,10 +3,12 @@
 
 #include "LoadingTestSupport.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 using namespace instrumentFixture;
 using loadingTest::activePatchName;
@@ -164,6 +166,53 @@ TEST (State, ThePatchNameComesFirstEscapedAndFindsItsPatchAgain)
     restore (*fresh, block);
     EXPECT_EQ (activePatchName (*fresh), name);
     EXPECT_EQ (fresh->getCurrentProgram(), 1);
+}
+
+TEST (State, ConcurrentStateTakenWhileAProgramChangeBuildsNamesTheChosenPatch)
+{
+    // A program change builds its patch with nothing published, for seconds on a large
+    // instrument; a host listener holds it at its parameter writes, as a slow build would.
+    struct HoldingHost : public juce::AudioProcessorListener
+    {
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (! inside.exchange (true))
+                letGo.wait();
+        }
+
+        std::atomic<bool> inside { false };
+        juce::WaitableEvent letGo;
+    };
+
+    Instance instance (patchesBA);
+    ASSERT_EQ (activePatchName (*instance), "B");
+    HoldingHost host;
+    instance->addListener (&host);
+
+    std::thread programChange ([&] { instance->setCurrentProgram (1); });
+
+    while (! host.inside)
+        std::this_thread::yield();
+
+    // The host saves its project meanwhile, from another thread.
+    juce::MemoryBlock block;
+    instance->getStateInformation (block);
+    EXPECT_EQ (activePatchName (*instance), "<none>") << "taken while the patch was still being built";
+
+    host.letGo.signal();
+    programChange.join();
+    instance->removeListener (&host);
+    ASSERT_EQ (activePatchName (*instance), "A");
+
+    EXPECT_EQ (textOf (block).rfind ("<MYPLUGINSETTINGS patch=\"A\" ", 0), 0u) << textOf (block).substr (0, 60);
+
+    // The project reopens on the chosen patch.
+    Instance reopened (patchesBA);
+    restore (*reopened, block);
+    EXPECT_EQ (activePatchName (*reopened), "A");
+    EXPECT_EQ (reopened->getCurrentProgram(), 1);
 }
 
 TEST (State, AChangedReleaseOnPatchAComesBackInAFreshInstanceOnPatchB)
