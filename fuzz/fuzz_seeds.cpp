@@ -150,6 +150,16 @@ int main (int argc, char** argv)
         ok &= write (containers.getChildFile ("loops.bin"), w.toMemoryBlock());
     }
     {
+        SampleBinWriter w;   // loops with the extension behind the records: known and unknown curves
+        w.addEntry ("setup.xml", std::string (instrument));
+        w.addSample ("held", 44100, 16, sine (400));
+        w.addSample ("pad", 44100, 24, sine (400));
+        w.addLoop (0, { 100, 300, LoopMode::sustain, 50, zp::CrossfadeCurve::gain });
+        w.addLoop (1, { 0, 400, LoopMode::continuous, 100, zp::CrossfadeCurve::power });
+        w.addLoopRecord ({ 0, 100, 300, 1, 10, 9 });
+        ok &= write (containers.getChildFile ("loop_curves.bin"), w.toMemoryBlock());
+    }
+    {
         SampleBinWriter w;
         ok &= write (containers.getChildFile ("empty.bin"), w.toMemoryBlock());
     }

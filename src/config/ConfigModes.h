@@ -99,4 +99,13 @@ inline constexpr ModeTable<LoopMode, 3> loopModeWords { {
 } };
 static_assert (listsEveryMode (loopModeWords, LoopMode::sustain));
 
+/** How a loop's cross-fade weighs its two stretches, as the configuration's <Loop> names it (the
+    same words as the container tools'). */
+inline constexpr ModeTable<CrossfadeCurve, 3> crossfadeCurveWords { {
+    { CrossfadeCurve::automatic, "auto", nullptr },
+    { CrossfadeCurve::power, "power", nullptr },
+    { CrossfadeCurve::gain, "gain", nullptr },
+} };
+static_assert (listsEveryMode (crossfadeCurveWords, CrossfadeCurve::gain));
+
 } // namespace zp

@@ -17,6 +17,7 @@ using zp::legatoModes;
 using zp::KeyswitchType;
 using zp::keyswitchTypes;
 using zp::loopModeWords;
+using zp::crossfadeCurveWords;
 using zp::LoopConfig;
 using zp::XmlSafety;
 
@@ -61,12 +62,12 @@ namespace
     /** The mode an attribute names; an absent or unknown name gives the mode numbered 0. */
     template <typename Mode, std::size_t N>
     Mode readMode (const juce::XmlElement& e, const char* attribute, const char* defaultWord,
-                   const ModeTable<Mode, N>& modes)
+                   const ModeTable<Mode, N>& modes, bool ignoreCase = false)
     {
         const auto value = R::readString (e, attribute, defaultWord);
 
         for (const auto& m : modes)
-            if (m.word != nullptr && value == m.word)
+            if (m.word != nullptr && (value == m.word || (ignoreCase && juce::String (value).equalsIgnoreCase (m.word))))
                 return m.mode;
 
         return Mode {};
@@ -145,6 +146,9 @@ namespace
         loop.end = R::readInt (e, "end", 0);
         loop.mode = readMode (e, "mode", "CONTINUOUS", loopModeWords);
         loop.crossfade = R::readInt (e, "crossfade", 0);
+        // The pack manifest's lower-case words; the upper case of the other choice words here
+        // reads the same.
+        loop.curve = readMode (e, "crossfadeCurve", "auto", crossfadeCurveWords, true);
 
         // As with sounds, the first loop given for a sample wins.
         if (! sample.empty())

@@ -72,6 +72,7 @@ struct LoopConfig
     int end = 0;            ///< first frame after the loop
     LoopMode mode = LoopMode::none;
     int crossfade = 0;      ///< frames faded into the audio before the loop start, 0 a plain jump
+    CrossfadeCurve curve = CrossfadeCurve::automatic;   ///< how the fade weighs the two stretches
 };
 
 } // namespace zp

@@ -44,23 +44,55 @@ bool SampleLoop::check (LoopConfig& loop, const std::string& sampleName, int len
 
 namespace
 {
+    /** How alike the stretch the seam fades out (the loop's last n frames) and the one it fades
+        in (the n frames before the loop start) are: their normalised correlation, -1 to 1, and 0
+        when either is silent. */
+    double correlationOf (const std::vector<float>& frames, int start, int end, int n) noexcept
+    {
+        double both = 0.0, out = 0.0, in = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto a = (double) frames[(size_t) (end - n + i)];
+            const auto b = (double) frames[(size_t) (start - n + i)];
+            both += a * b;
+            out += a * a;
+            in += b * b;
+        }
+
+        return out > 0.0 && in > 0.0 ? both / std::sqrt (out * in) : 0.0;
+    }
+
     /** Fades the seam over the frames in place. The fade writes only from end - crossfade on and
         reads the audio before the loop start, which lies below that (check keeps the fade within
         the loop and the audio before it), and reads each frame it writes just before writing it,
-        so fading in place gives the same frames as fading from a separate copy of the sample. */
+        so fading in place gives the same frames as fading from a separate copy of the sample.
+        The correlation is taken before anything is written. */
     void fadeSeam (SampleLoop& loop)
     {
         auto& frames = loop.frames;
         const auto n = loop.crossfade;
+        loop.correlation = n > 0 ? correlationOf (frames, loop.start, loop.end, n) : 0.0;
+
+        // Two stretches of correlation r, faded with gains a and b, sound at a^2 + b^2 + 2rab of
+        // their power. The gains follow a quarter cosine and sine, scaled so that this stays 1:
+        // unchanged (equal power) for unrelated stretches, summing to 1 (equal gain) for alike
+        // ones. Stretches that tend to cancel are treated as unrelated: raising the gains to
+        // make up for them would swell wherever they do not cancel.
+        const auto r = loop.curve == CrossfadeCurve::power  ? 0.0
+                     : loop.curve == CrossfadeCurve::gain   ? 1.0
+                                                            : std::clamp (loop.correlation, 0.0, 1.0);
 
         // The fade reaches the audio before the loop start fully on the loop's last frame, so the
         // wrap to the start continues the recording there without a step.
         for (int i = 0; i < n; ++i)
         {
             const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) n;
+            const auto fadeOut = std::cos (angle), fadeIn = std::sin (angle);
+            const auto scale = 1.0 / std::sqrt (1.0 + 2.0 * r * fadeOut * fadeIn);
             const auto j = loop.end - n + i;
-            frames[(size_t) j] = (float) ((double) frames[(size_t) j] * std::cos (angle)
-                                          + (double) frames[(size_t) (loop.start - n + i)] * std::sin (angle));
+            frames[(size_t) j] = (float) ((double) frames[(size_t) j] * (fadeOut * scale)
+                                          + (double) frames[(size_t) (loop.start - n + i)] * (fadeIn * scale));
         }
 
         frames[(size_t) loop.end] = frames[(size_t) loop.start];
@@ -76,6 +108,7 @@ std::shared_ptr<const SampleLoop> SampleLoop::render (const LoopConfig& loop, co
     result->end = loop.end;
     result->mode = loop.mode;
     result->crossfade = loop.crossfade;
+    result->curve = loop.curve;
     result->frames.assign ((size_t) loop.end + 1, 0.0f);
 
     if (source.getNumChannels() > 0)
@@ -95,7 +128,7 @@ namespace
             return {};
 
         if (const auto stored = bin.getLoop ((int) (&entry - samples.data())))
-            return { stored->start, stored->end, stored->mode, stored->crossFadeFrames };
+            return { stored->start, stored->end, stored->mode, stored->crossFadeFrames, stored->curve };
 
         return {};
     }

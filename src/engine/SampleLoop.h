@@ -18,14 +18,18 @@ class SampleFrames;
 
 /** A sample's loop as voices play it. The seam is rendered here once, so a voice only reads
     frames and wraps its position: frames holds the sample up to the loop end with the last
-    `crossfade` frames replaced by an equal-power fade into the audio before the loop start, and
-    one frame more, the first frame of the loop, which interpolation reads across the seam. */
+    `crossfade` frames replaced by a fade into the audio before the loop start, and one frame
+    more, the first frame of the loop, which interpolation reads across the seam. The fade keeps
+    the level: at equal gain where the two faded stretches are alike, at equal power where they
+    are unrelated, and in between by their correlation (unless the curve says which). */
 struct SampleLoop
 {
     int start = 0;
     int end = 0;
     LoopMode mode = LoopMode::none;
     int crossfade = 0;
+    CrossfadeCurve curve = CrossfadeCurve::automatic;
+    double correlation = 0.0;    ///< of the two faded stretches, -1 to 1 (0 without a fade)
     std::vector<float> frames;   ///< end + 1 frames
 
     /** The loop as it can play on a sample of `length` frames: nothing for mode none or when the

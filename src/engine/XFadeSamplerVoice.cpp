@@ -583,9 +583,16 @@ int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight
         const auto& loop = *s.loop;
         const auto end = LayerState::fixedFrames (loop.end);
 
-        // A released sustain loop leaves where both sets of frames read alike (before the faded
-        // seam), or at the loop end when the release came during the seam.
-        if (s.leaveLoop && (s.wholeFrame() + 1 < loop.end - loop.crossfade || s.position >= end))
+        // A released sustain loop leaves where its frames join the recording's own: before the
+        // faded seam, where both read alike, or once a seam it was released in has played. That
+        // seam ends on the audio before the loop start, so the voice wraps first and goes on from
+        // the start; a loop without a fade ends on its own last frame and goes on past the end.
+        const auto pastEnd = s.position >= end;
+
+        if (pastEnd && ! (s.leaveLoop && loop.crossfade == 0))
+            s.position = LayerState::fixedFrames (loop.start) + (s.position - end) % LayerState::fixedFrames (loop.end - loop.start);
+
+        if (s.leaveLoop && (pastEnd || s.wholeFrame() + 1 < loop.end - loop.crossfade))
         {
             s.frames = s.sample->buffer->getReadPointer (0);
             s.format = s.sample->buffer->getFormat();
@@ -594,11 +601,8 @@ int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight
             break;
         }
 
-        if (s.position >= end)
-        {
-            s.position = LayerState::fixedFrames (loop.start) + (s.position - end) % LayerState::fixedFrames (loop.end - loop.start);
+        if (pastEnd)
             continue;
-        }
 
         const auto step = s.fixedStep();
         const auto left = (std::uint64_t) (numSamples - i);

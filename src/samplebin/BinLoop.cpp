@@ -1,4 +1,7 @@
 #include "BinLoop.h"
+
+#include <algorithm>
+
 namespace zp
 {
 
@@ -24,8 +27,44 @@ std::optional<LoopMode> BinLoop::parseMode (const juce::String& text)
     return std::nullopt;
 }
 
+const char* BinLoop::curveName (CrossfadeCurve curve) noexcept
+{
+    switch (curve)
+    {
+        case CrossfadeCurve::automatic: return "auto";
+        case CrossfadeCurve::power:     return "power";
+        case CrossfadeCurve::gain:      return "gain";
+    }
+
+    return "?";
+}
+
+std::optional<CrossfadeCurve> BinLoop::parseCurve (const juce::String& text)
+{
+    for (const auto c : { CrossfadeCurve::automatic, CrossfadeCurve::power, CrossfadeCurve::gain })
+        if (text == curveName (c))
+            return c;
+
+    return std::nullopt;
+}
+
+CrossfadeCurve BinLoop::curveOf (std::int32_t stored) noexcept
+{
+    return stored == (std::int32_t) CrossfadeCurve::power || stored == (std::int32_t) CrossfadeCurve::gain
+               ? (CrossfadeCurve) stored
+               : CrossfadeCurve::automatic;
+}
+
 namespace LoopEntry
 {
+namespace
+{
+    bool needsExtension (const std::vector<LoopRecord>& records) noexcept
+    {
+        return std::any_of (records.begin(), records.end(), [] (const LoopRecord& r) { return r.curve != 0; });
+    }
+}
+
 juce::MemoryBlock encode (const std::vector<LoopRecord>& records)
 {
     juce::MemoryOutputStream out;
@@ -40,7 +79,21 @@ juce::MemoryBlock encode (const std::vector<LoopRecord>& records)
         out.writeInt (r.crossFadeFrames);
     }
 
+    if (needsExtension (records))
+    {
+        out.writeInt (extensionFields);
+
+        for (const auto& r : records)
+            out.writeInt (r.curve);
+    }
+
     return out.getMemoryBlock();
+}
+
+std::int64_t encodedBytes (const std::vector<LoopRecord>& records) noexcept
+{
+    const auto count = (std::int64_t) records.size();
+    return 4 + count * recordBytes + (needsExtension (records) ? 4 + count * extensionFields * 4 : 0);
 }
 
 std::vector<LoopRecord> decode (const void* data, size_t size)
@@ -67,6 +120,23 @@ std::vector<LoopRecord> decode (const void* data, size_t size)
         r.mode = (std::int32_t) juce::ByteOrder::littleEndianInt (p + 12);
         r.crossFadeFrames = (std::int32_t) juce::ByteOrder::littleEndianInt (p + 16);
     }
+
+    // The extension: its field count and the fields must all be there. The count is below
+    // 2^27 here (its records fit the payload), so the fields' bytes fit 64 bits for any field
+    // count.
+    const auto extension = (std::uint64_t) 4 + (std::uint64_t) count * recordBytes;
+
+    if ((std::uint64_t) size < extension + 4)
+        return records;
+
+    const auto fields = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + extension);
+
+    if (fields <= 0 || (std::uint64_t) fields * (std::uint64_t) count * 4 > (std::uint64_t) size - extension - 4)
+        return records;
+
+    for (std::int32_t i = 0; i < count; ++i)
+        records[(size_t) i].curve = (std::int32_t) juce::ByteOrder::littleEndianInt (
+            bytes + extension + 4 + (std::uint64_t) i * (std::uint64_t) fields * 4);
 
     return records;
 }
@@ -106,6 +176,25 @@ juce::StringPairArray BinLoop::toWavMetadata (const std::optional<BinLoop>& loop
     values.set ("Loop0Fraction", "0");
     values.set ("Loop0PlayCount", "0");
     return values;
+}
+
+juce::StringPairArray BinLoop::toManifestAttributes (const std::optional<BinLoop>& loop)
+{
+    juce::StringPairArray attributes;
+
+    if (! loop)
+        return attributes;
+
+    if (loop->mode != LoopMode::continuous)
+        attributes.set ("loop", modeName (loop->mode));
+
+    if (loop->crossFadeFrames != 0)
+        attributes.set ("crossfade", juce::String (loop->crossFadeFrames));
+
+    if (loop->curve != CrossfadeCurve::automatic)
+        attributes.set ("crossfadeCurve", curveName (loop->curve));
+
+    return attributes;
 }
 
 } // namespace zp

@@ -16,4 +16,16 @@ enum class LoopMode : std::int32_t
     sustain = 2
 };
 
+/** How a loop's seam weighs the audio it fades out against the audio it fades in. Ends that
+    match (a tone looped on whole periods) add up in amplitude, so they need gains that sum to 1;
+    unrelated ends add up in power, so they need gains whose squares sum to 1. `automatic` picks
+    between the two from how alike the two faded stretches of the recording are. Stored in the
+    container: never renumber. */
+enum class CrossfadeCurve : std::int32_t
+{
+    automatic = 0,
+    power = 1,
+    gain = 2
+};
+
 } // namespace zp

@@ -212,7 +212,7 @@ void SampleBin::resolveLoops()
         if (slot.has_value() || ! zp::LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
             continue;
 
-        slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames };
+        slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames, BinLoop::curveOf (r.curve) };
     }
 }
 

@@ -102,7 +102,8 @@ juce::MemoryBlock SampleBinWriter::encodeEntry (const std::string& name, const j
 
 void SampleBinWriter::addLoop (int sampleIndex, const BinLoop& loop)
 {
-    loopRecords.push_back ({ sampleIndex, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames });
+    loopRecords.push_back ({ sampleIndex, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
+                           (std::int32_t) loop.curve });
 }
 
 void SampleBinWriter::addLoopRecord (const LoopRecord& record)
@@ -118,7 +119,7 @@ juce::int64 SampleBinWriter::entryBytes() const
         size += 8 + (juce::int64) e.name.size() + (juce::int64) e.payload.getSize();
 
     if (! loopRecords.empty())
-        size += 8 + (juce::int64) std::strlen (LoopEntry::name) + 4 + (juce::int64) loopRecords.size() * LoopEntry::recordBytes;
+        size += 8 + (juce::int64) std::strlen (LoopEntry::name) + LoopEntry::encodedBytes (loopRecords);
 
     return size;
 }

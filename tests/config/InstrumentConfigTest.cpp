@@ -425,14 +425,25 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
                                "<Loop sample=\"c\" mode=\"NONE\"/>"
                                "<Loop sample=\"d\" mode=\"sustain\"/>"
                                "<Loop start=\"1\" end=\"2\"/>"
+                               "<Loop sample=\"e\" crossfade=\"8\" crossfadeCurve=\"power\"/>"
+                               "<Loop sample=\"f\" crossfadeCurve=\"gain\"/>"
+                               "<Loop sample=\"g\" crossfadeCurve=\"GAIN\"/>"
+                               "<Loop sample=\"h\" crossfadeCurve=\"power \"/>"
+                               "<Loop sample=\"i\" crossfadeCurve=\"auto\"/>"
                                "</Instrument>"));
 
-    struct Case { const char* sample; int start, end; LoopMode mode; int crossfade; };
+    using C = zp::CrossfadeCurve;
+    struct Case { const char* sample; int start, end; LoopMode mode; int crossfade; C curve; };
     const Case cases[] = {
-        { "a", 10, 20, LoopMode::continuous, 3 },
-        { "b", 5, 9, LoopMode::sustain, 0 },
-        { "c", 0, 0, LoopMode::none, 0 },
-        { "d", 0, 0, LoopMode::none, 0 },   // choice words are upper case
+        { "a", 10, 20, LoopMode::continuous, 3, C::automatic },
+        { "b", 5, 9, LoopMode::sustain, 0, C::automatic },
+        { "c", 0, 0, LoopMode::none, 0, C::automatic },
+        { "d", 0, 0, LoopMode::none, 0, C::automatic },   // choice words are upper case
+        { "e", 0, 0, LoopMode::continuous, 8, C::power },
+        { "f", 0, 0, LoopMode::continuous, 0, C::gain },
+        { "g", 0, 0, LoopMode::continuous, 0, C::gain },  // the curve's words in either case
+        { "h", 0, 0, LoopMode::continuous, 0, C::automatic },   // an unknown word
+        { "i", 0, 0, LoopMode::continuous, 0, C::automatic },
     };
 
     ASSERT_EQ (config.loops.size(), std::size (cases)) << "a loop without a sample is ignored";
@@ -444,6 +455,7 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
         EXPECT_EQ (loop.end, c.end) << c.sample;
         EXPECT_EQ (loop.mode, c.mode) << c.sample;
         EXPECT_EQ (loop.crossfade, c.crossfade) << c.sample;
+        EXPECT_EQ (loop.curve, c.curve) << c.sample;
     }
 
     config.clear();

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+using zp::CrossfadeCurve;
 using zp::LoopConfig;
 using zp::LoopMode;
 using zp::SampleFrames;
@@ -46,6 +48,24 @@ SampleBinWriter sine()
     SampleBinWriter container;
     TestInstrument::addSine (container, "sine", a441, (double) sampleFrames / 44100.0);
     return container;
+}
+
+/** The loop element with a curve (null: none given). */
+std::string curvedLoop (const std::string& sample, int start, int end, int crossfade, const char* curve)
+{
+    auto xml = loop (sample, start, end, "CONTINUOUS", crossfade);
+    return curve == nullptr ? xml : xml.replace (xml.find ("/>"), 0, std::string (" crossfadeCurve=\"") + curve + "\"");
+}
+
+/** Root-mean-square level of channel 0 over samples [from, from + n). */
+double levelOf (const juce::AudioBuffer<float>& b, int from, int n)
+{
+    double sum = 0.0;
+
+    for (int i = from; i < from + n; ++i)
+        sum += (double) b.getSample (0, i) * (double) b.getSample (0, i);
+
+    return std::sqrt (sum / n);
 }
 
 float largestStep (const juce::AudioBuffer<float>& b, int from, int to)
@@ -115,6 +135,125 @@ TEST (Loops, ACrossFadedNoiseLoopKeepsItsLevelAcrossEverySeam)
         for (int from = seam - fade; from < seam + fade; from += 1000)
             EXPECT_NEAR (juce::Decibels::gainToDecibels (level (from, 1000) / reference), 0.0f, 1.0f)
                 << "seam at " << seam << ", window at " << from;
+}
+
+TEST (Loops, TheSeamKeepsTheLevelWhetherTheLoopsEndsMatchOrNot)
+{
+    // A tone looped on whole periods has ends that match: faded at equal power they would add up
+    // to 3 dB more in the seam's middle. Unrelated ends (noise) faded at equal gain would dip by
+    // as much. The curve asked for, by the configuration or stored in the container, wins.
+    juce::Random random (11);
+    std::vector<float> noise ((size_t) sampleFrames);
+
+    for (auto& x : noise)
+        x = random.nextFloat() - 0.5f;
+
+    struct Case
+    {
+        const char* what;
+        bool tone;
+        const char* curve;          // the configuration's, null for none
+        zp::CrossfadeCurve stored;  // the container's loop's, used when the configuration gives none
+        double within;              // every window within this many dB of the level before the seam
+        double reaches;             // or: some window this many dB off it (its sign the direction)
+    };
+
+    using C = zp::CrossfadeCurve;
+    const Case cases[] = {
+        { "tone on whole periods", true, nullptr, C::automatic, 0.2, 0.0 },
+        { "tone on whole periods, stored loop", true, "", C::automatic, 0.2, 0.0 },
+        { "tone, equal gain asked", true, "gain", C::automatic, 0.2, 0.0 },
+        { "tone, equal power asked (upper case)", true, "POWER", C::automatic, 0.0, 2.5 },
+        { "tone, equal power stored", true, "", C::power, 0.0, 2.5 },
+        { "noise", false, nullptr, C::automatic, 1.0, 0.0 },
+        { "noise, equal power asked", false, "power", C::automatic, 1.0, 0.0 },
+        { "noise, equal gain stored", false, "", C::gain, 0.0, -2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The tone's stretches are 100-frame periods and its windows one period; the noise's
+        // windows are long enough to hold its level to a tenth of a dB.
+        const auto start = c.tone ? 10000 : 20000, end = c.tone ? 30000 : 40000, fade = 4000, window = c.tone ? 100 : 1000;
+        auto container = c.tone ? sine() : SampleBinWriter();
+
+        if (! c.tone)
+            container.addSample ("noise", 44100, 32, noise);
+
+        const std::string name = c.tone ? "sine" : "noise";
+        const auto fromContainer = c.curve != nullptr && *c.curve == 0;
+
+        if (fromContainer)
+            container.addLoop (0, { start, end, LoopMode::continuous, fade, c.stored });
+
+        PlayingHarness play (container, looped (name, fromContainer ? "" : curvedLoop (name, start, end, fade, c.curve)));
+        ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+        play.press (60, 127).waitSamples (end + 2 * window);
+
+        // At key 60 the first pass fades over the frames before `end`.
+        const auto& out = play.recording();
+        const auto reference = levelOf (out, start, end - fade - start);
+        auto lowest = 0.0, highest = 0.0;
+
+        for (int from = end - fade - 2 * window; from + window <= end + 2 * window; from += window)
+        {
+            const auto db = juce::Decibels::gainToDecibels (levelOf (out, from, window) / reference);
+            lowest = std::min (lowest, db);
+            highest = std::max (highest, db);
+        }
+
+        if (c.within > 0.0)
+        {
+            EXPECT_GE (lowest, -c.within);
+            EXPECT_LE (highest, c.within);
+        }
+        else
+        {
+            EXPECT_TRUE (c.reaches > 0.0 ? highest >= c.reaches : lowest <= c.reaches) << lowest << " to " << highest << " dB";
+        }
+    }
+}
+
+TEST (Loops, AReleaseAnywhereInASustainLoopGoesOnWithoutAStep)
+{
+    // The loop's ends are a quarter period apart, so its seam's last frames hold the audio before
+    // the loop start and differ from the audio at the loop end; a fifth of the loop is the fade.
+    constexpr int start = 10000, end = 20025, fade = 2000, length = end - start;
+    const auto xml = looped ("sine", loop ("sine", start, end, "SUSTAIN", fade), 5.0f);
+
+    // Releases across the loop's second pass, closer around the seam's first and last frames.
+    std::vector<int> points;
+
+    for (int k = 0; k < 20; ++k)
+        points.push_back (start + length * k / 20);
+
+    for (const int p : { end - fade - 2, end - fade - 1, end - fade, end - fade + 1, end - 40, end - 2, end - 1 })
+        points.push_back (p);
+
+    for (const int key : { 60, 67 })
+    {
+        const auto speed = std::pow (2.0, (key - 60) / 12.0);
+
+        for (const int p : points)
+        {
+            PlayingHarness play (sine(), xml);
+            ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+            const auto released = (int) ((end + p - start) / speed);
+            play.press (key, 127).waitSamples (released).release (key).waitSamples (8820);
+
+            // The recording's own largest step is that of the first pass, before any seam; the
+            // seam's gains change by at most a quarter turn over its frames, which adds well
+            // under a percent.
+            const auto& out = play.recording();
+            const auto own = largestStep (out, 100, (int) ((end - fade) / speed));
+            EXPECT_LE (largestStep (out, released, out.getNumSamples()), own * 1.01f)
+                << "key " << key << ", released at loop frame " << p;
+            EXPECT_GT (AudioAnalysis::rms (out, 0, (out.getNumSamples() - 2000) / 44100.0, out.getNumSamples() / 44100.0, 44100.0),
+                       0.1f) << "key " << key << ", released at loop frame " << p << ": the tail sounds";
+        }
+    }
 }
 
 TEST (Loops, ASustainLoopHoldsWhileTheKeyIsDownAndPlaysTheTailOnRelease)
@@ -314,28 +453,51 @@ TEST (Loops, TheSeamIsFadedInsideTheLoopsOwnFramesAsFromASeparateCopyOfTheSample
             for (int j = 0; j < c.end; ++j)
                 expected[(size_t) j] = at (j);
 
+            // The two stretches' correlation, from the copy (the audio as it was before any fade).
+            double both = 0.0, out = 0.0, in = 0.0;
+
             for (int i = 0; i < c.crossfade; ++i)
             {
-                const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) c.crossfade;
-                const auto j = c.end - c.crossfade + i;
-                expected[(size_t) j] = (float) ((double) at (j) * std::cos (angle) + (double) at (c.start - c.crossfade + i) * std::sin (angle));
+                both += (double) at (c.end - c.crossfade + i) * (double) at (c.start - c.crossfade + i);
+                out += (double) at (c.end - c.crossfade + i) * (double) at (c.end - c.crossfade + i);
+                in += (double) at (c.start - c.crossfade + i) * (double) at (c.start - c.crossfade + i);
             }
 
-            expected[(size_t) c.end] = expected[(size_t) c.start];
+            const auto correlation = out > 0.0 && in > 0.0 ? both / std::sqrt (out * in) : 0.0;
 
-            LoopConfig config { c.start, c.end, LoopMode::continuous, c.crossfade };
-            std::string problems;
-            ASSERT_TRUE (SampleLoop::check (config, "s", c.held + 1000, problems)) << problems;
-            ASSERT_EQ (config.crossfade, c.crossfade) << problems;
+            // Power is the equal-power fade the seam had before the curve could be chosen, frame
+            // for frame.
+            for (const auto curve : { CrossfadeCurve::power, CrossfadeCurve::gain, CrossfadeCurve::automatic })
+            {
+                const auto r = curve == CrossfadeCurve::power ? 0.0 : curve == CrossfadeCurve::gain ? 1.0 : std::clamp (correlation, 0.0, 1.0);
 
-            const auto loop = SampleLoop::render (config, held);
-            const auto label = "loop " + std::to_string (c.start) + " to " + std::to_string (c.end) + ", fade "
-                             + std::to_string (c.crossfade) + ", " + std::to_string (c.held) + " frames held, "
-                             + (format == SampleFrames::Format::int16 ? "16-bit" : "float");
-            ASSERT_EQ (loop->frames.size(), expected.size()) << label;
+                for (int i = 0; i < c.crossfade; ++i)
+                {
+                    const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) c.crossfade;
+                    const auto scale = curve == CrossfadeCurve::power ? 1.0 : 1.0 / std::sqrt (1.0 + 2.0 * r * std::cos (angle) * std::sin (angle));
+                    const auto j = c.end - c.crossfade + i;
+                    expected[(size_t) j] = (float) ((double) at (j) * (std::cos (angle) * scale)
+                                                    + (double) at (c.start - c.crossfade + i) * (std::sin (angle) * scale));
+                }
 
-            for (size_t j = 0; j < expected.size(); ++j)
-                ASSERT_EQ (loop->frames[j], expected[j]) << label << ", frame " << j;
+                expected[(size_t) c.end] = expected[(size_t) c.start];
+
+                LoopConfig config { c.start, c.end, LoopMode::continuous, c.crossfade, curve };
+                std::string problems;
+                ASSERT_TRUE (SampleLoop::check (config, "s", c.held + 1000, problems)) << problems;
+                ASSERT_EQ (config.crossfade, c.crossfade) << problems;
+
+                const auto loop = SampleLoop::render (config, held);
+                const auto label = "loop " + std::to_string (c.start) + " to " + std::to_string (c.end) + ", fade "
+                                 + std::to_string (c.crossfade) + ", " + std::to_string (c.held) + " frames held, "
+                                 + (format == SampleFrames::Format::int16 ? "16-bit" : "float") + ", curve "
+                                 + std::to_string ((int) curve);
+                ASSERT_EQ (loop->frames.size(), expected.size()) << label;
+                EXPECT_EQ (loop->correlation, correlation) << label;
+
+                for (size_t j = 0; j < expected.size(); ++j)
+                    ASSERT_EQ (loop->frames[j], expected[j]) << label << ", frame " << j;
+            }
         }
     }
 }

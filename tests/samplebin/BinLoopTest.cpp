@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -50,6 +51,7 @@ std::function<void (SampleBinWriter&)> payload (juce::MemoryBlock bytes)
 }
 
 constexpr std::int32_t continuous = 1, sustain = 2;
+constexpr auto power = zp::CrossfadeCurve::power, gain = zp::CrossfadeCurve::gain;
 const BinLoop good { 10, 90, LoopMode::continuous, 5 };
 } // namespace
 
@@ -84,6 +86,45 @@ TEST (ContainerLoops, RoundTripThroughTheWriterAndReader)
     }
 
     EXPECT_EQ ((juce::int64) w.toMemoryBlock().getSize(), w.getTotalSize());
+}
+
+TEST (ContainerLoops, CurvesGoBehindTheRecordsAndOnlyWhenOneIsNotAutomatic)
+{
+    const std::vector<LoopRecord> plain { { 0, 10, 90, continuous, 5 }, { 1, 0, 100, sustain, 0 } };
+    auto curved = plain;
+    curved[1].curve = (std::int32_t) gain;
+
+    // Without a curve the entry is what it was before curves; with one, the records come first
+    // unchanged, so a reader that stops after them sees the same loops.
+    const auto before = zp::LoopEntry::encode (plain), after = zp::LoopEntry::encode (curved);
+    EXPECT_EQ (before.getSize(), 4u + 2u * zp::LoopEntry::recordBytes);
+    EXPECT_EQ (after.getSize(), before.getSize() + 4u + 2u * 4u);
+    EXPECT_EQ (std::memcmp (before.getData(), after.getData(), before.getSize()), 0);
+    EXPECT_EQ ((std::int64_t) before.getSize(), zp::LoopEntry::encodedBytes (plain));
+    EXPECT_EQ ((std::int64_t) after.getSize(), zp::LoopEntry::encodedBytes (curved));
+
+    const auto read = zp::LoopEntry::decode (after.getData(), after.getSize());
+    ASSERT_EQ (read.size(), 2u);
+    EXPECT_EQ (read[0].curve, 0);
+    EXPECT_EQ (read[1].curve, (std::int32_t) gain);
+
+    // Through the writer and reader, the directory's offsets moved by the longer entry.
+    SampleBinWriter w;
+    w.addSample ("a", 44100, 16, ramp (sampleFrames));
+    w.addSample ("b", 44100, 16, ramp (sampleFrames));
+    const BinLoop first { 10, 90, LoopMode::continuous, 5, power };
+    const BinLoop second { 0, 100, LoopMode::sustain, 0, gain };
+    w.addLoop (0, first);
+    w.addLoop (1, second);
+
+    OpenContainer c (w);
+    ASSERT_TRUE (c.bin.isReady());
+    EXPECT_EQ (c.bin.getLoop (0), std::optional<BinLoop> (first));
+    EXPECT_EQ (c.bin.getLoop (1), std::optional<BinLoop> (second));
+    EXPECT_EQ ((juce::int64) w.toMemoryBlock().getSize(), w.getTotalSize());
+
+    c.bin.loadSample (c.bin.getSamples()[1]);
+    EXPECT_NEAR (framesOf (c.bin.getSamples()[1])[37], ramp (sampleFrames)[37], 1.0e-4f);
 }
 
 TEST (ContainerLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
@@ -155,6 +196,22 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
           good, std::nullopt },
         { "of two playable records the first counts", records ({ rec (0, 10, 90, continuous, 5), rec (0, 0, 20, sustain, 0) }),
           good, std::nullopt },
+        { "the extension's curve", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 1, 2 })),
+          BinLoop { 10, 90, LoopMode::continuous, 5, gain }, std::nullopt },
+        { "two fields a record: the curve, then one a later writer adds",
+          payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 2, 1, 77, 2, 77 })),
+          BinLoop { 10, 90, LoopMode::continuous, 5, power }, BinLoop { 0, 100, LoopMode::sustain, 0, gain } },
+        { "extension without its fields", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 1 })), good, std::nullopt },
+        { "extension cut within its fields", payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 1, 2 })),
+          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
+        { "extension cut by one byte",
+          payload ([] { auto b = loopPayload ({ 1, 0, 10, 90, continuous, 5, 1, 2 }); b.setSize (b.getSize() - 1); return b; }()),
+          good, std::nullopt },
+        { "extension of no fields", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 0, 2 })), good, std::nullopt },
+        { "extension of a negative number of fields", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, -1, 2 })), good, std::nullopt },
+        { "extension fields near the largest int", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, max, 2 })), good, std::nullopt },
+        { "an unknown curve fades automatically", payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 1, 3, -1 })),
+          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
         { "of two entries the last counts", [] (SampleBinWriter& w) {
               w.addEntry ("loops", zp::LoopEntry::encode ({ { 1, 0, 20, sustain, 0 } }));
               w.addEntry ("loops", zp::LoopEntry::encode ({ { 0, 10, 90, continuous, 5 } }));

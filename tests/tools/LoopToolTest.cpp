@@ -100,6 +100,8 @@ TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
           L { 100, 200, LoopMode::continuous, 0 }, "" },
         { "WAV loop made sustain with a cross-fade by the manifest", "a.wav", wavLoop ("100", "199"), "loop=\"sustain\" crossfade=\"32\"",
           L { 100, 200, LoopMode::sustain, 32 }, "" },
+        { "WAV loop with the seam's curve fixed by the manifest", "a.wav", wavLoop ("100", "199"),
+          "crossfade=\"32\" crossfadeCurve=\"gain\"", L { 100, 200, LoopMode::continuous, 32, zp::CrossfadeCurve::gain }, "" },
         { "WAV loop kept but not played", "a.wav", wavLoop ("100", "199"), "loop=\"none\"", L { 100, 200, LoopMode::none, 0 }, "" },
         { "WAV loop over the whole file", "a.wav", wavLoop ("0", "999"), "", L { 0, frames, LoopMode::continuous, 0 }, "" },
         { "WAV without smpl chunk", "a.wav", {}, "loop=\"sustain\"", none, "" },
@@ -131,7 +133,7 @@ TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
 
 TEST (LoopTool, ManifestRefusesUnknownLoopWords)
 {
-    for (const auto* attributes : { "loop=\"pingpong\"", "crossfade=\"-3\"", "crossfade=\"a lot\"" })
+    for (const auto* attributes : { "loop=\"pingpong\"", "crossfade=\"-3\"", "crossfade=\"a lot\"", "crossfadeCurve=\"loud\"" })
     {
         SCOPED_TRACE (attributes);
         TempFolder temp;
@@ -148,9 +150,9 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     w.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
     w.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
     w.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
-    w.addLoop (1, { 100, 900, LoopMode::sustain, 64 });
+    w.addLoop (1, { 100, 900, LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
     w.addLoop (2, { 0, frames, LoopMode::none, 0 });
-    w.addLoop (3, { 500, 999, LoopMode::continuous, 12 });
+    w.addLoop (3, { 500, 999, LoopMode::continuous, 12, zp::CrossfadeCurve::power });
     w.addLoopRecord ({ 0, 10, 5000, 1, 0 });   // beyond the sample: dropped
     const auto original = temp.getChildFile ("loops.bin");
     ASSERT_TRUE (w.writeTo (original));
@@ -159,6 +161,9 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     EXPECT_TRUE (listing.contains ("loop 100..900 sustain, cross-fade 64")) << listing;
     EXPECT_TRUE (listing.contains ("loop 0..1000 none, cross-fade 0")) << listing;
     EXPECT_TRUE (listing.contains ("loop 500..999 continuous, cross-fade 12")) << listing;
+    EXPECT_TRUE (listing.contains ("cross-fade 64 gain\n")) << listing;
+    EXPECT_TRUE (listing.contains ("cross-fade 12 power\n")) << listing;
+    EXPECT_TRUE (listing.contains ("cross-fade 0\n")) << listing;
     EXPECT_TRUE (listing.contains ("loop 10..5000 continuous, cross-fade 0  (dropped: loop 10..5000 lies outside")) << listing;
     EXPECT_TRUE (listing.contains ("loops")) << listing;
 
@@ -172,6 +177,14 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     ASSERT_NE (held, nullptr);
     EXPECT_EQ (held->metadataValues["Loop0Start"], "100");
     EXPECT_EQ (held->metadataValues["Loop0End"], "899");
+
+    // What the WAV loop cannot say is on the manifest's Sample.
+    const auto manifest = juce::parseXML (folder.getChildFile ("pack.xml"));
+    ASSERT_NE (manifest, nullptr);
+    auto* heldSample = manifest->getChildByAttribute ("file", "samples/held.wav");
+    ASSERT_NE (heldSample, nullptr);
+    EXPECT_EQ (heldSample->getStringAttribute ("crossfadeCurve"), "gain");
+    EXPECT_FALSE (manifest->getChildByAttribute ("file", "samples/kept.wav")->hasAttribute ("crossfadeCurve"));
 
     const auto repacked = temp.getChildFile ("repacked.bin");
     juce::StringArray warnings;
@@ -187,9 +200,9 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     clean.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
     clean.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
     clean.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
-    clean.addLoop (1, { 100, 900, LoopMode::sustain, 64 });
+    clean.addLoop (1, { 100, 900, LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
     clean.addLoop (2, { 0, frames, LoopMode::none, 0 });
-    clean.addLoop (3, { 500, 999, LoopMode::continuous, 12 });
+    clean.addLoop (3, { 500, 999, LoopMode::continuous, 12, zp::CrossfadeCurve::power });
     juce::MemoryBlock bytes;
     ASSERT_TRUE (repacked.loadFileAsData (bytes));
     EXPECT_TRUE (bytes == clean.toMemoryBlock());

@@ -125,6 +125,8 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
           "loop cross-fade of 101 frames is longer than the 100 frames before the loop" },
         { "no such sample", { { 3, 100, 400, 1, 0 } }, "a loop names sample 3, but there are 1 samples" },
         { "a second loop", { { 0, 100, 400, 1, 0 }, { 0, 200, 300, 1, 0 } }, "has a second loop 200..300, which is ignored" },
+        { "known curves", { { 0, 1000, 22050, 1, 1000, 1 } }, "" },
+        { "unknown curve", { { 0, 1000, 22050, 1, 1000, 7 } }, "unknown loop cross-fade curve 7, which fades automatically" },
     };
 
     for (const auto& c : cases)

@@ -386,11 +386,11 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
         auto* e = manifest.createNewChildElement ("Sample");
         e->setAttribute ("file", "samples/" + s.name + ".wav");
 
-        if (s.loop && s.loop->mode != LoopMode::continuous)
-            e->setAttribute ("loop", BinLoop::modeName (s.loop->mode));
+        // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
+        const auto said = BinLoop::toManifestAttributes (s.loop);
 
-        if (s.loop && s.loop->crossFadeFrames != 0)
-            e->setAttribute ("crossfade", s.loop->crossFadeFrames);
+        for (const auto& key : said.getAllKeys())
+            e->setAttribute (key, said[key]);
     }
 
     // The manifest keeps the container's order (a folder alone would pack in file-name order).

@@ -216,12 +216,12 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
         setName (*e, s.name);
         e->setAttribute ("file", fileName);
 
-        // A WAV loop packs as continuous with no cross-fade; anything else is said here.
-        if (loop && loop->mode != LoopMode::continuous)
-            e->setAttribute ("loop", BinLoop::modeName (loop->mode));
+        // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
+        const auto said = BinLoop::toManifestAttributes (loop);
 
-        if (loop && loop->crossFadeFrames != 0)
-            e->setAttribute ("crossfade", loop->crossFadeFrames);
+        for (const auto& key : said.getAllKeys())
+            e->setAttribute (key, said[key]);
+
         doneBytes += s.dataBytes();
         ++result.numSamples;
     }

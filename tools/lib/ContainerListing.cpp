@@ -108,6 +108,15 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
 
             out << ", cross-fade " << r.crossFadeFrames;
 
+            // The curve only where the entry says something other than the automatic one.
+            if (r.curve != 0)
+            {
+                out << " " << BinLoop::curveName (BinLoop::curveOf (r.curve));
+
+                if (BinLoop::curveOf (r.curve) != (zp::CrossfadeCurve) r.curve)
+                    out << " (unknown curve " << r.curve << ")";
+            }
+
             if (const auto problem = zp::LoopEntry::problem (r, s.lengthInFrames); ! problem.empty())
                 out << "  (dropped: " << juce::String (problem) << ")";
             else if (counted)

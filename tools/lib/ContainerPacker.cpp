@@ -96,7 +96,9 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
             auto loop = *audio.loop;
             loop.mode = s.loopMode.value_or (loop.mode);
             loop.crossFadeFrames = s.loopCrossFade;
-            const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames };
+            loop.curve = s.loopCurve;
+            const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
+                                      (std::int32_t) loop.curve };
 
             // A loop the plug-in would drop is left out here, with the reason.
             if (const auto problem = zp::LoopEntry::problem (record, (std::int64_t) audio.frames.size()); ! problem.empty())

@@ -258,6 +258,9 @@ void verifyLoops (const ContainerScan& scan, Add&& add)
         if (r.crossFadeFrames > r.start)
             add (Level::warning, what + "loop cross-fade of " + juce::String (r.crossFadeFrames) + " frames is longer than the "
                                      + juce::String (r.start) + " frames before the loop");
+
+        if ((std::int32_t) zp::BinLoop::curveOf (r.curve) != r.curve)
+            add (Level::warning, what + "unknown loop cross-fade curve " + juce::String (r.curve) + ", which fades automatically");
     }
 }
 } // namespace

@@ -36,6 +36,7 @@ struct LoopChoice
 {
     std::optional<LoopMode> mode;
     int crossFade = 0;
+    zp::CrossfadeCurve curve = zp::CrossfadeCurve::automatic;
 };
 
 LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where)
@@ -60,6 +61,16 @@ LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where
         choice.crossFade = text.getIntValue();
     }
 
+    if (e.hasAttribute ("crossfadeCurve"))
+    {
+        const auto curve = BinLoop::parseCurve (e.getStringAttribute ("crossfadeCurve"));
+
+        if (! curve)
+            throw ToolError (where + ": crossfadeCurve must be auto, power or gain");
+
+        choice.curve = *curve;
+    }
+
     return choice;
 }
 
@@ -75,7 +86,7 @@ void addAudioFilesOf (PackPlan& plan, const juce::File& folder, bool recursive,
 
     for (const auto& f : files)
         if (importer.isAudioFile (f) && ! f.getFileName().startsWithChar ('.'))
-            plan.samples.push_back ({ nameOf (f), f, channels, bits, loop.mode, loop.crossFade });
+            plan.samples.push_back ({ nameOf (f), f, channels, bits, loop.mode, loop.crossFade, loop.curve });
 }
 
 juce::MemoryBlock hexToBytes (const juce::String& hex, const juce::String& where)
@@ -209,6 +220,7 @@ PackPlan PackPlan::fromManifest (const juce::File& manifest, ChannelChoice defau
             const auto loop = parseLoopChoice (*e, where);
             s.loopMode = loop.mode;
             s.loopCrossFade = loop.crossFade;
+            s.loopCurve = loop.curve;
 
             plan.samples.push_back (std::move (s));
         }

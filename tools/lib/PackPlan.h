@@ -26,8 +26,9 @@
     @endcode
     Paths are relative to the manifest. A sample's name defaults to its file name without the
     extension; `nameHex` gives a name as hexadecimal bytes (for names that are not text). `loop`
-    (none, continuous or sustain) and `crossfade` (frames) apply to the loop the file carries, on
-    a Sample or on every file of a Samples folder; a file without a loop gets none. */
+    (none, continuous or sustain), `crossfade` (frames) and `crossfadeCurve` (auto, power or
+    gain) apply to the loop the file carries, on a Sample or on every file of a Samples folder; a
+    file without a loop gets none. */
 struct PackPlan
 {
     struct Picture
@@ -44,6 +45,7 @@ struct PackPlan
         int bitsOverride = 0;
         std::optional<zp::LoopMode> loopMode;   ///< replaces the mode of the file's loop
         int loopCrossFade = 0;              ///< frames, for the file's loop
+        zp::CrossfadeCurve loopCurve = zp::CrossfadeCurve::automatic;   ///< the seam's, for the file's loop
     };
 
     juce::File setup;

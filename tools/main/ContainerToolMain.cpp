@@ -154,8 +154,8 @@ int main (int argc, char* argv[])
                                    "a manifest given directly, packs what the manifest lists. --channel takes one channel of\n"
                                    "(or mixes) files that are not mono; --bits stores at another depth than the source's.\n"
                                    "A file's loop is kept: a WAV smpl loop as continuous, an AIFF sustain loop as sustain;\n"
-                                   "loop=\"none|continuous|sustain\" and crossfade=\"FRAMES\" on a manifest's Sample or Samples\n"
-                                   "change that.",
+                                   "loop=\"none|continuous|sustain\", crossfade=\"FRAMES\" and crossfadeCurve=\"auto|power|gain\"\n"
+                                   "on a manifest's Sample or Samples change that.",
                                    pack });
         addCommandWithHelp (app, { "list", "list <container.bin>",
                                    "Lists entries, pictures, the configuration's size and every sample with its loop.", {}, list });

@@ -105,12 +105,11 @@ void writeFolder (const juce::File& folder, const import::Instrument& instrument
         e->setAttribute ("file", fileName);
         e->setAttribute ("bits", s.bitsPerSample);
 
-        // A WAV loop packs as continuous with no cross-fade; anything else is said here.
-        if (s.loop && s.loop->mode != LoopMode::continuous)
-            e->setAttribute ("loop", BinLoop::modeName (s.loop->mode));
+        // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
+        const auto said = BinLoop::toManifestAttributes (s.loop);
 
-        if (s.loop && s.loop->crossFadeFrames != 0)
-            e->setAttribute ("crossfade", s.loop->crossFadeFrames);
+        for (const auto& key : said.getAllKeys())
+            e->setAttribute (key, said[key]);
     }
 
     if (! pack.writeTo (folder.getChildFile ("pack.xml")))
