@@ -35,10 +35,14 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (cons
 
     loadSampleBin();
     setCurrentProgram (0);
+
+    streamingSwitch = std::make_unique<zp::StreamingSwitch> (*parameters.dfd, [this] { holdSamplesAsSwitched(); });
 }
 
 SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
 {
+    streamingSwitch.reset();
+
     {
         const juce::ScopedLock sl (activationLock);
         retireActivePatch();
@@ -55,17 +59,27 @@ const juce::String SimpleSamplerComponentAudioProcessor::getName() const
     return "Zantor_Perkal";
 }
 
-void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int)
+void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Hosts do not render while they prepare; patches built later take the rate from here.
+    // Hosts do not render while they prepare; patches built later take the rate and the block
+    // size from here.
     const juce::ScopedLock sl (activationLock);
+    announcedBlockSize.store (maximumExpectedSamplesPerBlock, std::memory_order_relaxed);
 
     // A new rate ends every note and lifts the pedals, as the sampler does.
     if (playbackRate.exchange (sampleRate, std::memory_order_relaxed) != sampleRate)
         sustainPedalsDown.fill (false);
 
     if (auto* active = publication.get())
+    {
         active->sampler.setCurrentPlaybackSampleRate (sampleRate);
+
+        // Rings too short for a longer block or a lower rate than the activation planned for
+        // would leave gaps: the patch is held again with rings for what the host announced.
+        if (active->config != nullptr && sampleBin.isStreamingEnabled()
+            && ! sampleBin.getPlan().covers (planFor (*active->config, sampleBin.getPreloadFrames(), sampleBin.getLoadFrames())))
+            reholdActivePatch();
+    }
 
     keyboardState.reset();
 }
