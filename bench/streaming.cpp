@@ -1,14 +1,19 @@
 // Disk streaming under load: 32 streamed voices near +12 semitones with the default P, L and A,
-// rendered paced at real time (each 512-frame block no earlier than its wall-clock time), and
-// the ring pool across 1,000 activations of a streaming patch.
+// rendered paced at real time (each 512-frame block no earlier than its wall-clock time); one
+// streamed note paced at real time for a table of load sizes, host block sizes and keys, with
+// the smallest lead; and the ring pool across 1,000 activations of a streaming patch. Rings are
+// sized as patch activation sizes them.
 //
-//   bench_streaming      counters: lateLoads (goal 0), loadsQueued, meanBlockUs, maxBlockUs,
-//                        poolBefore / poolAfter, rssGrowthKB
+//   bench_streaming      counters: lateLoads (goal 0), loadsQueued, meanBlockUs, maxBlockUs;
+//                        silent_L<load>_B<block>_k<key> (64-frame windows of the note that came
+//                        out silent, goal 0) and windows (of each note); poolBefore / poolAfter,
+//                        rssGrowthKB
 
 #include "ProcessMemory.h"
 
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
+#include "engine/StreamingPlan.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -45,25 +51,9 @@ juce::File writeContainer()
     return file;
 }
 
-/** Opens the container with the default streaming settings and 40 rings, its sample loaded. */
-void openStreamed (SampleBin& bin, const juce::File& file)
+/** A patch of one sound over the whole keyboard playing "long" at its pitch on key 60. */
+PatchConfig longSamplePatch (int numVoices)
 {
-    bin.open (file.getFullPathName().toStdString());
-    bin.readDirectory();
-    bin.setStreamingSettings (true, 40, 44100, 22050, 11025);
-    bin.loadSample (*bin.findSample ("long"));
-}
-
-void pacedStress (benchmark::State& state)
-{
-    const auto file = writeContainer();
-    SampleBin bin;
-    openStreamed (bin, file);
-
-    PluginParameters params;
-    auto owners = params.create();
-    *params.dfd = true;
-
     SoundConfig sound;
     sound.noteRangeFrom = 0;
     sound.noteRangeTo = 127;
@@ -76,9 +66,34 @@ void pacedStress (benchmark::State& state)
     sound.elements = { element };
     PatchConfig patch;
     patch.sounds = { sound };
-    patch.numVoices = 32;
+    patch.numVoices = numVoices;
+    return patch;
+}
 
-    SampleLoader loader (32 * 4 * 2);
+/** Opens the container with the streaming settings, its rings sized for the patch and host
+    blocks of blockSize as activation sizes them, its sample loaded. */
+void openStreamed (SampleBin& bin, const juce::File& file, const PatchConfig& patch, int rings, int preload, int load,
+                   int loadAhead, int blockSize)
+{
+    bin.open (file.getFullPathName().toStdString());
+    bin.readDirectory();
+    const auto plan = zp::StreamingPlan::forPatch (patch, bin, 44100.0, blockSize, loadAhead, preload, load);
+    bin.setStreamingSettings (true, rings, preload, load, loadAhead, plan);
+    bin.loadSample (*bin.findSample ("long"));
+}
+
+void pacedStress (benchmark::State& state)
+{
+    const auto file = writeContainer();
+    auto patch = longSamplePatch (32);
+    SampleBin bin;
+    openStreamed (bin, file, patch, 40, 44100, 22050, 11025, 512);
+
+    PluginParameters params;
+    auto owners = params.create();
+    *params.dfd = true;
+
+    SampleLoader loader (32 * 4 * bin.getRingFrames() / bin.getLoadFrames());
     Sampler sampler (&params);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
@@ -136,11 +151,89 @@ void pacedStress (benchmark::State& state)
     file.deleteFile();
 }
 
+/** One note paced at real time: the 64-frame windows that came out silent. */
+int silentWindowsOfOneNote (const juce::File& file, int load, int blockSize, int key, int& windows)
+{
+    constexpr int preload = 44100, loadAhead = 512;
+    const auto patch = longSamplePatch (1);
+    SampleBin bin;
+    openStreamed (bin, file, patch, 1, preload, load, loadAhead, blockSize);
+
+    PluginParameters params;
+    auto owners = params.create();
+    *params.dfd = true;
+    *params.dfdPreloadFrames = preload;
+    *params.dfdLoadFrames = load;
+    *params.dfdLoadAtFramesLeft = loadAhead;
+
+    SampleLoader loader (bin.getRingFrames() / bin.getLoadFrames());
+    Sampler sampler (&params);
+    std::string missing;
+    sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
+    sampler.setPatch (&patch);
+    sampler.addVoice (new XFadeSamplerVoice (&params, &bin, &loader));
+    sampler.setCurrentPlaybackSampleRate (44100.0);
+    sampler.noteOn (1, key, 1.0f);
+
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+    const auto start = std::chrono::steady_clock::now();
+    const auto numBlocks = 3 * 44100 / blockSize;
+    auto silent = 0;
+
+    for (int k = 0; k < numBlocks; ++k)
+    {
+        std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) k * blockSize * 1000000 / 44100));
+        buffer.clear();
+        sampler.renderNextBlock (buffer, midi, 0, blockSize);
+
+        for (int w = 0; w + 64 <= blockSize; w += 64)
+        {
+            const auto* p = buffer.getReadPointer (0, w);
+            silent += std::all_of (p, p + 64, [] (float x) { return x == 0.0f; }) ? 1 : 0;
+        }
+    }
+
+    windows = numBlocks * (blockSize / 64);
+    loader.waitUntilIdle();
+
+    const juce::ScopedLock sl (sampler.getLock());
+    sampler.clearVoices();
+    sampler.clearSounds();
+    return silent;
+}
+
+void pacedGaps (benchmark::State& state)
+{
+    const auto file = writeContainer();
+
+    for (auto _ : state)
+    {
+        for (const auto load : { 1024, 4096 })
+        {
+            for (const auto blockSize : { 1024, 2048, 8192 })
+            {
+                for (const auto key : { 61, 72 })
+                {
+                    auto windows = 0;
+                    const auto silent = silentWindowsOfOneNote (file, load, blockSize, key, windows);
+                    const auto name = "silent_L" + std::to_string (load) + "_B" + std::to_string (blockSize) + "_k"
+                                    + std::to_string (key);
+                    state.counters[name] = silent;
+                    state.counters["windows_B" + std::to_string (blockSize)] = windows;
+                }
+            }
+        }
+    }
+
+    file.deleteFile();
+}
+
 void poolAcrossActivations (benchmark::State& state)
 {
     const auto file = writeContainer();
     SampleBin bin;
-    openStreamed (bin, file);
+    openStreamed (bin, file, longSamplePatch (32), 40, 44100, 22050, 11025, 512);
     const auto poolBefore = bin.getPoolSize();
     const auto rssBefore = processMemory::residentMegabytes();
 
@@ -149,7 +242,7 @@ void poolAcrossActivations (benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
         {
             bin.unloadSamples();
-            bin.setStreamingSettings (true, 40, 44100, 22050, 11025);
+            bin.setStreamingSettings (true, 40, 44100, 22050, 11025, bin.getPlan());
             bin.loadSample (*bin.findSample ("long"));
         }
     }
@@ -162,5 +255,6 @@ void poolAcrossActivations (benchmark::State& state)
 } // namespace
 
 BENCHMARK (pacedStress)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (pacedGaps)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (poolAcrossActivations)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -168,8 +168,7 @@ bool SampleLoader::load (const Request& r) noexcept
     if (! ring->canHold (format))
         return true;
 
-    const auto half = r.destinationOffset == 0 ? 0 : 1;
-    auto* values = static_cast<char*> (ring->beginWriting (half));
+    auto* values = static_cast<char*> (ring->beginWriting (r.segment));
     const auto count = juce::jmin (r.numFrames, ring->getAudio().getNumSamples() - r.destinationOffset);
 
     if (count <= 0 || r.destinationOffset < 0)
@@ -178,6 +177,6 @@ bool SampleLoader::load (const Request& r) noexcept
     // Frames past the sample's end arrive as zeros.
     r.sample->reader->readStored (values + (size_t) r.destinationOffset * (size_t) SampleFrames::bytesPerValue (format),
                                   r.startFrame, count);
-    ring->publish (half, r.generation, r.block);
+    ring->publish (r.segment, r.generation, r.block);
     return true;
 }

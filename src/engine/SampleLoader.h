@@ -14,7 +14,7 @@ class DfdRingBuffer;
 struct SampleEntry;
 
 /** The streaming loader: one thread that reads blocks of streamed samples from their memory
-    mappings into the halves of the voices' rings.
+    mappings into the segments of the voices' rings.
 
     Voices queue requests from the audio thread into a fixed array behind an AbstractFifo (one
     producer, the audio thread; one consumer, the loader's thread) and wake the thread with a
@@ -33,7 +33,8 @@ public:
     {
         SampleEntry* sample = nullptr;
         DfdRingBuffer* ring = nullptr;
-        int destinationOffset = 0;   ///< 0 for the first half, the holder's half length for the second
+        int destinationOffset = 0;   ///< where the segment starts in the ring, in frames
+        int segment = 0;             ///< the ring segment the block goes into
         int startFrame = 0;
         int numFrames = 0;
         int block = 0;
@@ -70,7 +71,7 @@ public:
     /** Requests dropped because their ring had changed hands. */
     std::uint64_t getStaleRequests() const noexcept { return staleRequests.load (std::memory_order_relaxed); }
 
-    /** Serves one request on the calling thread: reads the block into its half unless the ring
+    /** Serves one request on the calling thread: reads the block into its segment unless the ring
         has changed hands. */
     static bool load (const Request&) noexcept;
 

@@ -6,10 +6,11 @@
 #include "samplebin/SampleBin.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zp
 {
-float StreamedFrameReader::frameNotLoaded (std::int64_t j, int block) const noexcept
+float StreamedFrameReader::frameNotLoaded (std::int64_t j, int block, bool counts) const noexcept
 {
     // Faster than real time the loader cannot keep up by timing, so the frame is read here and
     // the output stays exact. In real time the audio thread never touches the file.
@@ -20,7 +21,9 @@ float StreamedFrameReader::frameNotLoaded (std::int64_t j, int block) const noex
         return value[0];
     }
 
-    if (block != lastLateBlock)
+    // A neighbour the interpolation reads at weight zero costs nothing: its block is not late
+    // (yet).
+    if (counts && block != lastLateBlock)
     {
         lastLateBlock = block;
 
@@ -39,10 +42,10 @@ bool StreamedFrameReader::attachRing (SampleBin& bin, int loadFrames, int loadAt
     if (ring == nullptr)
         return false;
 
-    const auto half = std::min (loadFrames, ring->getHalfCapacity());
+    const auto segment = std::min (loadFrames, ring->getHalfCapacity());
     ringFormat = SampleFrames::formatFor (sample->bitsPerSample);
 
-    if (half < 1 || ! ring->canHold (ringFormat))
+    if (segment < 1 || ! ring->canHold (ringFormat))
     {
         bin.releaseRingBuffer (*ring);
         return false;
@@ -50,9 +53,13 @@ bool StreamedFrameReader::attachRing (SampleBin& bin, int loadFrames, int loadAt
 
     ringBuffer = ring;
     ringFrames = ring->getFrames();
-    ringSpan = 2 * half;
-    ringHalf = half;
-    loadAhead = juce::jlimit (1, std::max (1, half - 1), loadAtFramesLeft);
+    segmentFrames = segment;
+    numSegments = std::max (2, std::min (ring->getCapacity() / segment, ring->getNumSegments()));
+
+    // A block can be asked for only once the note has played past the one its segment held, so a
+    // longer lead than the ring less a segment could never be kept.
+    loadAhead = juce::jlimit (1, std::max (1, (numSegments - 1) * segment - 1), loadAtFramesLeft);
+    plannedBlock = bin.getPlan().blockFrames;
     ringGeneration = ring->getGeneration();
     lateLoads = &bin.lateLoads;
     offline = bin.isOfflineRendering();
@@ -70,42 +77,53 @@ void StreamedFrameReader::releaseRing (SampleBin* bin) noexcept
     ringFrames = nullptr;
 }
 
+std::int64_t StreamedFrameReader::framesAhead (float increment) const noexcept
+{
+    // The longest host block planned for, at this note's increment, plus the lead: a block
+    // asked for now has then arrived before the next host block reads it, with the lead's
+    // playing time to spare.
+    const auto block = plannedBlock > 0 ? std::ceil ((double) plannedBlock * std::min ((double) increment, 1.0e9)) : 0.0;
+    return (std::int64_t) loadAhead + (std::int64_t) block;
+}
+
 void StreamedFrameReader::queueLoads (SampleLoader& loader, std::atomic<std::uint64_t>* queued, std::int64_t current,
-                                      std::int64_t last, int length) noexcept
+                                      std::int64_t last, float increment, int length) noexcept
 {
     auto* ring = ringBuffer;
 
-    if (ring == nullptr || ringHalf < 1)
+    if (ring == nullptr || segmentFrames < 1 || numSegments < 2)
         return;
 
     const auto preload = (std::int64_t) framesInMemory;
-    const auto half = (std::int64_t) ringHalf;
+    const auto segment = (std::int64_t) segmentFrames;
+    const auto ahead = framesAhead (increment);
 
     // Blocks already played past (a block that moved further than the ring holds) are not
     // loaded any more: their frames were played as late.
     if (current >= preload)
-        nextBlock = std::max (nextBlock, (int) ((current - preload) / half));
+        nextBlock = std::max (nextBlock, (int) ((current - preload) / segment));
 
     for (;;)
     {
         const auto block = nextBlock;
-        const auto start = preload + (std::int64_t) block * half;
+        const auto start = preload + (std::int64_t) block * segment;
 
-        if (start >= length || last <= start - loadAhead)
+        if (start >= length || last <= start - ahead)
             return;
 
-        // Block b goes into the half that holds block b - 2. While this block still plays that
-        // one, the load must wait for a later block: its frames come late, but no later block
-        // is ever skipped.
-        if (block >= 2 && current < preload + (std::int64_t) (block - 1) * half)
+        // Block b goes into the segment that holds block b - N. While the note still plays that
+        // one, the load must wait for a later block: its frames come late, but no later block is
+        // ever skipped.
+        if (block >= numSegments && current < preload + (std::int64_t) (block - numSegments + 1) * segment)
             return;
 
-        const auto target = block & 1;
-        const auto numFrames = (int) std::min (half, (std::int64_t) length - start);
+        const auto target = segmentOf (block);
+        const auto numFrames = (int) std::min (segment, (std::int64_t) length - start);
         SampleLoader::Request request;
         request.sample = sample;
         request.ring = ring;
-        request.destinationOffset = target * (int) half;
+        request.destinationOffset = target * (int) segment;
+        request.segment = target;
         request.startFrame = (int) start;
         request.numFrames = numFrames;
         request.block = block;

@@ -116,7 +116,7 @@ int finishLayer (LayerState& s, Frames frame, float* mix, int from, int numSampl
         {
             const auto f = fractionOf (position);
             float a, b;
-            frame.pair (k, a, b);
+            frame.pair (k, a, b, f != 0.0f);
             mix[i] += ((1.0f - f) * a + f * b) * weight;
         }
 
@@ -225,9 +225,11 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
 
     if (sample->streamed)
     {
-        // Only the start of a streamed sample is in memory: without streaming, or without a
-        // free ring, the layer stays out of this note.
-        if (! streamingOn || sampleBin == nullptr)
+        // Only the start of a streamed sample is in memory: it plays through a ring however the
+        // streaming switch stands now (the switch decides how samples are held, and until they
+        // are held the other way they play the way they are). Without a free ring the layer
+        // stays out of this note.
+        if (sampleBin == nullptr)
             return false;
 
         if (! state.attachRing (*sampleBin, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
@@ -274,14 +276,13 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     const auto& p = *parameters;
     const auto& config = sound->getConfig();
 
-    streamingOn = p.dfd->get();
     preloadFrames = p.dfdPreloadFrames->get();
     loadFrames = p.dfdLoadFrames->get();
     loadAtFramesLeft = p.dfdLoadAtFramesLeft->get();
 
     // The parameters may have moved since activation: the note never asks for more than the
-    // container keeps in memory or a ring holds, and it asks for a block while the other half
-    // is still playing (A below L), else a load would write into the half being played.
+    // container keeps in memory or a ring holds. Each ring keeps the lead below its length less
+    // a segment, so no load writes into the segment being played.
     if (sampleBin != nullptr && sampleBin->isStreamingEnabled())
     {
         preloadFrames = std::min (preloadFrames, sampleBin->getPreloadFrames());
@@ -290,7 +291,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
 
     preloadFrames = std::max (1, preloadFrames);
     loadFrames = std::max (2, loadFrames);
-    loadAtFramesLeft = juce::jlimit (1, loadFrames - 1, loadAtFramesLeft);
+    loadAtFramesLeft = std::max (1, loadAtFramesLeft);
 
     layerIndex = sound->getLayerValue();
     note = midiNoteNumber;
@@ -316,6 +317,8 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     for (int i = 0; i < sound->getNumLayers(); ++i)
         if (LayerState state; makeLayerState (sound->getLayer (i), tuning, offsetSeconds, state))
             layerStates.push_back (state);
+
+    streamingOn = std::any_of (layerStates.begin(), layerStates.end(), [] (const LayerState& state) { return state.ringBuffer != nullptr; });
 
     if (streamingOn)
         for (auto& state : layerStates)
@@ -478,15 +481,16 @@ void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
 
 void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
 {
-    if (s.ringBuffer == nullptr || ! s.playing || loader == nullptr || s.ringHalf < 1)
+    if (s.ringBuffer == nullptr || ! s.playing || loader == nullptr || s.segmentFrames < 1)
         return;
 
     // The last frame this block reads (as a whole frame). A request fires whenever it comes
-    // within A of the end of the block before, so a block that moves further than A cannot step
-    // over a request and leave a half never loaded.
+    // within reach of a block not yet asked for, so a block that moves further than the lead
+    // cannot step over a request and leave a segment never loaded.
     const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
-    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.length);
+    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.increment,
+                  s.length);
 }
 
 //==============================================================================

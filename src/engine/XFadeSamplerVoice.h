@@ -139,7 +139,8 @@ public:
     int getPitchKey() const noexcept { return pitchKey; }
 
     /** The streaming values this note uses: the parameters', limited to what the container's
-        preloaded frames and the ring hold, with A below L. */
+        preloaded frames and the ring hold (each ring limits the lead further to its length less
+        a segment). */
     int getPreloadFrames() const noexcept { return preloadFrames; }
     int getLoadFrames() const noexcept { return loadFrames; }
     int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
@@ -186,7 +187,7 @@ private:
     float velocityGain = 1.0f;
     int firstActiveLayer = 0;
     int lastActiveLayer = 0;
-    bool streamingOn = false;
+    bool streamingOn = false;   ///< some layer of the note plays through a ring
     int preloadFrames = 0;
     int loadFrames = 0;
     int loadAtFramesLeft = 0;

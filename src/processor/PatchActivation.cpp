@@ -16,12 +16,13 @@ using zp::ActivePatch;
 
 namespace
 {
-/** The loader's queue length for a patch: voices x layers x two halves, bounded so that a
+/** The loader's queue length for a patch: voices x layers x ring segments, bounded so that a
     hostile configuration cannot size it to gigabytes (beyond it, voices ask again later). */
-int maxLoadRequests (int numVoices, int maxLayers)
+int maxLoadRequests (int numVoices, int maxLayers, int segmentsPerRing)
 {
     constexpr juce::int64 limit = 1 << 16;
-    return (int) juce::jlimit ((juce::int64) 1, limit, (juce::int64) numVoices * std::max (1, maxLayers) * 2);
+    return (int) juce::jlimit ((juce::int64) 1, limit,
+                               (juce::int64) numVoices * std::max (1, maxLayers) * std::max (2, segmentsPerRing));
 }
 
 float gainOf (float decibels) noexcept
@@ -106,9 +107,10 @@ void writeSettings (PluginParameters& p, const PatchConfig& patch)
 }
 } // namespace
 
-void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* patch)
+void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* patch, Activation how)
 {
-    if (const auto* current = getCurrentPatch(); current != nullptr && patch != nullptr && current->name == patch->name)
+    if (const auto* current = getCurrentPatch();
+        how == Activation::select && current != nullptr && patch != nullptr && current->name == patch->name)
         return;
 
     // Nothing is published while the patch is built, but a state saved meanwhile names it.
@@ -145,8 +147,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
             sampleLoader->waitUntilIdle();
 
         sampleBin.unloadSamples();
-        sampleBin.setStreamingSettings (patch->dfd, patch->numRingBuffers, patch->preloadFrames,
-                                        patch->loadFrames, patch->loadAtFramesLeft);
+        applyStreamingSettings (*patch, how);
 
         // The sounds and the sampler's key-group map point into the patch's own copy, so a
         // reload may replace the configuration while this patch still plays. The object keeps
@@ -196,7 +197,8 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
         }
         else
         {
-            writeSettings (parameters, *config);
+            if (how == Activation::select)
+                writeSettings (parameters, *config);
 
             // The voice count comes from a downloaded file: none for a negative count, and at
             // most the engine's limit.
@@ -209,10 +211,11 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
                 sampler.addVoice (voice.release());
             }
 
-            // Each layer of each voice has at most its two halves asked for while the loader keeps
-            // up; no patch is published, so no voice queues while the queue is resized.
+            // Each layer of each voice has at most its ring's segments asked for while the loader
+            // keeps up; no patch is published, so no voice queues while the queue is resized.
             if (sampleLoader != nullptr)
-                sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers));
+                sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers,
+                                                            sampleBin.getRingFrames() / std::max (1, sampleBin.getLoadFrames())));
 
             sampler.setPatch (config.get());
             next->playable = true;

@@ -36,10 +36,14 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (cons
 
     loadSampleBin();
     setCurrentProgram (0);
+
+    streamingSwitch = std::make_unique<zp::StreamingSwitch> (*parameters.dfd, [this] { holdSamplesAsSwitched(); });
 }
 
 SimpleSamplerComponentAudioProcessor::~SimpleSamplerComponentAudioProcessor()
 {
+    streamingSwitch.reset();
+
     {
         const juce::ScopedLock sl (activationLock);
         retireActivePatch();
@@ -58,9 +62,11 @@ const juce::String SimpleSamplerComponentAudioProcessor::getName() const
 
 void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // Hosts do not render while they prepare; patches built later take the rate from here.
+    // Hosts do not render while they prepare; patches built later take the rate and the block
+    // size from here.
     const juce::ScopedLock sl (activationLock);
     hostMidi.reserve (maximumExpectedSamplesPerBlock);
+    announcedBlockSize.store (maximumExpectedSamplesPerBlock, std::memory_order_relaxed);
 
     // A new rate ends every note and lifts the pedals, as the sampler does. The pedals are the
     // audio thread's: it lifts them before its next block.
@@ -68,7 +74,15 @@ void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int
         pedalsToLift.store (true, std::memory_order_release);
 
     if (auto* active = publication.get())
+    {
         active->sampler.setCurrentPlaybackSampleRate (sampleRate);
+
+        // Rings too short for a longer block or a lower rate than the activation planned for
+        // would leave gaps: the patch is held again with rings for what the host announced.
+        if (active->playable && sampleBin.isStreamingEnabled()
+            && ! sampleBin.getPlan().covers (planFor (*active->config, sampleBin.getPreloadFrames(), sampleBin.getLoadFrames())))
+            reholdActivePatch();
+    }
 
     keyboardState.reset();
 }

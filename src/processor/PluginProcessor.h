@@ -5,6 +5,7 @@
 #include "LoadingError.h"
 #include "PluginParameters.h"
 #include "RetriggerReporter.h"
+#include "StreamingSwitch.h"
 
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
@@ -123,6 +124,17 @@ public:
         "Rel.Conf"). Failures are reported. */
     void reloadPatches();
 
+    /** Holds the active patch's samples the way the streaming switch ("dfd") now shows, streamed
+        or whole, when they are held the other way: the patch is built again with its streaming
+        settings taken from the parameters, and every parameter keeps its value. Its notes end.
+        Any thread but the audio thread; after the switch moves, a thread of the processor's own
+        calls it. Failures are reported. */
+    void holdSamplesAsSwitched();
+
+    /** Returns once every move of the streaming switch made before the call holds the samples
+        the way it shows. Not on the audio thread. */
+    void waitUntilSwitchApplied();
+
     /** Re-reads the user-interface configuration and rebuilds the open editor (button "Rel.UI").
         Failures are reported. */
     void reloadUi();
@@ -140,9 +152,31 @@ private:
     bool loadSampleBin();
     void loadPatchConfiguration();
     void loadUiConfiguration();
+    /** How an activation treats the patch: a program change writes the patch's settings into
+        the parameters (and does nothing for the patch already active); holding the active
+        patch's samples again builds it afresh from the parameters as they are. */
+    enum class Activation
+    {
+        select,
+        rehold
+    };
+
     /** Builds the patch's sampler away from the audio thread and publishes it. Call it holding
         activationLock. */
-    void activatePatch (const PatchConfig* patch);
+    void activatePatch (const PatchConfig* patch, Activation how = Activation::select);
+
+    /** Sets the container's streaming settings for the patch about to be built: the patch's own
+        on a program change, the parameters' on a re-hold; the rings sized for the host's longest
+        block and the highest pitch the patch's streamed samples reach. */
+    void applyStreamingSettings (const PatchConfig& patch, Activation how);
+
+    /** The streaming plan the active patch would need now (the host's block and rate, the
+        parameters' lead). */
+    zp::StreamingPlan planFor (const PatchConfig& patch, int preloadFrames, int loadFrames);
+
+    /** Builds the active patch again with the parameters as they are. Call it holding
+        activationLock. */
+    void reholdActivePatch();
 
     /** Hands a built patch to the audio thread and tells the listeners. */
     void publish (std::unique_ptr<zp::ActivePatch> next);
@@ -203,6 +237,7 @@ private:
     std::atomic<int> programOfLastBlock { -1 };
     std::atomic<std::uint64_t> blocksNotRendered { 0 };
     std::atomic<double> playbackRate { 0.0 };
+    std::atomic<int> announcedBlockSize { 0 };   // the largest block prepareToPlay announced last
     std::uint64_t patchesBuilt = 0;   // under activationLock
 
     // The audio thread's own: a pedal held down across a program change still holds the notes
@@ -229,6 +264,9 @@ private:
 
     zp::AlertLoadingReporter defaultReporter;
     zp::LoadingReporter* reporter = &defaultReporter;
+
+    // Made once the first patch is active and stopped first: it re-holds patches.
+    std::unique_ptr<zp::StreamingSwitch> streamingSwitch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSamplerComponentAudioProcessor)
 };

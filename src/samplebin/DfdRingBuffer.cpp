@@ -1,24 +1,37 @@
 #include "DfdRingBuffer.h"
 
+#include "engine/StreamingLimits.h"
+
 using zp::SampleFrames;
 
 
-DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest) : audio (widest, 1, 2 * juce::jmax (0, loadFrames))
+DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest)
+    : DfdRingBuffer (Capacity { 2 * juce::jmax (0, loadFrames) }, widest)
+{
+}
+
+DfdRingBuffer::DfdRingBuffer (Capacity capacity, SampleFrames::Format widest)
+    : audio (widest, 1, juce::jmax (0, capacity.frames))
 {
     audio.clear();
 
-    for (auto& h : halfContent)
-        h.store (noHalf, std::memory_order_relaxed);
+    // A holder's segments are never shorter than the shortest load the voices ask for.
+    numSegments = (size_t) juce::jmax (2, getCapacity() / zp::StreamingLimits::loadFrames.min);
+    segmentContent = std::make_unique<std::atomic<std::uint64_t>[]> (numSegments);
+    clearSegments();
+}
+
+void DfdRingBuffer::clearSegments() noexcept
+{
+    for (size_t i = 0; i < numSegments; ++i)
+        segmentContent[i].store (noBlock, std::memory_order_relaxed);
 }
 
 std::uint32_t DfdRingBuffer::acquire() noexcept
 {
     free = false;
     const auto mine = generation.fetch_add (1, std::memory_order_acq_rel) + 1;
-
-    for (auto& h : halfContent)
-        h.store (noHalf, std::memory_order_relaxed);
-
+    clearSegments();
     return mine;
 }
 
@@ -26,26 +39,28 @@ void DfdRingBuffer::release() noexcept
 {
     generation.fetch_add (1, std::memory_order_acq_rel);
 
-    // A load of the old holder that is still writing may tag a half again afterwards; that tag
-    // names the old generation, which no later holder reads.
-    for (auto& h : halfContent)
-        h.store (noHalf, std::memory_order_relaxed);
-
+    // A load of the old holder that is still writing may tag a segment again afterwards; that
+    // tag names the old generation, which no later holder reads.
+    clearSegments();
     free = true;
 }
 
-bool DfdRingBuffer::holds (int half, std::uint32_t holderGeneration, int block) const noexcept
+bool DfdRingBuffer::holds (int segment, std::uint32_t holderGeneration, int block) const noexcept
 {
-    return halfContent[(size_t) (half & 1)].load (std::memory_order_acquire) == tagOf (holderGeneration, block);
+    return (size_t) segment < numSegments
+        && segmentContent[(size_t) segment].load (std::memory_order_acquire) == tagOf (holderGeneration, block);
 }
 
-void* DfdRingBuffer::beginWriting (int half) noexcept
+void* DfdRingBuffer::beginWriting (int segment) noexcept
 {
-    halfContent[(size_t) (half & 1)].store (noHalf, std::memory_order_relaxed);
+    if ((size_t) segment < numSegments)
+        segmentContent[(size_t) segment].store (noBlock, std::memory_order_relaxed);
+
     return audio.getWritePointer (0);
 }
 
-void DfdRingBuffer::publish (int half, std::uint32_t holderGeneration, int block) noexcept
+void DfdRingBuffer::publish (int segment, std::uint32_t holderGeneration, int block) noexcept
 {
-    halfContent[(size_t) (half & 1)].store (tagOf (holderGeneration, block), std::memory_order_release);
+    if ((size_t) segment < numSegments)
+        segmentContent[(size_t) segment].store (tagOf (holderGeneration, block), std::memory_order_release);
 }

@@ -336,7 +336,7 @@ void SampleBin::unloadSamples()
 }
 
 void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int newPreloadFrames, int newLoadFrames,
-                                      int newLoadAtFramesLeft)
+                                      int newLoadAtFramesLeft, const zp::StreamingPlan& newPlan)
 {
     if (! enabled)
     {
@@ -345,6 +345,8 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
         loadFrames = 0;
         numRingBuffers = 0;
         loadAtFramesLeft = 0;
+        plan = {};
+        ringFrames = 0;
         return;
     }
 
@@ -353,12 +355,14 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     preloadFrames = zp::StreamingLimits::preloadFrames.clamp (newPreloadFrames);
     loadFrames = zp::StreamingLimits::loadFrames.clamp (newLoadFrames);
     loadAtFramesLeft = zp::StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
+    plan = newPlan;
+    ringFrames = plan.ringFrames (loadFrames);
 
     // Rings hold frames at the stored depth, so they are as wide as the widest sample that can
     // stream: a container of 16-bit samples streams through rings of half the size.
     const auto width = widestStoredFormat();
     const auto fits = [this, width] (const DfdRingBuffer& ring) {
-        return ring.getHalfCapacity() >= loadFrames && ring.canHold (width);
+        return ring.getCapacity() >= ringFrames && ring.canHold (width);
     };
 
     // Free rings that are large enough serve the new patch; only the shortfall is allocated, so
@@ -384,7 +388,7 @@ void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int n
     ringBuffers.reserve (ringBuffers.size() + (size_t) shortfall);
 
     for (int i = 0; i < shortfall; ++i)
-        ringBuffers.push_back (std::make_unique<DfdRingBuffer> (loadFrames, width));
+        ringBuffers.push_back (std::make_unique<DfdRingBuffer> (DfdRingBuffer::Capacity { ringFrames }, width));
 }
 
 SampleFrames::Format SampleBin::widestStoredFormat() const noexcept

@@ -6,6 +6,7 @@
 #include "BinLoop.h"
 
 #include "engine/StreamingLimits.h"
+#include "engine/StreamingPlan.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -74,13 +75,15 @@ public:
     /** Frees every sample's frames and reader. */
     void unloadSamples();
 
-    /** Applies a patch's streaming settings and sizes the ring pool for them. With streaming on,
-        the ring count is limited to maxRingBuffersPerCall and the three frame counts to the
-        ranges of their host parameters, so a hostile configuration cannot allocate gigabytes.
-        Free rings at least as large as the new loads are reused and only the shortfall is
-        allocated; free rings too small (with no load in flight) are dropped, so activating
-        patches again and again does not grow the pool. Call only while no load is queued. */
-    void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft);
+    /** Applies a patch's streaming settings and sizes the ring pool for them: rings of two loads,
+        or as long as the plan asks for (zp::StreamingPlan). With streaming on, the ring count is
+        limited to maxRingBuffersPerCall and the three frame counts to the ranges of their host
+        parameters, so a hostile configuration cannot allocate gigabytes. Free rings at least as
+        large as the new ones are reused and only the shortfall is allocated; free rings too small
+        (with no load in flight) are dropped, so activating patches again and again does not grow
+        the pool. Call only while no load is queued. */
+    void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft,
+                               const zp::StreamingPlan& plan = {});
 
     /** A free ring, marked held (its generation moves on, its marks are cleared); null when none
         is free. The first free one in pool order with no load in flight, else the first free one
@@ -105,6 +108,10 @@ public:
     int getLoadFrames() const noexcept { return loadFrames; }
     int getNumRingBuffers() const noexcept { return numRingBuffers; }
     int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
+
+    /** What the rings were sized for (no plan while streaming is off), and their length. */
+    const zp::StreamingPlan& getPlan() const noexcept { return plan; }
+    int getRingFrames() const noexcept { return ringFrames; }
     int getPoolSize() const noexcept { return (int) ringBuffers.size(); }
 
     /** Tells the voices that blocks are rendered faster than real time (an offline host render
@@ -113,8 +120,9 @@ public:
     void setOfflineRendering (bool offline) noexcept { offlineRendering.store (offline, std::memory_order_relaxed); }
     bool isOfflineRendering() const noexcept { return offlineRendering.load (std::memory_order_relaxed); }
 
-    /** Ring blocks a voice needed before their load had completed (each counted once per layer);
-        it played silence for their frames. Read by tests and benchmarks. */
+    /** Ring blocks a voice needed before their load had completed (each counted once per layer):
+        it played silence for a frame of theirs that it weighed into its output. Read by tests,
+        benchmarks and the editor's status line. */
     std::uint64_t getLateLoads() const noexcept { return lateLoads.load (std::memory_order_relaxed); }
 
     /** Loads the voices have queued so far. */
@@ -150,6 +158,8 @@ private:
     int loadFrames = 0;
     int numRingBuffers = 0;
     int loadAtFramesLeft = 0;
+    zp::StreamingPlan plan;
+    int ringFrames = 0;
     std::atomic<bool> offlineRendering { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBin)

@@ -23,8 +23,8 @@ struct ReaderRig
         reader.ringBuffer = &ring;
         reader.ringFrames = ring.getFrames();
         reader.ringFormat = ringFormat;
-        reader.ringHalf = 3;
-        reader.ringSpan = 6;
+        reader.segmentFrames = 3;
+        reader.numSegments = 2;
         reader.ringGeneration = ring.acquire();
         reader.lateLoads = &late;
 
@@ -96,7 +96,7 @@ TEST (StreamedFrameReader, FirstBlockWantedIsTheOneTheNoteStartsIn)
     {
         StreamedFrameReader reader;
         reader.framesInMemory = 4;
-        reader.ringHalf = 3;
+        reader.segmentFrames = 3;
         reader.nextBlock = 99;
         reader.startAt (c.start);
         EXPECT_EQ (reader.nextBlock, c.block) << c.start;

@@ -275,9 +275,11 @@ TEST (XFadeSamplerVoice, ANoteWithoutAudibleLayersFreesItsVoiceInVelocityModeOnl
     }
 }
 
-TEST (XFadeSamplerVoice, AStreamedSampleWithoutStreamingOrRingIsLeftOut)
+TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchShows)
 {
-    for (const auto& [dfd, rings] : { std::pair { false, 2 }, { true, 0 }, { true, 1 } })
+    // The switch decides how samples are held at the next activation; a sample held streamed
+    // plays through a ring while it is, with the switch on or off.
+    for (const auto& [dfd, rings] : { std::pair { false, 2 }, { true, 0 }, { true, 1 }, { false, 1 } })
     {
         EngineRig rig;
         rig.addSample ("streamed", constant (200000));
@@ -302,15 +304,15 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutStreamingOrRingIsLeftOut)
             return n;
         };
 
-        const auto expectedFirst = dfd && rings >= 1 ? 1 : 0;
-        const auto expectedSecond = dfd && rings >= 2 ? 1 : 0;
+        const auto expectedFirst = rings >= 1 ? 1 : 0;
+        const auto expectedSecond = rings >= 2 ? 1 : 0;
         EXPECT_EQ (streamedLayers (voices[0]) + streamedLayers (voices[1]), expectedFirst + expectedSecond);
         EXPECT_EQ (voices[0]->getLayerStates().size() + voices[1]->getLayerStates().size(),
                    (size_t) (2 + expectedFirst + expectedSecond));
 
         // Stopping returns the rings: a new note finds one again.
         rig.sampler.stopAllVoices();
-        if (dfd && rings > 0)
+        if (rings > 0)
         {
             EXPECT_NE (rig.bin.acquireRingBuffer(), nullptr);
         }

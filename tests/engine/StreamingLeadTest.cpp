@@ -1,0 +1,128 @@
+// Streamed notes keep their lead whatever block the host renders and whatever pitch they play
+// at, late loads are counted only where audio went missing, and a streamed sample plays however
+// the streaming switch stands.
+//
+// The loader here is never early and never late by timing: the loads a host block asks for are
+// served after that block and before the next one (StreamingRig::play with betweenBlocks), the
+// way a loader that keeps up with the host behaves.
+
+#include "StreamingRig.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+using namespace streamingTest;
+
+namespace
+{
+constexpr int windowFrames = 64;
+
+bool silentWindow (const std::vector<float>& v, size_t from)
+{
+    return std::all_of (v.begin() + (std::ptrdiff_t) from, v.begin() + (std::ptrdiff_t) (from + windowFrames),
+                        [] (float x) { return x == 0.0f; });
+}
+
+/** 64-frame windows that are silent where the note held whole sounds. */
+int silentWindows (const std::vector<float>& out, const std::vector<float>& whole)
+{
+    auto silent = 0;
+
+    for (size_t w = 0; w + windowFrames <= std::min (out.size(), whole.size()); w += windowFrames)
+        if (silentWindow (out, w) && ! silentWindow (whole, w))
+            ++silent;
+
+    return silent;
+}
+} // namespace
+
+TEST (StreamingLead, EveryBlockSizeAndPitchStreamsWithoutAGap)
+{
+    // Blocks of 1024 one semitone up move further than a load of 1024 frames, blocks of 2048 an
+    // octave up exactly as far as a load of 4096: with a ring of two halves the next half could
+    // not be asked for in time. The smallest preload and lead leave the rings all the work.
+    constexpr int length = 220000;
+    constexpr int numSamples = 49152;
+    const int loads[] = { 1024, 4096, 22050 };
+    const int blocks[] = { 512, 1024, 2048, 8192 };
+    const int keys[] = { 60, 61, 72, 84 };
+
+    std::map<std::pair<int, int>, std::vector<float>> whole;
+
+    for (const auto block : blocks)
+    {
+        for (const auto key : keys)
+        {
+            StreamingRig held (length, false);
+            whole[{ block, key }] = held.play (key, numSamples, block, false);
+        }
+    }
+
+    std::ostringstream gaps;
+
+    for (const auto load : loads)
+    {
+        for (const auto block : blocks)
+        {
+            for (const auto key : keys)
+            {
+                StreamingRig s (length, true, { 1024, load, 512 });
+                ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
+                s.plan (block);
+
+                const auto out = s.play (key, numSamples, block, true);
+                const auto& expected = whole[{ block, key }];
+                const auto silent = silentWindows (out, expected);
+
+                if (silent > 0)
+                    gaps << " load " << load << " block " << block << " key " << key << ": " << silent << " of "
+                         << numSamples / windowFrames << ";";
+
+                EXPECT_TRUE (out == expected) << "load " << load << " block " << block << " key " << key;
+                EXPECT_EQ (s.rig.bin.getLateLoads(), 0u) << "load " << load << " block " << block << " key " << key;
+            }
+        }
+    }
+
+    EXPECT_EQ (gaps.str(), "") << "silent windows";
+}
+
+TEST (StreamingLead, ANeighbourReadAtWeightZeroIsNoLateLoad)
+{
+    // At the recorded pitch every position lies on a frame, and the interpolation weighs the
+    // next frame by zero. A host block that ends on the last frame of a ring block reads the
+    // first frame of the next one that way, before its load can be in: nothing is missing from
+    // the output, so nothing counts as late.
+    constexpr int length = 60000;
+    const StreamingSettings small { 1024, 1024, 512 };
+    StreamingRig held (length, false, small);
+    const auto expected = held.play (60, 16384, 1024, false);
+
+    StreamingRig s (length, true, small);
+    ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
+    const auto out = s.play (60, 16384, 1024, true);
+
+    EXPECT_TRUE (out == expected);
+    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
+    EXPECT_GT (s.rig.bin.getLoadsQueued(), 10u);
+}
+
+TEST (StreamingLead, AStreamedSamplePlaysWithTheSwitchOff)
+{
+    // The switch decides how samples are held at the next activation; until then a sample held
+    // streamed plays through its ring, whatever the switch shows.
+    constexpr int length = 150000;
+    StreamingRig held (length, false);
+    const auto expected = held.play (72, 60000, 512, false);
+
+    StreamingRig s (length, true);
+    ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
+    *s.rig.params.dfd = false;
+    const auto out = s.play (72, 60000, 512, true);
+
+    EXPECT_TRUE (out == expected);
+    ASSERT_EQ (s.rig.activeVoices().size(), 1u);
+    EXPECT_NE (s.layer().ringBuffer, nullptr);
+    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
+}
