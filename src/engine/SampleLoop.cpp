@@ -80,7 +80,7 @@ namespace
         // ones. Stretches that tend to cancel are treated as unrelated: raising the gains to
         // make up for them would swell wherever they do not cancel.
         const auto r = loop.curve == CrossfadeCurve::power  ? 0.0
-                     : loop.curve == CrossfadeCurve::gain   ? 1.0
+                       : loop.curve == CrossfadeCurve::gain ? 1.0
                                                             : std::clamp (loop.correlation, 0.0, 1.0);
 
         // The fade reaches the audio before the loop start fully on the loop's last frame, so the

@@ -25,7 +25,7 @@ struct BinLoop
     bool operator== (const BinLoop& o) const noexcept
     {
         return start == o.start && end == o.end && mode == o.mode && crossFadeFrames == o.crossFadeFrames
-            && curve == o.curve;
+               && curve == o.curve;
     }
     bool operator!= (const BinLoop& o) const noexcept { return ! operator== (o); }
 

@@ -103,7 +103,7 @@ juce::MemoryBlock SampleBinWriter::encodeEntry (const std::string& name, const j
 void SampleBinWriter::addLoop (int sampleIndex, const BinLoop& loop)
 {
     loopRecords.push_back ({ sampleIndex, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
-                           (std::int32_t) loop.curve });
+                             (std::int32_t) loop.curve });
 }
 
 void SampleBinWriter::addLoopRecord (const LoopRecord& record)

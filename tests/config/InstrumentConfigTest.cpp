@@ -441,7 +441,7 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
         { "d", 0, 0, LoopMode::none, 0, C::automatic },   // choice words are upper case
         { "e", 0, 0, LoopMode::continuous, 8, C::power },
         { "f", 0, 0, LoopMode::continuous, 0, C::gain },
-        { "g", 0, 0, LoopMode::continuous, 0, C::gain },  // the curve's words in either case
+        { "g", 0, 0, LoopMode::continuous, 0, C::gain },        // the curve's words in either case
         { "h", 0, 0, LoopMode::continuous, 0, C::automatic },   // an unknown word
         { "i", 0, 0, LoopMode::continuous, 0, C::automatic },
     };

@@ -152,10 +152,10 @@ TEST (Loops, TheSeamKeepsTheLevelWhetherTheLoopsEndsMatchOrNot)
     {
         const char* what;
         bool tone;
-        const char* curve;          // the configuration's, null for none
-        zp::CrossfadeCurve stored;  // the container's loop's, used when the configuration gives none
-        double within;              // every window within this many dB of the level before the seam
-        double reaches;             // or: some window this many dB off it (its sign the direction)
+        const char* curve;           // the configuration's, null for none
+        zp::CrossfadeCurve stored;   // the container's loop's, used when the configuration gives none
+        double within;               // every window within this many dB of the level before the seam
+        double reaches;              // or: some window this many dB off it (its sign the direction)
     };
 
     using C = zp::CrossfadeCurve;
