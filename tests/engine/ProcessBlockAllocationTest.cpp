@@ -127,8 +127,12 @@ std::vector<Cost> play (PlayingHarness& harness, const LogCapture& log, bool cou
         *p.pressureController = 1;
         *p.pitchWheelRange = 2;
 
-        // Built before counting: adding to a MidiBuffer allocates.
+        // Built before counting: adding to a MidiBuffer allocates. The block's own buffer has the
+        // room the framework's plug-in wrappers give theirs, for the notes the on-screen
+        // keyboard adds.
         juce::MidiBuffer notes, events, nothing;
+        events.ensureSize (2048);
+        nothing.ensureSize (2048);
         notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 70), 5);
         notes.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 70), 7);
