@@ -12,39 +12,48 @@ HostMidi::HostMidi()
 
 void HostMidi::reserve (int maximumBlockFrames)
 {
-    const auto hostEvents = (std::size_t) juce::jlimit (minHostEvents, maxHostEvents, maximumBlockFrames);
+    const auto events = (std::size_t) juce::jlimit (minEvents, maxEvents, maximumBlockFrames);
 
     // Room only grows: the audio thread relies on what was reserved before.
-    roomForHost = std::max (roomForHost, hostEvents * bytesPerEvent);
-    buffer.ensureSize (roomForHost + (std::size_t) keyboardEvents * bytesPerEvent);
+    room = std::max (room, events * bytesPerEvent);
+    kept.ensureSize (room);
 }
 
-juce::MidiBuffer& HostMidi::copyChannelMessages (const juce::MidiBuffer& source) noexcept
+void HostMidi::keepChannelMessages (juce::MidiBuffer& midi) noexcept
 {
-    // Clearing keeps the storage; adding within it moves bytes only.
-    buffer.clear();
+    const auto isChannel = [] (const juce::MidiMessageMetadata& m) { return isChannelMessage (m.data, m.numBytes); };
+
+    if (std::all_of (midi.cbegin(), midi.cend(), isChannel))
+        return;
+
+    // Clearing keeps a buffer's storage, and adding within it moves bytes only: the copy stays
+    // within the room reserved, the host's buffer within what its events took.
+    kept.clear();
     std::size_t used = 0;
     std::uint64_t dropped = 0;
 
-    for (const auto metadata : source)
+    for (const auto metadata : midi)
     {
-        if (! isChannelMessage (metadata.data, metadata.numBytes))
+        if (! isChannel (metadata))
             continue;
 
-        if (used + bytesPerEvent > roomForHost)
+        if (used + bytesPerEvent > room)
         {
             ++dropped;
             continue;
         }
 
-        buffer.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        kept.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
         used += bytesPerEvent;
     }
 
+    midi.clear();
+
+    for (const auto metadata : kept)
+        midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
     if (dropped > 0)
         eventsDropped.fetch_add (dropped, std::memory_order_relaxed);
-
-    return buffer;
 }
 
 } // namespace zp

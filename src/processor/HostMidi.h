@@ -9,51 +9,48 @@
 namespace zp
 {
 
-/** The host's MIDI as the audio path takes it: the channel messages of a block, copied into a
-    buffer whose room was reserved beforehand.
+/** Takes out of the host's MIDI what the audio path would only copy onto the heap to ignore.
 
     The keyboard state and the synthesiser turn every event into a message object, which puts
-    anything longer than eight bytes (a system-exclusive message, typically) on the heap, only to
-    ignore it: neither acts on anything but channel messages. The copy leaves out every other
-    event, reading the bytes only, so nothing the host sends allocates on the audio thread. The
-    keyboard state then adds the on-screen keyboard's notes into the copy, in room kept for them,
-    rather than into the host's buffer, which may have none. */
+    anything longer than eight bytes (a system-exclusive message, typically) on the heap; neither
+    acts on anything but channel messages. A block that holds other events has its channel
+    messages copied, reading the bytes only, into room reserved here, and written back into the
+    host's buffer, which they fill no further than its events did: nothing allocates. A block of
+    channel messages only, the usual case, is left as it is. */
 class HostMidi
 {
 public:
     /** Room for a block of defaultFrames frames. */
     HostMidi();
 
-    /** Keeps room for a block of this many frames, one channel message per frame (at least
-        minHostEvents, at most maxHostEvents), and for keyboardEvents of the on-screen
-        keyboard's. Not on the audio thread. */
+    /** Keeps room for a block of this many frames, one channel message per frame, at least
+        minEvents and at most maxEvents. Not on the audio thread. */
     void reserve (int maximumBlockFrames);
 
-    /** Audio thread: a copy of the channel messages of `source`, in their order, valid until the
-        next call. A block with more channel messages than there is room for loses the rest, and
-        they are counted. */
-    juce::MidiBuffer& copyChannelMessages (const juce::MidiBuffer& source) noexcept;
+    /** Audio thread: leaves the channel messages of the block in their order and takes out
+        everything else. A block with other events and more channel messages than there is room
+        for loses the last of those, and they are counted. */
+    void keepChannelMessages (juce::MidiBuffer& midi) noexcept;
 
-    /** Channel messages left out for want of room since this object was made (any thread). */
+    /** Channel messages taken out for want of room since this object was made (any thread). */
     std::uint64_t getEventsDropped() const noexcept { return eventsDropped.load (std::memory_order_relaxed); }
 
-    /** True for the events the copy keeps: a channel message (status 0x80 to 0xef). */
+    /** True for the events kept: a channel message (status 0x80 to 0xef). */
     static bool isChannelMessage (const juce::uint8* data, int numBytes) noexcept
     {
         return numBytes > 0 && numBytes <= 3 && data[0] >= 0x80 && data[0] < 0xf0;
     }
 
     static constexpr int defaultFrames = 4096;
-    static constexpr int minHostEvents = 4096;
-    static constexpr int maxHostEvents = 65536;
-    static constexpr int keyboardEvents = 512;
+    static constexpr int minEvents = 4096;
+    static constexpr int maxEvents = 65536;
 
 private:
     /** What one event takes in a MidiBuffer: its time, its size and at most three bytes. */
     static constexpr std::size_t bytesPerEvent = sizeof (juce::int32) + sizeof (juce::uint16) + 3;
 
-    juce::MidiBuffer buffer;
-    std::size_t roomForHost = 0;   // in bytes; the rest of the reserved room is the keyboard's
+    juce::MidiBuffer kept;
+    std::size_t room = 0;   // in bytes, reserved in kept
     std::atomic<std::uint64_t> eventsDropped { 0 };
 };
 

@@ -112,11 +112,10 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         juce::FloatVectorOperations::clear (buffer.getWritePointer (channel), numSamples);
 
-    // The keyboard state and the sampler read a copy of the host's channel messages, to which
-    // the keyboard state adds the on-screen keyboard's notes: no message the host sends and no
-    // note injected has to grow a buffer or be copied onto the heap.
-    auto& events = hostMidi.copyChannelMessages (midi);
-    keyboardState.processNextMidiBuffer (events, 0, numSamples, true);
+    // Neither the keyboard state nor the sampler acts on anything but channel messages, and each
+    // would copy a longer event onto the heap.
+    hostMidi.keepChannelMessages (midi);
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     programOfLastBlock.store (active != nullptr && active->playable ? active->program : -1,
                               std::memory_order_relaxed);
@@ -153,10 +152,10 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     // Offline the host does not wait for the loader: streamed frames that have not arrived are
     // read on the spot so the render is exact.
     sampleBin.setOfflineRendering (isNonRealtime());
-    sampler.renderNextBlock (buffer, events, 0, numSamples);
+    sampler.renderNextBlock (buffer, midi, 0, numSamples);
 
     if (active->playable)
-        followSustainPedals (events);
+        followSustainPedals (midi);
 
     // For the editor's status line; a relaxed store is enough for a number only shown.
     int sounding = 0;

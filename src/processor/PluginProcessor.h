@@ -102,8 +102,8 @@ public:
         logger (a caller may write the pending ones at once with writePendingLines). */
     zp::RetriggerLog& getRetriggerLog() noexcept { return retriggerLog; }
 
-    /** Channel messages of the host's left out because a block held more than there was room
-        for (the room follows the block size given to prepareToPlay). */
+    /** Channel messages of the host's taken out with the other events of a block that held
+        more than there was room for (the room follows the block size given to prepareToPlay). */
     std::uint64_t getMidiEventsDropped() const noexcept { return hostMidi.getEventsDropped(); }
 
     /** Streamed blocks that arrived too late since the current patch was activated. */

@@ -1,10 +1,12 @@
 // The whole audio path as the host drives it (the processor's processBlock: the keyboard state,
 // the sampler, the pedal bookkeeping) allocates and frees nothing for any MIDI a host may send,
-// in every wheel and pressure mode. Counting: AllocationCounting.h.
+// and nothing over a passage of playing in each wheel, pressure and legato mode. Counting:
+// AllocationCounting.h.
 //
 // Set ZP_ALLOCATION_TABLE=1 to print what each input cost.
 
 #include "AllocationCounting.h"
+#include "MidiPassage.h"
 
 #include "support/LogCapture.h"
 #include "support/PlayingHarness.h"
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using allocationCounting::CountOnThisThread;
@@ -127,8 +131,12 @@ std::vector<Cost> play (PlayingHarness& harness, const LogCapture& log, bool cou
         *p.pressureController = 1;
         *p.pitchWheelRange = 2;
 
-        // Built before counting: adding to a MidiBuffer allocates.
+        // Built before counting: adding to a MidiBuffer allocates. The block's own buffer has the
+        // room the framework's plug-in wrappers give theirs, for the notes the on-screen
+        // keyboard adds.
         juce::MidiBuffer notes, events, nothing;
+        events.ensureSize (2048);
+        nothing.ensureSize (2048);
         notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 70), 5);
         notes.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 70), 7);
@@ -196,4 +204,57 @@ TEST (RealTimeProcessBlock, NoMidiInputAllocatesFreesOrLogsOnTheAudioThread)
         if (print)
             std::cout << c.what << " | " << c.counts.allocations << " | " << c.counts.frees << " | " << c.linesLoggedOnTheAudioThread << "\n";
     }
+}
+
+TEST (RealTimeProcessBlock, APassageInEveryModeAllocatesAndFreesNothing)
+{
+    LogCapture log;
+    PlayingHarness harness (sines(), instrumentXml(), 44100.0, blockSize);
+    ASSERT_TRUE (harness.reports().empty()) << harness.reports().front().message;
+    auto& processor = harness.processor();
+    auto& p = harness.parameters();
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    const auto playPassage = [&] (bool count)
+    {
+        auto blocks = midiPassage::passage();
+        allocationCounting::Counts total;
+
+        for (auto& block : blocks)
+        {
+            block.midi.ensureSize (2048);
+            audio.clear();
+            std::unique_ptr<CountOnThisThread> counter (count ? new CountOnThisThread() : nullptr);
+            processor.processBlock (audio, block.midi);
+
+            if (counter != nullptr)
+            {
+                total.allocations += counter->counts().allocations;
+                total.frees += counter->counts().frees;
+            }
+        }
+
+        return total;
+    };
+
+    playPassage (false);
+
+    for (const auto& [wheelMode, pressureMode, legato] : { std::tuple<int, int, int> { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 1 }, { 3, 2, 1 }, { 3, 0, 0 } })
+    {
+        *p.pitchWheelMode = wheelMode;
+        *p.pressureMode = pressureMode;
+        *p.pressureController = 1;
+        *p.legatoMode = legato;
+        *p.monoMode = pressureMode == 2;
+        const auto linesBefore = log.lines.size();
+
+        const auto counts = playPassage (true);
+        const auto trace = "wheel mode " + std::to_string (wheelMode) + ", pressure mode " + std::to_string (pressureMode)
+                         + ", legato " + std::to_string (legato);
+        EXPECT_EQ (counts.allocations, 0) << trace;
+        EXPECT_EQ (counts.frees, 0) << trace;
+        EXPECT_EQ (log.lines.size(), linesBefore) << trace << ": nothing is logged on the audio thread";
+    }
+
+    EXPECT_GT (processor.getRetriggerLog().getNumRetriggers(), 0u) << "the retrigger mode struck notes again";
 }

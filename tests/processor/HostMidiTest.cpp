@@ -1,5 +1,5 @@
-// The copy of the host's MIDI that the audio path reads: channel messages only, in order, within
-// the room reserved for them.
+// The host's MIDI as the audio path reads it: channel messages only, in their order, rewritten
+// within the room reserved for them.
 
 #include "processor/HostMidi.h"
 
@@ -75,23 +75,29 @@ TEST (HostMidi, KeepsTheChannelMessagesInTheirOrderAndLeavesOutTheRest)
         position += 3;
     }
 
-    HostMidi copy;
-    EXPECT_EQ (describe (copy.copyChannelMessages (host)), expected);
-    EXPECT_EQ (copy.getEventsDropped(), 0u);
+    HostMidi filter;
+    filter.keepChannelMessages (host);
+    EXPECT_EQ (describe (host), expected);
+    EXPECT_EQ (filter.getEventsDropped(), 0u);
 
-    // A second block replaces the first.
-    juce::MidiBuffer next;
-    next.addEvent (M::noteOn (1, 61, (juce::uint8) 1), 5);
-    EXPECT_EQ (describe (copy.copyChannelMessages (next)), (std::vector<std::string> { "5:90 3d 01" }));
-    EXPECT_TRUE (copy.copyChannelMessages (juce::MidiBuffer()).isEmpty());
+    // A block of channel messages only stays as it is; an empty one empty.
+    filter.keepChannelMessages (host);
+    EXPECT_EQ (describe (host), expected);
+
+    juce::MidiBuffer sysExOnly, none;
+    sysExOnly.addEvent (sysEx (100), 7);
+    filter.keepChannelMessages (sysExOnly);
+    filter.keepChannelMessages (none);
+    EXPECT_TRUE (sysExOnly.isEmpty());
+    EXPECT_TRUE (none.isEmpty());
 
     for (const auto& c : cases)
         EXPECT_EQ (HostMidi::isChannelMessage (c.message.getRawData(), c.message.getRawDataSize()), c.kept) << c.what;
 }
 
-TEST (HostMidi, ABlockBeyondTheRoomLosesItsLastEventsAndCountsThem)
+TEST (HostMidi, ABlockRewrittenBeyondTheRoomLosesItsLastChannelMessagesAndCountsThem)
 {
-    // Room follows the block size, never below minHostEvents.
+    // Room follows the block size, never below minEvents.
     struct Case
     {
         int blockFrames;
@@ -100,32 +106,45 @@ TEST (HostMidi, ABlockBeyondTheRoomLosesItsLastEventsAndCountsThem)
     };
 
     const Case cases[] = {
-        { 64, HostMidi::minHostEvents, HostMidi::minHostEvents },
-        { 64, HostMidi::minHostEvents + 5, HostMidi::minHostEvents },
+        { 64, HostMidi::minEvents, HostMidi::minEvents },
+        { 64, HostMidi::minEvents + 5, HostMidi::minEvents },
         { 8192, 8200, 8192 },
     };
 
     for (const auto& c : cases)
     {
+        // A system-exclusive message first, so that the block is rewritten.
         juce::MidiBuffer host;
+        host.addEvent (sysEx (20), 0);
 
         for (int i = 0; i < c.events; ++i)
             host.addEvent (M::controllerEvent (1, 7, i % 128), i / 16);
 
-        HostMidi copy;
-        copy.reserve (c.blockFrames);
-        const auto& kept = copy.copyChannelMessages (host);
+        HostMidi filter;
+        filter.reserve (c.blockFrames);
+        filter.keepChannelMessages (host);
 
-        EXPECT_EQ (kept.getNumEvents(), c.expectedKept) << c.blockFrames << " frames, " << c.events << " events";
-        EXPECT_EQ (copy.getEventsDropped(), (std::uint64_t) (c.events - c.expectedKept));
+        EXPECT_EQ (host.getNumEvents(), c.expectedKept) << c.blockFrames << " frames, " << c.events << " events";
+        EXPECT_EQ (filter.getEventsDropped(), (std::uint64_t) (c.events - c.expectedKept));
 
         // The first ones are kept, in order.
         int i = 0;
 
-        for (const auto metadata : kept)
+        for (const auto metadata : host)
         {
             ASSERT_EQ (metadata.data[2], i % 128);
             ++i;
         }
     }
+
+    // Without anything to take out, nothing is: the room only matters when a block is rewritten.
+    juce::MidiBuffer many;
+
+    for (int i = 0; i < HostMidi::minEvents + 10; ++i)
+        many.addEvent (M::controllerEvent (1, 7, i % 128), i / 16);
+
+    HostMidi filter;
+    filter.keepChannelMessages (many);
+    EXPECT_EQ (many.getNumEvents(), HostMidi::minEvents + 10);
+    EXPECT_EQ (filter.getEventsDropped(), 0u);
 }
