@@ -99,39 +99,37 @@ int SimpleSamplerComponentAudioProcessor::getCurrentProgram()
 
 void SimpleSamplerComponentAudioProcessor::setCurrentProgram (int index)
 {
+    // The host is not told of the change here: it made it itself (program parameter, program
+    // list, state restore), and an echo sent back (a VST3 client's component restart, sent from a
+    // thread of the module's own when the host called from another) can reach it after it deleted
+    // the instance. The changes it did not make tell it where they are made (the patch selector,
+    // a reload of the patches).
     if (index < 0)
         return;
 
+    const juce::ScopedLock sl (activationLock);
+
+    if (index == currentProgram)
+        return;
+
+    try
     {
-        const juce::ScopedLock sl (activationLock);
-
-        if (index == currentProgram)
-            return;
-
-        try
-        {
-            const auto numPatches = (int) instrumentConfig.patches.size();
-            activatePatch (index < numPatches ? &instrumentConfig.patches[(size_t) index] : nullptr);
-        }
-        catch (const LoadingError& e)
-        {
-            report (e);
-        }
-        catch (const std::bad_alloc&)
-        {
-            reportOutOfMemory();
-        }
-
-        // The index is recorded whether or not the activation succeeded. An open editor hears of
-        // the change through the patch broadcast and follows on the message thread.
-        currentProgram = index;
-        *parameters.soundSet = 0;
+        const auto numPatches = (int) instrumentConfig.patches.size();
+        activatePatch (index < numPatches ? &instrumentConfig.patches[(size_t) index] : nullptr);
+    }
+    catch (const LoadingError& e)
+    {
+        report (e);
+    }
+    catch (const std::bad_alloc&)
+    {
+        reportOutOfMemory();
     }
 
-    // The host is not told here: it made this change itself (program parameter, program list,
-    // state restore), and an echo sent back to it (a VST3 client's component restart, from a
-    // thread of the module's own when the host called from another) can reach it after it
-    // deleted the instance. The changes it did not make tell it where they are made.
+    // The index is recorded whether or not the activation succeeded. An open editor hears of
+    // the change through the patch broadcast and follows on the message thread.
+    currentProgram = index;
+    *parameters.soundSet = 0;
 }
 
 const juce::String SimpleSamplerComponentAudioProcessor::getProgramName (int index)

@@ -131,8 +131,8 @@ TEST (HostNotices, Vst3RestartRequestsOnlyForProgramChangesTheHostDidNotMakeOnIt
 
     // The user's choice in the editor, which the host did not make: one request, on the host's
     // thread. The patch selector's "next" button sits in the window's top right corner.
-    ASSERT_TRUE (plugin->clickInEditor (6, 6)) << "no X test extension on the display";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return moduleIsOn ("Sine long"); })) << "the click chose no program";
+    ASSERT_TRUE (plugin->clickInEditorUntil (6, 6, [&] { return moduleIsOn ("Sine long"); }))
+        << "the click chose no program (or the display has no X test extension)";
     EXPECT_EQ (plugin->getProgram(), 2) << "the host's program display";
     runMessageLoop (200);
     requests = recorder.takeRequests();

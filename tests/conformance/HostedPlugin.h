@@ -4,6 +4,7 @@
 // parameters, state and the editor. The suite runs the same checks through every format.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +49,14 @@ public:
     virtual void openAndCloseEditor (int milliseconds) = 0;
 
     /** Opens the editor on the display, clicks into it at a point given from the window's top
-        right corner once it has settled, lets the click be handled and closes it. False when the
-        host cannot (no display, no X test extension, a format without it here). */
-    virtual bool clickInEditor (int /* fromRight */, int /* fromTop */) { return false; }
+        right corner once it has settled, and runs the message loop until the click has had its
+        effect (a slow machine may lose a click sent before the window takes events: it clicks
+        again, at most twice more). Closes the editor; true when the effect came. False also when
+        the host cannot click (no display, no X test extension, a format without it here). */
+    virtual bool clickInEditorUntil (int /* fromRight */, int /* fromTop */, const std::function<bool()>& /* done */)
+    {
+        return false;
+    }
 
     /** The module's component as a VST3 host holds it (a Steinberg::Vst::IComponent*); null in
         the other formats. */

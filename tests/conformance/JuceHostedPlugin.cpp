@@ -114,7 +114,7 @@ public:
         runMessageLoop (10);
     }
 
-    bool clickInEditor (int fromRight, int fromTop) override
+    bool clickInEditorUntil (int fromRight, int fromTop, const std::function<bool()>& done) override
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
 
@@ -126,19 +126,39 @@ public:
         editor->addToDesktop (0);
         runMessageLoop (500);   // the module's window embedded, drawn and taking events
 
-        const auto point = editor->localPointToGlobal (juce::Point<int> (editor->getWidth() - fromRight, fromTop));
-        const auto clicked = displayProbe::click (point.x, point.y);
-        runMessageLoop (500);
+        auto result = false;
+
+        for (int attempt = 0; attempt < 3 && ! result; ++attempt)
+        {
+            const auto point = editor->localPointToGlobal (juce::Point<int> (editor->getWidth() - fromRight, fromTop));
+
+            if (! displayProbe::click (point.x, point.y))
+                break;
+
+            for (int i = 0; i < 100 && ! result; ++i)
+            {
+                runMessageLoop (50);
+                result = done();
+            }
+        }
 
         editor->removeFromDesktop();
         editor.reset();
         runMessageLoop (10);
-        return clicked;
+        return result;
     }
 
     void* getVst3Component() override
     {
-        return instance->getPluginDescription().pluginFormatName == "VST3" ? instance->getPlatformSpecificData() : nullptr;
+        struct Vst3Component final : public juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            void* component = nullptr;
+        };
+
+        Vst3Component visitor;
+        instance->getExtensions (visitor);
+        return visitor.component;
     }
 
 private:
