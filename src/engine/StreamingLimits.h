@@ -18,10 +18,10 @@ namespace StreamingLimits
     /** Frames of a streamed sample kept in memory from its start. */
     constexpr Range preloadFrames { 1024, 88200, 44100 };
 
-    /** Frames one disk load brings in; each ring buffer holds two such halves. */
+    /** Frames one disk load brings in; each ring buffer holds whole such segments, two or more. */
     constexpr Range loadFrames { 1024, 44100, 22050 };
 
-    /** Frames still unplayed in a half when the next load is queued. */
+    /** Frames of playback a load has to arrive (beyond the longest host block planned for). */
     constexpr Range loadAtFramesLeft { 512, 44100, 11025 };
 
     /** Ring buffers one activation asks for. */

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace zp
 {
@@ -27,7 +29,7 @@ int StreamingPlan::ringFrames (int segmentFrames) const noexcept
     return (int) (segments * segment);
 }
 
-StreamingPlan StreamingPlan::forPatch (const PatchConfig& patch, SampleBin& bin, double outputRate, int maxBlock,
+StreamingPlan StreamingPlan::forPatch (const PatchConfig& patch, const SampleBin& bin, double outputRate, int maxBlock,
                                        int loadAhead, int preloadFrames, int loadFrames)
 {
     StreamingPlan plan;
@@ -37,6 +39,16 @@ StreamingPlan StreamingPlan::forPatch (const PatchConfig& patch, SampleBin& bin,
     const auto rate = outputRate > 0.0 ? outputRate : 44100.0;
     const auto streamedFrom = (std::int64_t) StreamingLimits::preloadFrames.clamp (preloadFrames)
                             + 2 * (std::int64_t) StreamingLimits::loadFrames.clamp (loadFrames);
+
+    // The rate of every sample the container would stream, by name.
+    std::unordered_map<std::string_view, double> streamedRates;
+
+    for (const auto& entry : bin.getSamples())
+        if (entry.isDecodable() && (std::int64_t) entry.lengthInFrames > streamedFrom)
+            streamedRates.try_emplace (entry.name, (double) entry.sampleRate);
+
+    if (streamedRates.empty())
+        return plan;
 
     // Key groups raise the pitch of the keys they hold; keys outside every group play untuned.
     auto keyGroupTuning = 0.0;
@@ -57,12 +69,12 @@ StreamingPlan StreamingPlan::forPatch (const PatchConfig& patch, SampleBin& bin,
         {
             for (const auto& name : element.samples)
             {
-                const auto* entry = bin.findSample (name);
+                const auto found = streamedRates.find (name);
 
-                if (entry == nullptr || ! entry->isDecodable() || (std::int64_t) entry->lengthInFrames <= streamedFrom)
+                if (found == streamedRates.end())
                     continue;
 
-                const auto increment = pitch * (double) entry->sampleRate / rate;
+                const auto increment = pitch * found->second / rate;
 
                 // The configuration is a downloaded file: a tuning that is not a number plans for
                 // the most.

@@ -63,7 +63,7 @@ struct StreamingPlan
         up to maxBlock frames (at least minBlockFrames) and the voices' lead: the highest
         increment any of its sounds reaches with a sample the container would stream under the
         patch's preload and load sizes (at least 1, at most maxIncrement). */
-    static StreamingPlan forPatch (const PatchConfig&, SampleBin&, double outputRate, int maxBlock, int loadAhead,
+    static StreamingPlan forPatch (const PatchConfig&, const SampleBin&, double outputRate, int maxBlock, int loadAhead,
                                    int preloadFrames, int loadFrames);
 };
 

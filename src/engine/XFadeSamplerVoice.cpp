@@ -318,7 +318,8 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
         if (LayerState state; makeLayerState (sound->getLayer (i), tuning, offsetSeconds, state))
             layerStates.push_back (state);
 
-    streamingOn = std::any_of (layerStates.begin(), layerStates.end(), [] (const LayerState& state) { return state.ringBuffer != nullptr; });
+    streamingOn = std::any_of (layerStates.begin(), layerStates.end(),
+                               [] (const LayerState& state) { return state.ringBuffer != nullptr; });
 
     if (streamingOn)
         for (auto& state : layerStates)

@@ -2,8 +2,17 @@
 
 namespace zp
 {
+namespace
+{
+juce::Thread::ThreadID messageThreadNow()
+{
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr ? messages->getCurrentMessageThread() : juce::Thread::ThreadID {};
+}
+} // namespace
+
 StreamingSwitch::StreamingSwitch (juce::AudioProcessorParameter& dfd, std::function<void()> action)
-    : juce::Thread ("StreamingSwitch"), parameter (dfd), act (std::move (action))
+    : juce::Thread ("StreamingSwitch"), parameter (dfd), act (std::move (action)), messageThread (messageThreadNow())
 {
     parameter.addListener (this);
     startThread();
@@ -22,8 +31,9 @@ void StreamingSwitch::parameterValueChanged (int, float)
     changes.fetch_add (1, std::memory_order_release);
 
     // Waking the thread takes its event's lock for a moment, which the audio thread must not; a
-    // change from any thread but the message thread waits for the next look instead.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // change from any thread but the message thread waits for the next look instead. (Asking the
+    // message manager which thread this is would take a lock too: its thread is noted once.)
+    if (messageThread != juce::Thread::ThreadID {} && juce::Thread::getCurrentThreadId() == messageThread)
         notify();
 }
 

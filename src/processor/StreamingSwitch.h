@@ -14,12 +14,12 @@ namespace zp
 
     The switch moves wherever its parameter is written: in the editor on the message thread, on
     a host's thread during automation (the audio thread too) or while a state is restored, and by
-    the activation itself. Its listener only counts the change, with one atomic addition: it
-    takes no lock and allocates nothing, so it may run on the audio thread. The thread looks at
-    the count every pollMs, and at once when the change came from the message thread (which may
-    wake it), and calls the action once for all changes seen since the last call; the action
-    compares the switch with how the samples are held, so a change that leaves nothing to do
-    costs nothing. */
+    the activation itself. On any thread but the message thread its listener only counts the
+    change, with one atomic addition: it takes no lock and allocates nothing, so it may run on the
+    audio thread. The thread looks at the count every pollMs, and at once when the message thread
+    wakes it (which takes a lock for a moment), and calls the action once for all changes seen
+    since the last call; the action compares the switch with how the samples are held, so a
+    change that leaves nothing to do costs nothing. */
 class StreamingSwitch final : private juce::AudioProcessorParameter::Listener, private juce::Thread
 {
 public:
@@ -44,6 +44,9 @@ private:
 
     juce::AudioProcessorParameter& parameter;
     std::function<void()> act;
+
+    /** The message thread when this was made (none without a message manager). */
+    const juce::Thread::ThreadID messageThread;
 
     /** Changes counted by the listener, and the count the last action started from: the listener
         adds with release ordering, the thread stores what it acted on with release ordering

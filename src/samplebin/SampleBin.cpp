@@ -409,7 +409,7 @@ DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
     // holder still has loads queued is taken all the same (as when a note steals a streaming
     // voice): those loads are stale from here on, write nothing once they see the new
     // generation, and one already writing finishes before the new holder's first load starts
-    // (the loader serves its requests one at a time, in order). The new holder reads only halves
+    // (the loader serves its requests one at a time, in order). The new holder reads only segments
     // tagged with its own generation.
     DfdRingBuffer* busy = nullptr;
 

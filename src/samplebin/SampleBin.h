@@ -91,7 +91,7 @@ public:
         thread. */
     DfdRingBuffer* acquireRingBuffer() noexcept;
 
-    /** Returns a ring to the pool: its generation moves on and it holds no half. Audio thread. */
+    /** Returns a ring to the pool: its generation moves on and it holds no segment. Audio thread. */
     void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
 
     /** The widest stored depth among the samples that can be decoded (the rings' depth). */

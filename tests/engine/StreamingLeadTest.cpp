@@ -126,3 +126,48 @@ TEST (StreamingLead, AStreamedSamplePlaysWithTheSwitchOff)
     EXPECT_NE (s.layer().ringBuffer, nullptr);
     EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
 }
+
+TEST (StreamingLead, RingsHoldTwoHostBlocksAtTheHighestPitchAndTheLead)
+{
+    struct Case
+    {
+        const char* what;
+        zp::StreamingPlan plan;
+        int segment, frames;
+    };
+
+    const Case cases[] = {
+        { "no plan: two loads", {}, 22050, 44100 },
+        { "the guide's example: defaults, two keys above the centre", { 8192, 4.4898f, 11025 }, 22050, 5 * 22050 },
+        { "small loads, three octaves up", { 8192, 8.0f, 512 }, 1024, 130 * 1024 },
+        { "a pitch above the most planned for counts as the most", { 8192, 100.0f, 512 }, 1024, 130 * 1024 },
+        { "at most a million frames", { 65536, 8.0f, 44100 }, 1024, 1 << 20 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.plan.ringFrames (c.segment), c.frames) << c.what;
+
+    // From a patch: the highest key of a sound that streams, two octaves above it, at the output
+    // rate; sounds of samples held whole do not count.
+    EngineRig rig;
+    rig.addSample ("long", std::vector<float> (100000), 44100);
+    rig.addSample ("short", std::vector<float> (1000), 44100);
+    rig.addSound (0, 62, 60, { EngineRig::layer ({ "long" }) });
+    rig.addSound (0, 127, 0, { EngineRig::layer ({ "short" }) });
+
+    struct PatchCase
+    {
+        double rate;
+        int block, plannedBlock;
+        float increment;
+    };
+
+    for (const auto& c : { PatchCase { 44100.0, 512, 8192, 4.4898f }, PatchCase { 88200.0, 16384, 16384, 2.2449f },
+                           PatchCase { 22050.0, 0, 8192, 8.0f } })
+    {
+        const auto plan = zp::StreamingPlan::forPatch (rig.patch, rig.bin, c.rate, c.block, 700, 44100, 22050);
+        EXPECT_EQ (plan.blockFrames, c.plannedBlock) << c.rate;
+        EXPECT_NEAR (plan.increment, c.increment, 1.0e-4f) << c.rate;
+        EXPECT_EQ (plan.loadAhead, 700);
+    }
+}

@@ -151,8 +151,22 @@ TEST (StreamingSwitch, TheRingsFollowTheBlocksAndRatesTheHostAnnounces)
         p.prepareToPlay (c.rate, c.block);
         EXPECT_EQ (bin.getPlan().blockFrames, c.plannedBlock) << c.rate << " " << c.block;
         EXPECT_FLOAT_EQ (bin.getPlan().increment, c.increment) << c.rate << " " << c.block;
-        EXPECT_GE (bin.getRingFrames(), bin.getPlan().ringFrames (bin.getLoadFrames())) << c.rate << " " << c.block;
+        EXPECT_EQ (bin.getRingFrames(), bin.getPlan().ringFrames (bin.getLoadFrames())) << c.rate << " " << c.block;
         EXPECT_TRUE (bin.findSample ("sine")->streamed);
+
+        // No note plays: every ring of the pool is free and as long as the plan asks.
+        std::vector<DfdRingBuffer*> rings;
+
+        while (auto* ring = bin.acquireRingBuffer())
+            rings.push_back (ring);
+
+        EXPECT_EQ (rings.size(), 8u);
+
+        for (auto* ring : rings)
+        {
+            EXPECT_GE (ring->getCapacity(), bin.getRingFrames());
+            bin.releaseRingBuffer (*ring);
+        }
     }
 
     // A program change plans for the block announced last as well.
