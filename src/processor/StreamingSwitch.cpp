@@ -2,17 +2,9 @@
 
 namespace zp
 {
-namespace
-{
-juce::Thread::ThreadID messageThreadNow()
-{
-    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    return messages != nullptr ? messages->getCurrentMessageThread() : juce::Thread::ThreadID {};
-}
-} // namespace
 
 StreamingSwitch::StreamingSwitch (juce::AudioProcessorParameter& dfd, std::function<void()> action)
-    : juce::Thread ("StreamingSwitch"), parameter (dfd), act (std::move (action)), messageThread (messageThreadNow())
+    : juce::Thread ("StreamingSwitch"), parameter (dfd), act (std::move (action))
 {
     parameter.addListener (this);
     startThread();
@@ -22,25 +14,27 @@ StreamingSwitch::~StreamingSwitch()
 {
     parameter.removeListener (this);
     signalThreadShouldExit();
-    notify();
+    wake.signal();
     stopThread (-1);
 }
 
 void StreamingSwitch::parameterValueChanged (int, float)
 {
     changes.fetch_add (1, std::memory_order_release);
-
-    // Waking the thread takes its event's lock for a moment, which the audio thread must not; a
-    // change from any thread but the message thread waits for the next look instead. (Asking the
-    // message manager which thread this is would take a lock too: its thread is noted once.)
-    if (messageThread != juce::Thread::ThreadID {} && juce::Thread::getCurrentThreadId() == messageThread)
-        notify();
+    wake.signal();
 }
 
 void StreamingSwitch::run()
 {
-    while (! threadShouldExit())
+    for (;;)
     {
+        wake.wait();
+
+        if (threadShouldExit())
+            return;
+
+        // Signals that came while the action ran are taken here or by the next wait; either
+        // way the count read below covers their changes.
         const auto seen = changes.load (std::memory_order_acquire);
 
         if (seen != applied.load (std::memory_order_acquire))
@@ -48,10 +42,7 @@ void StreamingSwitch::run()
             act();
             applied.store (seen, std::memory_order_release);
             actedOn.signal();
-            continue;
         }
-
-        wait (pollMs);
     }
 }
 
@@ -59,10 +50,8 @@ void StreamingSwitch::waitUntilApplied()
 {
     const auto target = changes.load (std::memory_order_acquire);
 
+    // Every change signals the thread, which signals this after each action.
     while (applied.load (std::memory_order_acquire) < target && isThreadRunning())
-    {
-        notify();
-        actedOn.wait (pollMs);
-    }
+        actedOn.wait (100);
 }
 } // namespace zp
