@@ -8,6 +8,32 @@
 
 namespace
 {
+/** Takes a hosted editor off the screen, then deletes it. JUCE's embedding of a module's X
+    window answers a resize of that window with a callback that holds the embedding by a plain
+    pointer, to run later on the message thread: one queued just before the editor is deleted
+    would run on freed memory (seen under load with the LV2 editor). So the window comes off
+    the screen first, the events that follow are handled, and every callback queued by then
+    runs before the deletion. */
+void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    editor->removeFromDesktop();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        runMessageLoop (25);
+
+        // Queued behind whatever the events above queued.
+        auto reached = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([reached] { *reached = true; });
+
+        for (int i = 0; i < 200 && ! *reached; ++i)
+            runMessageLoop (5);
+    }
+
+    editor.reset();
+    runMessageLoop (10);
+}
+
 class JuceHostedPlugin final : public HostedPlugin
 {
 public:
@@ -109,9 +135,7 @@ public:
         editor->setVisible (true);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         runMessageLoop (milliseconds);
-        editor->removeFromDesktop();
-        editor.reset();
-        runMessageLoop (10);
+        closeEditor (editor);
     }
 
     bool clickInEditorUntil (int fromRight, int fromTop, const std::function<bool()>& done) override
@@ -142,9 +166,7 @@ public:
             }
         }
 
-        editor->removeFromDesktop();
-        editor.reset();
-        runMessageLoop (10);
+        closeEditor (editor);
         return result;
     }
 
