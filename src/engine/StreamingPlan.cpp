@@ -37,14 +37,14 @@ StreamingPlan StreamingPlan::forPatch (const PatchConfig& patch, const SampleBin
     plan.loadAhead = StreamingLimits::loadAtFramesLeft.clamp (loadAhead);
 
     const auto rate = outputRate > 0.0 ? outputRate : 44100.0;
-    const auto streamedFrom = (std::int64_t) StreamingLimits::preloadFrames.clamp (preloadFrames)
-                            + 2 * (std::int64_t) StreamingLimits::loadFrames.clamp (loadFrames);
+    const auto preload = StreamingLimits::preloadFrames.clamp (preloadFrames);
+    const auto load = StreamingLimits::loadFrames.clamp (loadFrames);
 
     // The rate of every sample the container would stream, by name.
     std::unordered_map<std::string_view, double> streamedRates;
 
     for (const auto& entry : bin.getSamples())
-        if (entry.isDecodable() && (std::int64_t) entry.lengthInFrames > streamedFrom)
+        if (entry.isDecodable() && SampleBin::streamsWith ((std::int64_t) entry.lengthInFrames, preload, load))
             streamedRates.try_emplace (entry.name, (double) entry.sampleRate);
 
     if (streamedRates.empty())

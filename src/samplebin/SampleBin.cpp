@@ -291,7 +291,7 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
     entry.streamed = false;
     entry.reader.reset();
 
-    if (mayStream && streamingEnabled && preloadFrames > 0 && (juce::int64) length > (juce::int64) preloadFrames + 2 * (juce::int64) loadFrames)
+    if (mayStream && streamingEnabled && streamsWith (length, preloadFrames, loadFrames))
     {
         entry.reader.reset (format.createMemoryMappedReader (file));
 

@@ -103,6 +103,13 @@ public:
     const std::string& getPath() const noexcept { return path; }
     const juce::File& getFile() const noexcept { return file; }
 
+    /** Whether a sample of this length streams under these sizes: it must outlast its preload
+        and two loads, else holding it whole costs little more than its ring would. */
+    static bool streamsWith (std::int64_t lengthInFrames, int preloadFrames, int loadFrames) noexcept
+    {
+        return preloadFrames > 0 && lengthInFrames > (std::int64_t) preloadFrames + 2 * (std::int64_t) loadFrames;
+    }
+
     bool isStreamingEnabled() const noexcept { return streamingEnabled; }
     int getPreloadFrames() const noexcept { return preloadFrames; }
     int getLoadFrames() const noexcept { return loadFrames; }
