@@ -11,15 +11,15 @@ cd "$root"
 jobs="${ZP_JOBS:-$(nproc)}"
 
 configure_and_build() {
-    local dir="$1" sanitizers="$2" tools="$3"
+    local dir="$1" sanitizers="$2" tools="$3"; shift 3
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
           -DZP_SANITIZE="$sanitizers" -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS="$tools" > /dev/null
-    cmake --build "$dir" -j "$jobs" --target zp_tests
+    cmake --build "$dir" -j "$jobs" --target "$@"
 }
 
 start=$(date +%s)
 # The tools and their suite too: the packer, the renderer and the demo generator run sanitized.
-configure_and_build build/asan "address,undefined" ON
+configure_and_build build/asan "address,undefined" ON zp_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp"
@@ -28,7 +28,11 @@ echo "asan+ubsan: $(( $(date +%s) - start )) s"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 start=$(date +%s)
-configure_and_build build/tsan "thread" OFF
+# Only the suites that hold such tests (tests/<suite>/ builds tests_<suite>), found afresh each run
+# so that a suite gaining its first one is not left out.
+mapfile -t concurrent < <(grep -rlE '^TEST(_P|_F)? *\(.*Concurrent' tests | cut -d/ -f2 | sort -u | sed 's/^/tests_/')
+echo "tsan suites: ${concurrent[*]}"
+configure_and_build build/tsan "thread" OFF "${concurrent[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
 # Tests where threads meet carry "Concurrent" in their suite or test name.
 for t in build/tsan/tests/tests_*; do
