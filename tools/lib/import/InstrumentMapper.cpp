@@ -1,7 +1,7 @@
 #include "InstrumentMapper.h"
 
 #include "ChokeGroups.h"
-#include "ImportLayout.h"
+#include "lib/layout/ImportLayout.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
