@@ -31,7 +31,8 @@ private:
 
 /** What a configuration holds, as a writer puts it down: elements in the order the file shows
     them and every attribute optional, so a document says exactly what is written and nothing
-    the reader would take as a default. Text is UTF-8. */
+    the reader would take as a default. Text is UTF-8. (The parsed records cannot serve here:
+    they hold floats and the reader's defaults, not what a file wrote nor in which form.) */
 struct ConfigDocument
 {
     using Number = std::optional<ConfigNumber>;
