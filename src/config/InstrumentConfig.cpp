@@ -1,5 +1,6 @@
 #include "InstrumentConfig.h"
 
+#include "ConfigNames.h"
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
@@ -24,6 +25,8 @@ using zp::XmlSafety;
 namespace
 {
     using R = zp::XmlAttributeReader;
+    namespace tag = zp::configxml::tag;
+    namespace attr = zp::configxml::attr;
 
     /** Patches copy the sound definitions they refer to, so a small text could refer to one big
         sound millions of times. Far above any real instrument; a text that needs more is refused. */
@@ -84,10 +87,10 @@ namespace
     void readSoundDefinition (const juce::XmlElement& e, std::map<std::string, SoundConfig>& sounds)
     {
         SoundConfig sound;
-        sound.name = R::readString (e, "name");
-        sound.xFade = R::readBool (e, "xFade", false);
+        sound.name = R::readString (e, attr::name);
+        sound.xFade = R::readBool (e, attr::xFade, false);
 
-        const int velLayers = R::readInt (e, "velLayers", 0);
+        const int velLayers = R::readInt (e, attr::velLayers, 0);
         const float step = velLayers > 0 ? 1.0f / (float) velLayers : 0.0f;
 
         // Positions count every child the reader keeps: elements and text runs that are not blank.
@@ -97,7 +100,7 @@ namespace
         {
             ++k;
 
-            if (! R::hasName (*child, "SoundElement"))
+            if (! R::hasName (*child, tag::soundElement))
                 continue;
 
             SoundElementConfig element;
@@ -110,22 +113,22 @@ namespace
             }
             else
             {
-                element.velocityRangeFrom = R::readFloat (*child, "velocityRangeFrom", 0.0f);
-                element.velocityRangeTo = R::readFloat (*child, "velocityRangeTo", 0.0f);
-                element.xFadeVelocityTo = R::readFloat (*child, "xFadeVelocityTo", 0.0f);
+                element.velocityRangeFrom = R::readFloat (*child, attr::velocityRangeFrom, 0.0f);
+                element.velocityRangeTo = R::readFloat (*child, attr::velocityRangeTo, 0.0f);
+                element.xFadeVelocityTo = R::readFloat (*child, attr::xFadeVelocityTo, 0.0f);
             }
 
-            element.gainDb = R::readFloat (*child, "gainDb", 0.0f);
-            element.roundRobinType = readMode (*child, "roundRobinType", "OFF", roundRobinModes);
+            element.gainDb = R::readFloat (*child, attr::gainDb, 0.0f);
+            element.roundRobinType = readMode (*child, attr::roundRobinType, "OFF", roundRobinModes);
 
-            const auto first = R::readString (*child, "sample");
+            const auto first = R::readString (*child, attr::sample);
 
             if (! first.empty())
                 element.samples.push_back (first);
 
-            forEachChild (*child, "Sample", [&] (const juce::XmlElement& s)
+            forEachChild (*child, tag::sample, [&] (const juce::XmlElement& s)
             {
-                auto name = R::readString (s, "name");
+                auto name = R::readString (s, attr::name);
 
                 if (! name.empty())
                     element.samples.push_back (std::move (name));
@@ -141,14 +144,14 @@ namespace
     void readLoop (const juce::XmlElement& e, std::map<std::string, LoopConfig>& loops)
     {
         LoopConfig loop;
-        const auto sample = R::readString (e, "sample");
-        loop.start = R::readInt (e, "start", 0);
-        loop.end = R::readInt (e, "end", 0);
-        loop.mode = readMode (e, "mode", "CONTINUOUS", loopModeWords);
-        loop.crossfade = R::readInt (e, "crossfade", 0);
+        const auto sample = R::readString (e, attr::sample);
+        loop.start = R::readInt (e, attr::start, 0);
+        loop.end = R::readInt (e, attr::end, 0);
+        loop.mode = readMode (e, attr::mode, "CONTINUOUS", loopModeWords);
+        loop.crossfade = R::readInt (e, attr::crossfade, 0);
         // The pack manifest's lower-case words; the upper case of the other choice words here
         // reads the same.
-        loop.curve = readMode (e, "crossfadeCurve", "auto", crossfadeCurveWords, true);
+        loop.curve = readMode (e, attr::crossfadeCurve, "auto", crossfadeCurveWords, true);
 
         // As with sounds, the first loop given for a sample wins.
         if (! sample.empty())
@@ -163,12 +166,12 @@ namespace
         using O = SoundEnvelopeOverride;
 
         SoundEnvelopeOverride own;
-        own.offsetTime = O::boundTime (R::readFloat (e, "offsetTime", absent));
-        own.attackTime = O::boundTime (R::readFloat (e, "attackTime", absent));
-        own.holdTime = O::boundTime (R::readFloat (e, "holdTime", absent));
-        own.decayTime = O::boundTime (R::readFloat (e, "decayTime", absent));
-        own.sustainLevel = O::boundSustain (R::readFloat (e, "sustainDb", absent));
-        own.releaseTime = O::boundTime (R::readFloat (e, "releaseTime", absent));
+        own.offsetTime = O::boundTime (R::readFloat (e, attr::offsetTime, absent));
+        own.attackTime = O::boundTime (R::readFloat (e, attr::attackTime, absent));
+        own.holdTime = O::boundTime (R::readFloat (e, attr::holdTime, absent));
+        own.decayTime = O::boundTime (R::readFloat (e, attr::decayTime, absent));
+        own.sustainLevel = O::boundSustain (R::readFloat (e, attr::sustainDb, absent));
+        own.releaseTime = O::boundTime (R::readFloat (e, attr::releaseTime, absent));
         return own;
     }
 
@@ -176,89 +179,89 @@ namespace
                     std::vector<PatchConfig>& patches, CopyBudget& budget)
     {
         PatchConfig patch;
-        patch.name = R::readString (e, "name");
+        patch.name = R::readString (e, attr::name);
 
-        const int d = R::readInt (e, "displaceSemiTones", 0);
-        patch.rangeFromKey = displace (R::readInt (e, "rangeFromKey", 0), d);
-        patch.rangeToKey = displace (R::readInt (e, "rangeToKey", 127), d);
+        const int d = R::readInt (e, attr::displaceSemiTones, 0);
+        patch.rangeFromKey = displace (R::readInt (e, attr::rangeFromKey, 0), d);
+        patch.rangeToKey = displace (R::readInt (e, attr::rangeToKey, 127), d);
 
-        if (const auto* setup = R::firstChild (e, "Setup"))
+        if (const auto* setup = R::firstChild (e, tag::setup))
         {
-            patch.numVoices = R::readInt (*setup, "numVoices", 8);
-            patch.gainDb = R::readFloat (*setup, "gainDb", 0.0f);
-            patch.pan = R::readFloat (*setup, "pan", 0.0f);
-            patch.tuneSt = R::readInt (*setup, "tuneSt", 0);
-            patch.tune = R::readFloat (*setup, "tune", 0.0f);
-            patch.veloSens = R::readFloat (*setup, "veloSens", 0.75f);
-            patch.monophonic = R::readBool (*setup, "monophonic", false);
+            patch.numVoices = R::readInt (*setup, attr::numVoices, 8);
+            patch.gainDb = R::readFloat (*setup, attr::gainDb, 0.0f);
+            patch.pan = R::readFloat (*setup, attr::pan, 0.0f);
+            patch.tuneSt = R::readInt (*setup, attr::tuneSt, 0);
+            patch.tune = R::readFloat (*setup, attr::tune, 0.0f);
+            patch.veloSens = R::readFloat (*setup, attr::veloSens, 0.75f);
+            patch.monophonic = R::readBool (*setup, attr::monophonic, false);
         }
 
-        if (const auto* layers = R::firstChild (e, "Layers"))
+        if (const auto* layers = R::firstChild (e, tag::layers))
         {
-            forEachChild (*layers, "Layer", [&] (const juce::XmlElement& layer)
+            forEachChild (*layers, tag::layer, [&] (const juce::XmlElement& layer)
             {
-                const int nr = R::readInt (layer, "nr", 0);
+                const int nr = R::readInt (layer, attr::nr, 0);
 
                 if (nr >= 0 && nr < (int) patch.layerGainsDb.size())
-                    patch.layerGainsDb[(size_t) nr] = R::readFloat (layer, "gainDb", 0.0f);
+                    patch.layerGainsDb[(size_t) nr] = R::readFloat (layer, attr::gainDb, 0.0f);
             });
         }
 
-        if (const auto* pressure = R::firstChild (e, "Pressure"))
+        if (const auto* pressure = R::firstChild (e, tag::pressure))
         {
-            patch.pressureMode = readMode (*pressure, "mode", "", pressureModes);
-            patch.pressureController = R::readInt (*pressure, "controller", 0);
+            patch.pressureMode = readMode (*pressure, attr::mode, "", pressureModes);
+            patch.pressureController = R::readInt (*pressure, attr::controller, 0);
         }
 
-        if (const auto* wheel = R::firstChild (e, "Pitchwheel"))
+        if (const auto* wheel = R::firstChild (e, tag::pitchwheel))
         {
-            patch.pitchwheelMode = readMode (*wheel, "mode", "", pitchWheelModes);
-            patch.pitchwheelAttackTime = R::readFloat (*wheel, "attackTime", 0.0f);
-            patch.pitchwheelOffsetTime = R::readFloat (*wheel, "offsetTime", 0.0f);
-            patch.pitchwheelReleaseTime = R::readFloat (*wheel, "releaseTime", 0.0f);
-            patch.pitchwheelRangeSt = R::readInt (*wheel, "rangeSt", 12);
+            patch.pitchwheelMode = readMode (*wheel, attr::mode, "", pitchWheelModes);
+            patch.pitchwheelAttackTime = R::readFloat (*wheel, attr::attackTime, 0.0f);
+            patch.pitchwheelOffsetTime = R::readFloat (*wheel, attr::offsetTime, 0.0f);
+            patch.pitchwheelReleaseTime = R::readFloat (*wheel, attr::releaseTime, 0.0f);
+            patch.pitchwheelRangeSt = R::readInt (*wheel, attr::rangeSt, 12);
         }
 
-        if (const auto* legato = R::firstChild (e, "Legato"))
+        if (const auto* legato = R::firstChild (e, tag::legato))
         {
-            patch.legatoMode = readMode (*legato, "mode", "", legatoModes);
-            patch.legatoAttackTime = R::readFloat (*legato, "attackTime", 0.0f);
-            patch.legatoOffsetTime = R::readFloat (*legato, "offsetTime", 0.0f);
-            patch.legatoReleaseTime = R::readFloat (*legato, "releaseTime", 0.0f);
+            patch.legatoMode = readMode (*legato, attr::mode, "", legatoModes);
+            patch.legatoAttackTime = R::readFloat (*legato, attr::attackTime, 0.0f);
+            patch.legatoOffsetTime = R::readFloat (*legato, attr::offsetTime, 0.0f);
+            patch.legatoReleaseTime = R::readFloat (*legato, attr::releaseTime, 0.0f);
         }
 
-        if (const auto* dfd = R::firstChild (e, "Dfd"))
+        if (const auto* dfd = R::firstChild (e, tag::streaming))
         {
-            patch.dfd = R::readBool (*dfd, "dfd", false);
-            patch.loadAtFramesLeft = R::readInt (*dfd, "loadAtFramesLeft", zp::StreamingLimits::loadAtFramesLeft.def);
-            patch.loadFrames = R::readInt (*dfd, "loadFrames", zp::StreamingLimits::loadFrames.def);
-            patch.preloadFrames = R::readInt (*dfd, "preloadFrames", zp::StreamingLimits::preloadFrames.def);
-            patch.numRingBuffers = R::readInt (*dfd, "numRingBuffers", zp::StreamingLimits::numRingBuffers.def);
+            patch.dfd = R::readBool (*dfd, attr::streaming, false);
+            patch.loadAtFramesLeft = R::readInt (*dfd, attr::loadAtFramesLeft, zp::StreamingLimits::loadAtFramesLeft.def);
+            patch.loadFrames = R::readInt (*dfd, attr::loadFrames, zp::StreamingLimits::loadFrames.def);
+            patch.preloadFrames = R::readInt (*dfd, attr::preloadFrames, zp::StreamingLimits::preloadFrames.def);
+            patch.numRingBuffers = R::readInt (*dfd, attr::numRingBuffers, zp::StreamingLimits::numRingBuffers.def);
         }
 
-        if (const auto* env = R::firstChild (e, "AHDSREnvelope"))
+        if (const auto* env = R::firstChild (e, tag::envelope))
         {
-            patch.envelope.set (R::readFloat (*env, "offsetTime", 0.0f),
-                                R::readFloat (*env, "attackTime", 0.0f),
-                                R::readFloat (*env, "holdTime", 0.0f),
-                                R::readFloat (*env, "decayTime", 0.0f),
-                                R::readFloat (*env, "sustainDb", 0.0f),
-                                R::readFloat (*env, "releaseTime", 0.0f));
+            patch.envelope.set (R::readFloat (*env, attr::offsetTime, 0.0f),
+                                R::readFloat (*env, attr::attackTime, 0.0f),
+                                R::readFloat (*env, attr::holdTime, 0.0f),
+                                R::readFloat (*env, attr::decayTime, 0.0f),
+                                R::readFloat (*env, attr::sustainDb, 0.0f),
+                                R::readFloat (*env, attr::releaseTime, 0.0f));
         }
 
-        if (const auto* switches = R::firstChild (e, "Keyswitches"))
+        if (const auto* switches = R::firstChild (e, tag::keyswitches))
         {
-            patch.keyswitchRangeFromKey = displace (R::readInt (*switches, "rangeFromKey", -1), d);
-            patch.keyswitchRangeToKey = displace (R::readInt (*switches, "rangeToKey", -1), d);
+            patch.keyswitchRangeFromKey = displace (R::readInt (*switches, attr::rangeFromKey, -1), d);
+            patch.keyswitchRangeToKey = displace (R::readInt (*switches, attr::rangeToKey, -1), d);
 
-            forEachChild (*switches, "Keyswitch", [&] (const juce::XmlElement& ks)
+            forEachChild (*switches, tag::keyswitch, [&] (const juce::XmlElement& ks)
             {
                 KeyswitchConfig k;
-                k.type = readMode (ks, "type", "SOUNDSET", keyswitchTypes);
-                k.name = R::readString (ks, "name");
-                k.parameter = R::readInt (ks, "parameter", -1);
-                k.permanent = R::readBool (ks, "permanent", false);
-                k.key = R::readInt (ks, "key", -1);
+                k.type = readMode (ks, attr::type, "SOUNDSET", keyswitchTypes);
+                k.name = R::readString (ks, attr::name);
+                k.parameter = R::readInt (ks, attr::parameter, -1);
+                k.permanent = R::readBool (ks, attr::permanent, false);
+                k.key = R::readInt (ks, attr::key, -1);
 
                 if (k.type == KeyswitchType::soundSet)
                     patch.soundSetNames.add (juce::String::fromUTF8 (k.name.data(), (int) k.name.size()));
@@ -267,46 +270,46 @@ namespace
             });
         }
 
-        if (const auto* groups = R::firstChild (e, "KeyGroups"))
+        if (const auto* groups = R::firstChild (e, tag::keyGroups))
         {
-            forEachChild (*groups, "KeyGroup", [&] (const juce::XmlElement& kg)
+            forEachChild (*groups, tag::keyGroup, [&] (const juce::XmlElement& kg)
             {
                 KeyGroupConfig g;
-                g.name = R::readString (kg, "name");
-                g.bevel = R::readFloat (kg, "bevel", 0.0f);
-                g.tuneCt = R::readFloat (kg, "tuneCt", 0.0f);
-                g.tuneSt = R::readInt (kg, "tuneSt", 0);
-                g.pan = R::readFloat (kg, "pan", 0.0f);
-                g.gainDb = R::readFloat (kg, "gainDb", 0.0f);
-                g.rangeFromKey = displace (R::readInt (kg, "rangeFromKey", 0), d);
-                g.rangeToKey = displace (R::readInt (kg, "rangeToKey", 127), d);
-                g.mono = R::readBool (kg, "mono", false);
+                g.name = R::readString (kg, attr::name);
+                g.bevel = R::readFloat (kg, attr::bevel, 0.0f);
+                g.tuneCt = R::readFloat (kg, attr::tuneCt, 0.0f);
+                g.tuneSt = R::readInt (kg, attr::tuneSt, 0);
+                g.pan = R::readFloat (kg, attr::pan, 0.0f);
+                g.gainDb = R::readFloat (kg, attr::gainDb, 0.0f);
+                g.rangeFromKey = displace (R::readInt (kg, attr::rangeFromKey, 0), d);
+                g.rangeToKey = displace (R::readInt (kg, attr::rangeToKey, 127), d);
+                g.mono = R::readBool (kg, attr::mono, false);
                 patch.keyGroups.push_back (std::move (g));
             });
         }
 
-        if (const auto* refs = R::firstChild (e, "Sounds"))
+        if (const auto* refs = R::firstChild (e, tag::sounds))
         {
-            forEachChild (*refs, "Sound", [&] (const juce::XmlElement& ref)
+            forEachChild (*refs, tag::sound, [&] (const juce::XmlElement& ref)
             {
-                const auto it = sounds.find (R::readString (ref, "name"));
+                const auto it = sounds.find (R::readString (ref, attr::name));
 
                 if (it == sounds.end() || ! budget.take (it->second))
                     return;
 
                 SoundConfig sound = it->second;
-                sound.oneShot = R::readBool (ref, "oneShot", false);
-                sound.soundSet = R::readInt (ref, "soundSet", 0);
-                sound.layer = R::readInt (ref, "layer", 0);
-                sound.pan = R::readFloat (ref, "pan", 0.0f);
-                sound.tuneCt = R::readFloat (ref, "tuneCt", 0.0f);
-                sound.tuneSt = R::readInt (ref, "tuneSt", 0);
-                sound.gainDb = R::readFloat (ref, "gainDb", 0.0f);
-                sound.centerNote = displace (R::readInt (ref, "centerNote", -1), d);
-                sound.noteRangeFrom = displace (R::readInt (ref, "noteRangeFrom", -1), d);
-                sound.noteRangeTo = displace (R::readInt (ref, "noteRangeTo", -1), d);
+                sound.oneShot = R::readBool (ref, attr::oneShot, false);
+                sound.soundSet = R::readInt (ref, attr::soundSet, 0);
+                sound.layer = R::readInt (ref, attr::layer, 0);
+                sound.pan = R::readFloat (ref, attr::pan, 0.0f);
+                sound.tuneCt = R::readFloat (ref, attr::tuneCt, 0.0f);
+                sound.tuneSt = R::readInt (ref, attr::tuneSt, 0);
+                sound.gainDb = R::readFloat (ref, attr::gainDb, 0.0f);
+                sound.centerNote = displace (R::readInt (ref, attr::centerNote, -1), d);
+                sound.noteRangeFrom = displace (R::readInt (ref, attr::noteRangeFrom, -1), d);
+                sound.noteRangeTo = displace (R::readInt (ref, attr::noteRangeTo, -1), d);
 
-                if (const auto* env = R::firstChild (ref, "AHDSREnvelope"))
+                if (const auto* env = R::firstChild (ref, tag::envelope))
                     sound.envelope = readEnvelopeOverride (*env);
 
                 patch.sounds.push_back (std::move (sound));
@@ -321,7 +324,7 @@ bool InstrumentConfig::parse (const std::string& text)
 {
     const auto root = XmlSafety::parse (text);
 
-    if (root == nullptr || ! R::hasName (*root, "Instrument"))
+    if (root == nullptr || ! R::hasName (*root, tag::instrument))
         return false;
 
     CopyBudget budget;
@@ -329,11 +332,11 @@ bool InstrumentConfig::parse (const std::string& text)
     // One pass in document order: a patch sees only the sounds defined before it.
     for (auto* child : root->getChildIterator())
     {
-        if (R::hasName (*child, "Sounds"))
-            forEachChild (*child, "Sound", [this] (const juce::XmlElement& s) { readSoundDefinition (s, sounds); });
-        else if (R::hasName (*child, "Patches"))
-            forEachChild (*child, "Patch", [this, &budget] (const juce::XmlElement& p) { readPatch (p, sounds, patches, budget); });
-        else if (R::hasName (*child, "Loop"))
+        if (R::hasName (*child, tag::sounds))
+            forEachChild (*child, tag::sound, [this] (const juce::XmlElement& s) { readSoundDefinition (s, sounds); });
+        else if (R::hasName (*child, tag::patches))
+            forEachChild (*child, tag::patch, [this, &budget] (const juce::XmlElement& p) { readPatch (p, sounds, patches, budget); });
+        else if (R::hasName (*child, tag::loop))
             readLoop (*child, loops);
 
         if (budget.exceeded)

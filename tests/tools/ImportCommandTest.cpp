@@ -5,8 +5,8 @@
 
 #include "lib/OfflineRenderer.h"
 
-#include "demo/DemoLayout.h"
-#include "demo/DemoPictures.h"
+#include "lib/layout/EditorLayout.h"
+#include "lib/layout/EditorPictures.h"
 
 #include "samplebin/SampleBin.h"
 
@@ -287,9 +287,9 @@ TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
         const auto r = run ({ ZP_BIN_TOOL, "import", sfz.getFullPathName(), container.getFullPathName(), "--quiet" });
         ASSERT_EQ (r.exitCode, 0) << c.what << "\n" << r.output;
 
-        auto expected = DemoLayout::create();
+        auto expected = EditorLayout::create();
         auto& captions = expected.captions;
-        const auto aboutSoundSets = [&] (const DemoLayout::Caption& caption)
+        const auto aboutSoundSets = [&] (const EditorLayout::Caption& caption)
         {
             return caption.text.containsIgnoreCase ("piano")
                 || (! c.switches && (caption.text.containsIgnoreCase ("keys switch") || caption.text.containsIgnoreCase ("sound sets")));
@@ -302,6 +302,6 @@ TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
         const auto scan = ContainerScan::of (container);
         const auto* background = scan.findLast (ContainerScan::Kind::background);
         ASSERT_NE (background, nullptr) << c.what;
-        EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), DemoPictures::toPng (DemoPictures::background (expected)))) << c.what;
+        EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), EditorPictures::toPng (EditorPictures::background (expected)))) << c.what;
     }
 }

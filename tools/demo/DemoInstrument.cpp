@@ -1,9 +1,10 @@
 #include "DemoInstrument.h"
 
-#include "DemoLayout.h"
-#include "DemoPictures.h"
+#include "lib/layout/EditorLayout.h"
+#include "lib/layout/EditorPictures.h"
 #include "DemoSynth.h"
 
+#include "config/ConfigWriter.h"
 #include "samplebin/SampleBinWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,28 +48,55 @@ std::string soundName (const char* sound, int note)
 }
 
 //==============================================================================
-void addSoundDefinitions (juce::XmlElement& sounds, const char* prefix, const Zone* zones, int numZones, int variations)
+using Doc = zp::ConfigDocument;
+
+void addSoundDefinitions (Doc& doc, const char* prefix, const Zone* zones, int numZones, int variations)
 {
     for (int z = 0; z < numZones; ++z)
     {
-        auto* sound = sounds.createNewChildElement ("Sound");
-        sound->setAttribute ("name", soundName (prefix, zones[z].centre));
-        sound->setAttribute ("xFade", 1);
-        sound->setAttribute ("velLayers", velocityLayers);
+        Doc::SoundDefinition sound;
+        sound.name = soundName (prefix, zones[z].centre);
+        sound.xFade = 1;
+        sound.velLayers = velocityLayers;
 
         for (int layer = 0; layer < velocityLayers; ++layer)
         {
-            auto* element = sound->createNewChildElement ("SoundElement");
-            element->setAttribute ("roundRobinType", "CYCLE");
+            Doc::SoundElement element;
+            element.roundRobinType = "CYCLE";
 
             for (int v = 0; v < variations; ++v)
-                element->createNewChildElement ("Sample")->setAttribute ("name", sampleName (prefix, zones[z].centre, layer, v));
+                element.samples.push_back (sampleName (prefix, zones[z].centre, layer, v));
+
+            sound.elements.push_back (std::move (element));
         }
+
+        doc.sounds.push_back (std::move (sound));
     }
 }
 
+/** A sound of one sample over the whole velocity range. */
+Doc::SoundDefinition singleSampleSound (const std::string& name, const std::string& sample)
+{
+    Doc::SoundElement element;
+    element.velocityRangeFrom = 0;
+    element.velocityRangeTo = 1;
+    element.xFadeVelocityTo = 1;
+    element.sample = sample;
+    return { name, {}, {}, { element } };
+}
+
+Doc::SoundPlacement placement (const std::string& name, int from, int to, int centre)
+{
+    Doc::SoundPlacement ref;
+    ref.name = name;
+    ref.noteRangeFrom = from;
+    ref.noteRangeTo = to;
+    ref.centerNote = centre;
+    return ref;
+}
+
 /** References to a zoned sound's zones, each clipped to [from, to]. */
-void addZoneReferences (juce::XmlElement& sounds, const char* prefix, const Zone* zones, int numZones,
+void addZoneReferences (Doc::Patch& patch, const char* prefix, const Zone* zones, int numZones,
                         int from, int to, int soundSet, int layer)
 {
     for (int z = 0; z < numZones; ++z)
@@ -78,164 +106,120 @@ void addZoneReferences (juce::XmlElement& sounds, const char* prefix, const Zone
         if (lo > hi)
             continue;
 
-        auto* ref = sounds.createNewChildElement ("Sound");
-        ref->setAttribute ("name", soundName (prefix, zones[z].centre));
-        ref->setAttribute ("noteRangeFrom", lo);
-        ref->setAttribute ("noteRangeTo", hi);
-        ref->setAttribute ("centerNote", zones[z].centre);
-        ref->setAttribute ("soundSet", soundSet);
-        ref->setAttribute ("layer", layer);
+        auto ref = placement (soundName (prefix, zones[z].centre), lo, hi, zones[z].centre);
+        ref.soundSet = soundSet;
+        ref.layer = layer;
+        patch.sounds.push_back (std::move (ref));
     }
 }
 
-juce::XmlElement* addPatch (juce::XmlElement& patches, const char* name, int from, int to, int voices, double gainDb,
-                            double veloSens, double attack, double release)
+Doc::Patch makePatch (const char* name, int from, int to, int voices, double gainDb,
+                      double veloSens, double attack, double release)
 {
-    auto* patch = patches.createNewChildElement ("Patch");
-    patch->setAttribute ("name", name);
-    patch->setAttribute ("rangeFromKey", from);
-    patch->setAttribute ("rangeToKey", to);
+    Doc::Patch patch;
+    patch.name = name;
+    patch.rangeFromKey = from;
+    patch.rangeToKey = to;
 
-    auto* setup = patch->createNewChildElement ("Setup");
-    setup->setAttribute ("numVoices", voices);
-    setup->setAttribute ("gainDb", gainDb);
-    setup->setAttribute ("veloSens", veloSens);
+    patch.setup = Doc::Setup {};
+    patch.setup->numVoices = voices;
+    patch.setup->gainDb = gainDb;
+    patch.setup->veloSens = veloSens;
 
-    auto* wheel = patch->createNewChildElement ("Pitchwheel");
-    wheel->setAttribute ("mode", "CONTINUOUS");
-    wheel->setAttribute ("rangeSt", 2);
+    patch.pitchwheel = Doc::Pitchwheel {};
+    patch.pitchwheel->mode = "CONTINUOUS";
+    patch.pitchwheel->rangeSt = 2;
 
-    auto* envelope = patch->createNewChildElement ("AHDSREnvelope");
-    envelope->setAttribute ("attackTime", attack);
-    envelope->setAttribute ("sustainDb", 0);
-    envelope->setAttribute ("releaseTime", release);
+    patch.envelope = Doc::Envelope {};
+    patch.envelope->attackTime = attack;
+    patch.envelope->sustainDb = 0;
+    patch.envelope->releaseTime = release;
     return patch;
 }
 
-std::string createConfiguration (const DemoLayout& layout)
+Doc::KeyGroup keyGroup (const char* name, int from, int to, bool mono)
 {
-    juce::XmlElement root ("Instrument");
+    Doc::KeyGroup g;
+    g.name = name;
+    g.rangeFromKey = from;
+    g.rangeToKey = to;
+    g.mono = mono ? 1 : 0;
+    return g;
+}
+
+std::string createConfiguration (const EditorLayout& layout)
+{
+    Doc doc;
 
     //== Sounds
-    auto* sounds = root.createNewChildElement ("Sounds");
-    addSoundDefinitions (*sounds, "Piano", pianoZones, (int) std::size (pianoZones), pianoVariations);
-    addSoundDefinitions (*sounds, "Harp", harpZones, (int) std::size (harpZones), harpVariations);
-
-    auto* drone = sounds->createNewChildElement ("Sound");
-    drone->setAttribute ("name", "Tanpura");
-    auto* droneElement = drone->createNewChildElement ("SoundElement");
-    droneElement->setAttribute ("velocityRangeFrom", 0);
-    droneElement->setAttribute ("velocityRangeTo", 1);
-    droneElement->setAttribute ("xFadeVelocityTo", 1);
-    droneElement->setAttribute ("sample", "Tanpura_" + noteName (droneNote));
-
-    auto* organ = sounds->createNewChildElement ("Sound");
-    organ->setAttribute ("name", "Organ");
-    auto* organElement = organ->createNewChildElement ("SoundElement");
-    organElement->setAttribute ("velocityRangeFrom", 0);
-    organElement->setAttribute ("velocityRangeTo", 1);
-    organElement->setAttribute ("xFadeVelocityTo", 1);
-    organElement->setAttribute ("sample", "Organ_" + noteName (organNote));
+    addSoundDefinitions (doc, "Piano", pianoZones, (int) std::size (pianoZones), pianoVariations);
+    addSoundDefinitions (doc, "Harp", harpZones, (int) std::size (harpZones), harpVariations);
+    doc.sounds.push_back (singleSampleSound ("Tanpura", "Tanpura_" + noteName (droneNote)));
+    doc.sounds.push_back (singleSampleSound ("Organ", "Organ_" + noteName (organNote)));
 
     // Its sustain loop travels with the sample, in the container's loops entry.
 
     //== Patches
-    auto* patches = root.createNewChildElement ("Patches");
     const auto nz = (int) std::size (pianoZones), hz = (int) std::size (harpZones);
 
     {
         // Two sound sets on one keyboard, chosen by the keys C1 (piano) and C#1 (harp).
-        auto* p = addPatch (*patches, "Piano & Harp", 28, 108, 48, -10.0, 0.8, 0.0, 0.5);
-        auto* layers = p->createNewChildElement ("Layers");
-        auto* l1 = layers->createNewChildElement ("Layer");
-        l1->setAttribute ("nr", 1);
-        l1->setAttribute ("gainDb", -1.0);
+        auto p = makePatch ("Piano & Harp", 28, 108, 48, -10.0, 0.8, 0.0, 0.5);
+        p.layers = std::vector<Doc::Layer> { { 1, -1.0 } };
 
-        auto* switches = p->createNewChildElement ("Keyswitches");
-        switches->setAttribute ("rangeFromKey", 24);
-        switches->setAttribute ("rangeToKey", 25);
+        p.keyswitches = Doc::Keyswitches {};
+        p.keyswitches->rangeFromKey = 24;
+        p.keyswitches->rangeToKey = 25;
         const char* names[] = { "Piano", "Harp" };
 
         for (int i = 0; i < 2; ++i)
-        {
-            auto* k = switches->createNewChildElement ("Keyswitch");
-            k->setAttribute ("type", "SOUNDSET");
-            k->setAttribute ("name", names[i]);
-            k->setAttribute ("key", i);
-            k->setAttribute ("parameter", i);
-            k->setAttribute ("permanent", 1);
-        }
+            p.keyswitches->keys.push_back ({ "SOUNDSET", names[i], i, i, 1 });
 
-        auto* refs = p->createNewChildElement ("Sounds");
-        addZoneReferences (*refs, "Piano", pianoZones, nz, 28, 108, 0, 0);
-        addZoneReferences (*refs, "Harp", harpZones, hz, 28, 108, 1, 1);
+        addZoneReferences (p, "Piano", pianoZones, nz, 28, 108, 0, 0);
+        addZoneReferences (p, "Harp", harpZones, hz, 28, 108, 1, 1);
+        doc.patches.push_back (std::move (p));
     }
     {
-        auto* p = addPatch (*patches, "Grand Piano", 21, 108, 48, -9.0, 0.8, 0.0, 0.45);
-        addZoneReferences (*p->createNewChildElement ("Sounds"), "Piano", pianoZones, nz, 21, 108, 0, 0);
+        auto p = makePatch ("Grand Piano", 21, 108, 48, -9.0, 0.8, 0.0, 0.45);
+        addZoneReferences (p, "Piano", pianoZones, nz, 21, 108, 0, 0);
+        doc.patches.push_back (std::move (p));
     }
     {
-        auto* p = addPatch (*patches, "Harp", 21, 108, 48, -8.0, 0.9, 0.0, 0.9);
-        addZoneReferences (*p->createNewChildElement ("Sounds"), "Harp", harpZones, hz, 21, 108, 0, 0);
+        auto p = makePatch ("Harp", 21, 108, 48, -8.0, 0.9, 0.0, 0.9);
+        addZoneReferences (p, "Harp", harpZones, hz, 21, 108, 0, 0);
+        doc.patches.push_back (std::move (p));
     }
     {
         // A monophonic bass under polyphonic keys: a new bass note fades the previous one out
         // quickly and starts past its own pluck, so bass lines bind together.
-        auto* p = addPatch (*patches, "Bass & Keys (mono legato)", 28, 108, 32, -8.0, 0.8, 0.0, 0.4);
-        auto* legato = p->createNewChildElement ("Legato");
-        legato->setAttribute ("mode", "SIMPLE");
-        legato->setAttribute ("releaseTime", 0.08);
-        legato->setAttribute ("offsetTime", 0.03);
-        legato->setAttribute ("attackTime", 0.02);
+        auto p = makePatch ("Bass & Keys (mono legato)", 28, 108, 32, -8.0, 0.8, 0.0, 0.4);
+        p.legato = Doc::Legato { "SIMPLE", 0.08, 0.03, 0.02 };
 
-        auto* groups = p->createNewChildElement ("KeyGroups");
-        auto* bass = groups->createNewChildElement ("KeyGroup");
-        bass->setAttribute ("name", "Bass");
-        bass->setAttribute ("rangeFromKey", 28);
-        bass->setAttribute ("rangeToKey", 47);
-        bass->setAttribute ("mono", 1);
-        bass->setAttribute ("gainDb", 1.5);
-        auto* keys = groups->createNewChildElement ("KeyGroup");
-        keys->setAttribute ("name", "Keys");
-        keys->setAttribute ("rangeFromKey", 48);
-        keys->setAttribute ("rangeToKey", 108);
-        keys->setAttribute ("mono", 0);
+        auto bass = keyGroup ("Bass", 28, 47, true);
+        bass.gainDb = 1.5;
+        p.keyGroups = std::vector<Doc::KeyGroup> { bass, keyGroup ("Keys", 48, 108, false) };
 
-        auto* refs = p->createNewChildElement ("Sounds");
-        addZoneReferences (*refs, "Harp", harpZones, hz, 28, 47, 0, 1);
-        addZoneReferences (*refs, "Piano", pianoZones, nz, 48, 108, 0, 0);
+        addZoneReferences (p, "Harp", harpZones, hz, 28, 47, 0, 1);
+        addZoneReferences (p, "Piano", pianoZones, nz, 48, 108, 0, 0);
+        doc.patches.push_back (std::move (p));
     }
     {
         // One long sample streamed from disk: a ring buffer per voice and then some.
-        auto* p = addPatch (*patches, "Tanpura (streamed)", 24, 84, 16, -8.0, 0.6, 0.01, 1.5);
-        auto* dfd = p->createNewChildElement ("Dfd");
-        dfd->setAttribute ("dfd", 1);
-        dfd->setAttribute ("preloadFrames", 44100);
-        dfd->setAttribute ("loadFrames", 22050);
-        dfd->setAttribute ("loadAtFramesLeft", 11025);
-        dfd->setAttribute ("numRingBuffers", 32);
-
-        auto* ref = p->createNewChildElement ("Sounds")->createNewChildElement ("Sound");
-        ref->setAttribute ("name", "Tanpura");
-        ref->setAttribute ("noteRangeFrom", 24);
-        ref->setAttribute ("noteRangeTo", 84);
-        ref->setAttribute ("centerNote", droneNote);
+        auto p = makePatch ("Tanpura (streamed)", 24, 84, 16, -8.0, 0.6, 0.01, 1.5);
+        p.streaming = Doc::Streaming { 1, 44100, 22050, 11025, 32 };
+        p.sounds.push_back (placement ("Tanpura", 24, 84, droneNote));
+        doc.patches.push_back (std::move (p));
     }
     {
         // One looped pipe: a note holds as long as its key (where the engine plays loops).
-        auto* p = addPatch (*patches, "Organ (held)", 36, 96, 16, -10.0, 0.3, 0.01, 0.12);
-        auto* ref = p->createNewChildElement ("Sounds")->createNewChildElement ("Sound");
-        ref->setAttribute ("name", "Organ");
-        ref->setAttribute ("noteRangeFrom", 36);
-        ref->setAttribute ("noteRangeTo", 96);
-        ref->setAttribute ("centerNote", organNote);
+        auto p = makePatch ("Organ (held)", 36, 96, 16, -10.0, 0.3, 0.01, 0.12);
+        p.sounds.push_back (placement ("Organ", 36, 96, organNote));
+        doc.patches.push_back (std::move (p));
     }
 
     //== Editor
-    layout.writeUiSection (root);
-
-    auto* licence = root.createNewChildElement ("Infos")->createNewChildElement ("Licence");
-    const char* lines[] = {
+    doc.ui = layout.uiSection();
+    doc.licence = juce::StringArray {
         "Zantor_Perkal demo instrument by Lirmesound.",
         "Every sample is synthesised and every picture drawn by code (zp-make-demo).",
         "Piano: 5 zones x 3 velocity layers x 2 round-robin variations.",
@@ -245,10 +229,7 @@ std::string createConfiguration (const DemoLayout& layout)
         "Free to use, change and share, without conditions (CC0)."
     };
 
-    for (auto* line : lines)
-        licence->createNewChildElement ("Line")->addTextElement (line);
-
-    return root.toString (juce::XmlElement::TextFormat().withoutHeader()).toStdString();
+    return zp::ConfigWriter::toText (doc);
 }
 } // namespace
 
@@ -256,19 +237,19 @@ std::string createConfiguration (const DemoLayout& layout)
 DemoInstrument DemoInstrument::create()
 {
     DemoInstrument demo;
-    const auto layout = DemoLayout::create();
+    const auto layout = EditorLayout::create();
     demo.setupXml = createConfiguration (layout);
 
-    demo.pictures.push_back ({ "background", DemoPictures::toPng (DemoPictures::background (layout)) });
-    demo.pictures.push_back ({ "knob", DemoPictures::toPng (DemoPictures::knobStrip (48, 64)) });
-    demo.pictures.push_back ({ "knobsmall", DemoPictures::toPng (DemoPictures::knobStrip (28, 64)) });
-    demo.pictures.push_back ({ "toggle", DemoPictures::toPng (DemoPictures::toggleStrip (24)) });
+    demo.pictures.push_back ({ "background", EditorPictures::toPng (EditorPictures::background (layout)) });
+    demo.pictures.push_back ({ "knob", EditorPictures::toPng (EditorPictures::knobStrip (48, 64)) });
+    demo.pictures.push_back ({ "knobsmall", EditorPictures::toPng (EditorPictures::knobStrip (28, 64)) });
+    demo.pictures.push_back ({ "toggle", EditorPictures::toPng (EditorPictures::toggleStrip (24)) });
 
     // The same pictures drawn at twice the size, for windows scaled up and dense screens.
-    demo.pictures.push_back ({ "background@2x", DemoPictures::toPng (DemoPictures::background (layout, 2)) });
-    demo.pictures.push_back ({ "knob@2x", DemoPictures::toPng (DemoPictures::knobStrip (96, 64)) });
-    demo.pictures.push_back ({ "knobsmall@2x", DemoPictures::toPng (DemoPictures::knobStrip (56, 64)) });
-    demo.pictures.push_back ({ "toggle@2x", DemoPictures::toPng (DemoPictures::toggleStrip (48)) });
+    demo.pictures.push_back ({ "background@2x", EditorPictures::toPng (EditorPictures::background (layout, 2)) });
+    demo.pictures.push_back ({ "knob@2x", EditorPictures::toPng (EditorPictures::knobStrip (96, 64)) });
+    demo.pictures.push_back ({ "knobsmall@2x", EditorPictures::toPng (EditorPictures::knobStrip (56, 64)) });
+    demo.pictures.push_back ({ "toggle@2x", EditorPictures::toPng (EditorPictures::toggleStrip (48)) });
 
     // Low strings ring longer than high ones: each zone's samples last as long as its notes do.
     for (size_t z = 0; z < std::size (pianoZones); ++z)

@@ -6,6 +6,7 @@
 #include "ToolError.h"
 #include "XmlErrorLocator.h"
 
+#include "config/ConfigNames.h"
 #include "config/InstrumentConfig.h"
 #include "config/XmlSafety.h"
 #include "processor/PluginProcessor.h"
@@ -16,6 +17,8 @@
 using zp::KeyswitchType;
 using zp::XmlSafety;
 using zp::RecordingLoadingReporter;
+namespace tag = zp::configxml::tag;
+namespace attr = zp::configxml::attr;
 
 namespace
 {
@@ -45,30 +48,30 @@ std::vector<std::vector<std::string>> unresolvedReferences (const juce::XmlEleme
 
     for (auto* child : root.getChildIterator())
     {
-        if (child->getTagName().equalsIgnoreCase ("Sounds"))
+        if (child->getTagName().equalsIgnoreCase (tag::sounds))
         {
             for (auto* s : child->getChildIterator())
-                if (s->getTagName().equalsIgnoreCase ("Sound"))
-                    defined.insert (s->getStringAttribute ("name").toStdString());
+                if (s->getTagName().equalsIgnoreCase (tag::sound))
+                    defined.insert (s->getStringAttribute (attr::name).toStdString());
         }
-        else if (child->getTagName().equalsIgnoreCase ("Patches"))
+        else if (child->getTagName().equalsIgnoreCase (tag::patches))
         {
             for (auto* p : child->getChildIterator())
             {
-                if (! p->getTagName().equalsIgnoreCase ("Patch"))
+                if (! p->getTagName().equalsIgnoreCase (tag::patch))
                     continue;
 
                 auto& missing = result.emplace_back();
 
                 for (auto* sounds : p->getChildIterator())
                 {
-                    if (! sounds->getTagName().equalsIgnoreCase ("Sounds"))
+                    if (! sounds->getTagName().equalsIgnoreCase (tag::sounds))
                         continue;
 
                     for (auto* ref : sounds->getChildIterator())
-                        if (ref->getTagName().equalsIgnoreCase ("Sound")
-                            && defined.count (ref->getStringAttribute ("name").toStdString()) == 0)
-                            missing.push_back (ref->getStringAttribute ("name").toStdString());
+                        if (ref->getTagName().equalsIgnoreCase (tag::sound)
+                            && defined.count (ref->getStringAttribute (attr::name).toStdString()) == 0)
+                            missing.push_back (ref->getStringAttribute (attr::name).toStdString());
 
                     break;   // only the first Sounds element of a patch is read
                 }
@@ -332,7 +335,7 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
         return report;
     }
 
-    if (! xml->getTagName().equalsIgnoreCase ("Instrument") || ! config.parse (text))
+    if (! xml->getTagName().equalsIgnoreCase (tag::instrument) || ! config.parse (text))
     {
         add (Level::error, source + ": the root element must be <Instrument> (the plug-in reports \"Could not load patch configuration.\")");
         return report;

@@ -1,6 +1,6 @@
 #include "InstrumentImporter.h"
 
-#include "ImportLayout.h"
+#include "lib/layout/ImportLayout.h"
 #include "InstrumentMapper.h"
 #include "Sf2Reader.h"
 #include "SfzReader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "demo/DemoLayout.h"
+#include "EditorLayout.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,10 +20,10 @@ struct ImportLayout
 
     /** The demo's layout under the instrument's name, without the demo's notes on its own sound
         sets, and without the note on key switches unless the instrument has some. */
-    static DemoLayout layout (const std::string& instrumentName, bool withKeyswitches);
+    static EditorLayout layout (const std::string& instrumentName, bool withKeyswitches);
 
-    /** Appends the UI and Infos sections to an Instrument element. */
-    static void addTo (juce::XmlElement& root, const std::string& instrumentName, const juce::StringArray& infoLines);
+    /** Gives the configuration its UI and Infos sections. */
+    static void addTo (zp::ConfigDocument& document, const std::string& instrumentName, const juce::StringArray& infoLines);
 
     /** The pictures those sections name, the background first; its notes say what the key
         switches do when a patch has some. */

@@ -1,26 +1,26 @@
 #include "ImportLayout.h"
 
-#include "demo/DemoLayout.h"
-#include "demo/DemoPictures.h"
+#include "EditorLayout.h"
+#include "EditorPictures.h"
 
 namespace
 {
 /** The demo's note beside the sound-set box: which keys switch sound sets, and what its own
     first patch's sets are. */
-bool isKeyswitchNote (const DemoLayout::Caption& c)
+bool isKeyswitchNote (const EditorLayout::Caption& c)
 {
     return c.text.containsIgnoreCase ("keys switch") || c.text.containsIgnoreCase ("sound sets") || c.text.containsIgnoreCase ("piano");
 }
 } // namespace
 
-DemoLayout ImportLayout::layout (const std::string& instrumentName, bool withKeyswitches)
+EditorLayout ImportLayout::layout (const std::string& instrumentName, bool withKeyswitches)
 {
-    auto layout = DemoLayout::create();
+    auto layout = EditorLayout::create();
     auto& captions = layout.captions;
 
     // The demo's sound sets are its piano and harp; an instrument without key switches has no
     // keys that switch anything.
-    captions.erase (std::remove_if (captions.begin(), captions.end(), [withKeyswitches] (const DemoLayout::Caption& c)
+    captions.erase (std::remove_if (captions.begin(), captions.end(), [withKeyswitches] (const EditorLayout::Caption& c)
                                     { return isKeyswitchNote (c) && (! withKeyswitches || c.text.containsIgnoreCase ("piano")); }),
                     captions.end());
 
@@ -28,27 +28,24 @@ DemoLayout ImportLayout::layout (const std::string& instrumentName, bool withKey
     return layout;
 }
 
-void ImportLayout::addTo (juce::XmlElement& root, const std::string& instrumentName, const juce::StringArray& infoLines)
+void ImportLayout::addTo (zp::ConfigDocument& document, const std::string& instrumentName, const juce::StringArray& infoLines)
 {
     // The configuration's UI section does not hold the captions (the background draws them).
-    layout (instrumentName, false).writeUiSection (root);
+    document.ui = layout (instrumentName, false).uiSection();
 
-    auto* licence = root.createNewChildElement ("Infos")->createNewChildElement ("Licence");
     auto lines = infoLines;
 
     if (lines.isEmpty())
         lines.add (juce::String::fromUTF8 (instrumentName.c_str()));
 
     lines.add ("Imported with zp-bin import.");
-
-    for (const auto& line : lines)
-        licence->createNewChildElement ("Line")->addTextElement (line);
+    document.licence = lines;
 }
 
 std::vector<ImportLayout::Picture> ImportLayout::pictures (const std::string& instrumentName, bool withKeyswitches)
 {
-    return { { "background", DemoPictures::toPng (DemoPictures::background (layout (instrumentName, withKeyswitches))) },
-             { "knob", DemoPictures::toPng (DemoPictures::knobStrip (48, 64)) },
-             { "knobsmall", DemoPictures::toPng (DemoPictures::knobStrip (28, 64)) },
-             { "toggle", DemoPictures::toPng (DemoPictures::toggleStrip (24)) } };
+    return { { "background", EditorPictures::toPng (EditorPictures::background (layout (instrumentName, withKeyswitches))) },
+             { "knob", EditorPictures::toPng (EditorPictures::knobStrip (48, 64)) },
+             { "knobsmall", EditorPictures::toPng (EditorPictures::knobStrip (28, 64)) },
+             { "toggle", EditorPictures::toPng (EditorPictures::toggleStrip (24)) } };
 }

@@ -1,4 +1,4 @@
-#include "DemoPictures.h"
+#include "EditorPictures.h"
 
 namespace
 {
@@ -71,7 +71,7 @@ void drawToggle (juce::Graphics& g, juce::Rectangle<float> area, bool on)
 }
 } // namespace
 
-juce::Image DemoPictures::knobStrip (int size, int frames)
+juce::Image EditorPictures::knobStrip (int size, int frames)
 {
     juce::Image image (juce::Image::ARGB, size, size * frames, true);
     juce::Graphics g (image);
@@ -83,7 +83,7 @@ juce::Image DemoPictures::knobStrip (int size, int frames)
     return image;
 }
 
-juce::Image DemoPictures::toggleStrip (int size)
+juce::Image EditorPictures::toggleStrip (int size)
 {
     juce::Image image (juce::Image::ARGB, size, size * 2, true);
     juce::Graphics g (image);
@@ -92,7 +92,7 @@ juce::Image DemoPictures::toggleStrip (int size)
     return image;
 }
 
-juce::Image DemoPictures::background (const DemoLayout& layout, int scale)
+juce::Image EditorPictures::background (const EditorLayout& layout, int scale)
 {
     // Drawn in layout pixels: a larger scale draws the same picture sharper, not a resampled one.
     juce::Image image (juce::Image::RGB, layout.width * scale, layout.height * scale, true);
@@ -155,7 +155,7 @@ juce::Image DemoPictures::background (const DemoLayout& layout, int scale)
     return image;
 }
 
-juce::MemoryBlock DemoPictures::toPng (const juce::Image& image)
+juce::MemoryBlock EditorPictures::toPng (const juce::Image& image)
 {
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);

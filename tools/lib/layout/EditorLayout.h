@@ -1,14 +1,16 @@
 #pragma once
 
+#include "config/ConfigDocument.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <string>
 #include <vector>
 
-/** Where the demo editor puts every control it knows, and the panels and captions its
-    background draws around them. One description serves both the configuration's UI section and
+/** Where the generated editor (the demo's, and an imported instrument's) puts every control it
+    knows, and the panels and captions its background draws around them. One description serves both the configuration's UI section and
     the background picture, so the two always line up. */
-struct DemoLayout
+struct EditorLayout
 {
     struct Element
     {
@@ -34,10 +36,9 @@ struct DemoLayout
     std::vector<Caption> captions;
     juce::Rectangle<int> keyboardArea;
 
-    static DemoLayout create();
+    static EditorLayout create();
 
-    /** Appends the configuration's UI section for this layout to an Instrument element: the
-        editor's size, the look-and-feels (pictures "knob", "knobsmall", "toggle") and every
-        element. */
-    void writeUiSection (juce::XmlElement& root) const;
+    /** The configuration's UI section for this layout: the editor's size, the look-and-feels
+        (pictures "knob", "knobsmall", "toggle") and every element. */
+    zp::ConfigDocument::Ui uiSection() const;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DemoLayout.h"
+#include "EditorLayout.h"
 
 /** The demo editor's pictures, drawn in code. */
-struct DemoPictures
+struct EditorPictures
 {
     /** The editor's background: wood, a header, the panels and captions of the layout. */
-    static juce::Image background (const DemoLayout& layout, int scale = 1);
+    static juce::Image background (const EditorLayout& layout, int scale = 1);
 
     /** A vertical strip of `frames` knob positions, each `size` pixels square, from the lowest
         position (frame 0) to the highest. */

@@ -1,32 +1,33 @@
-#include "DemoLayout.h"
+#include "EditorLayout.h"
 
 namespace
 {
-void addLookAndFeel (juce::XmlElement& lnfs, const char* name, int knobSize, const char* knobImage)
+zp::ConfigDocument::LookAndFeel lookAndFeel (const char* name, int knobSize, const char* knobImage)
 {
-    auto* l = lnfs.createNewChildElement ("LookAndFeel");
-    l->setAttribute ("name", name);
+    zp::ConfigDocument::LookAndFeel l;
+    l.name = name;
 
     if (knobImage != nullptr)
     {
-        l->setAttribute ("rotarySliderWidth", knobSize);
-        l->setAttribute ("rotarySliderHeight", knobSize);
-        l->setAttribute ("sliderImage", knobImage);
-        l->setAttribute ("toggleButtonWidth", 24);
-        l->setAttribute ("toggleImage", "toggle");
+        l.rotarySliderWidth = knobSize;
+        l.rotarySliderHeight = knobSize;
+        l.sliderImage = knobImage;
+        l.toggleButtonWidth = 24;
+        l.toggleImage = "toggle";
     }
 
-    l->setAttribute ("comboBoxBackgroundColour", "0xfff7f2e6");
-    l->setAttribute ("popupMenuBackgroundColour", "0xfff7f2e6");
-    l->setAttribute ("textButtonColour", "0xffd9c39a");
-    l->setAttribute ("textBoxBackgroundColour", "0xfffbf8f0");
-    l->setAttribute ("textBoxTextColour", "0xff2e241c");
-    l->setAttribute ("textBoxTextEditColour", "0xff000000");
-    l->setAttribute ("textBoxHighlightColour", "0xffe8a33d");
-    l->setAttribute ("textBoxHighlightedTextColour", "0xff000000");
-    l->setAttribute ("textBoxOutlineColour", "0xffb8ab90");
-    l->setAttribute ("textBoxFocusedOutlineColour", "0xffe8a33d");
-    l->setAttribute ("textBoxShadowColour", "0x00000000");
+    l.comboBoxBackgroundColour = "0xfff7f2e6";
+    l.popupMenuBackgroundColour = "0xfff7f2e6";
+    l.textButtonColour = "0xffd9c39a";
+    l.textBoxBackgroundColour = "0xfffbf8f0";
+    l.textBoxTextColour = "0xff2e241c";
+    l.textBoxTextEditColour = "0xff000000";
+    l.textBoxHighlightColour = "0xffe8a33d";
+    l.textBoxHighlightedTextColour = "0xff000000";
+    l.textBoxOutlineColour = "0xffb8ab90";
+    l.textBoxFocusedOutlineColour = "0xffe8a33d";
+    l.textBoxShadowColour = "0x00000000";
+    return l;
 }
 
 constexpr int knobCell = 60;    // a labelled knob with its value box
@@ -34,7 +35,7 @@ constexpr int smallKnob = 34;   // the key-group knobs
 
 struct Builder
 {
-    DemoLayout layout;
+    EditorLayout layout;
 
     void panel (const juce::String& title, juce::Rectangle<int> r)
     {
@@ -74,7 +75,7 @@ struct Builder
 };
 } // namespace
 
-DemoLayout DemoLayout::create()
+EditorLayout EditorLayout::create()
 {
     Builder b;
     const int top = 52;
@@ -166,43 +167,44 @@ DemoLayout DemoLayout::create()
     return b.layout;
 }
 
-void DemoLayout::writeUiSection (juce::XmlElement& root) const
+zp::ConfigDocument::Ui EditorLayout::uiSection() const
 {
-    auto* ui = root.createNewChildElement ("UI");
-    ui->setAttribute ("w", width);
-    ui->setAttribute ("h", height);
-    ui->setAttribute ("showBackground", 1);
-    ui->setAttribute ("showReloadPatchesButton", 1);
-    ui->setAttribute ("showReloadUIButton", 1);
-    ui->setAttribute ("knobDrag", "vertical");
-
-    auto* lnfs = ui->createNewChildElement ("LookAndFeels");
-    addLookAndFeel (*lnfs, "Knob", 48, "knob");
-    addLookAndFeel (*lnfs, "SmallKnob", 28, "knobsmall");
-    addLookAndFeel (*lnfs, "Panel", 0, nullptr);
+    zp::ConfigDocument::Ui ui;
+    ui.width = width;
+    ui.height = height;
+    ui.showBackground = 1;
+    ui.showReloadPatchesButton = 1;
+    ui.showReloadUIButton = 1;
+    ui.knobDrag = "vertical";
+    ui.lookAndFeels = { lookAndFeel ("Knob", 48, "knob"), lookAndFeel ("SmallKnob", 28, "knobsmall"),
+                        lookAndFeel ("Panel", 0, nullptr) };
 
     for (const auto& e : elements)
     {
-        auto* element = ui->createNewChildElement ("Element");
-        element->setAttribute ("name", e.name);
-        element->setAttribute ("lookAndFeel", e.lookAndFeel);
-        element->setAttribute ("x", e.bounds.getX());
-        element->setAttribute ("y", e.bounds.getY());
-        element->setAttribute ("w", e.bounds.getWidth());
-        element->setAttribute ("h", e.bounds.getHeight());
+        zp::ConfigDocument::UiElement element;
+        element.name = e.name;
+        element.lookAndFeel = e.lookAndFeel;
+        element.x = e.bounds.getX();
+        element.y = e.bounds.getY();
+        element.width = e.bounds.getWidth();
+        element.height = e.bounds.getHeight();
 
         if (e.secondSize)
         {
-            element->setAttribute ("sizeX", e.bounds.getWidth());
-            element->setAttribute ("sizeY", e.bounds.getHeight());
+            element.sizeX = e.bounds.getWidth();
+            element.sizeY = e.bounds.getHeight();
         }
 
         if (! e.param.empty())
-            element->setAttribute ("param", e.param);
+            element.param = e.param;
 
-        element->setAttribute ("visible", 1);
+        element.visible = 1;
 
         if (e.showTextBox)
-            element->setAttribute ("showTextBox", 1);
+            element.showTextBox = 1;
+
+        ui.elements.push_back (std::move (element));
     }
+
+    return ui;
 }
