@@ -17,7 +17,6 @@
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
-#include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 #include "samplebin/SampleBinWriter.h"
 
@@ -89,19 +88,15 @@ void pacedStress (benchmark::State& state)
     SampleBin bin;
     openStreamed (bin, file, patch, 40, 44100, 22050, 11025, 512);
 
-    PluginParameters params;
-    auto owners = params.create();
-    *params.dfd = true;
-
     SampleLoader loader (32 * 4 * bin.getRingFrames() / bin.getLoadFrames());
-    Sampler sampler (&params);
+    Sampler sampler;
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
     sampler.setPatch (&patch);
 
     for (int i = 0; i < 32; ++i)
     {
-        auto* v = new XFadeSamplerVoice (&params, &bin, &loader);
+        auto* v = new XFadeSamplerVoice (sampler.getSettings(), &bin, &loader);
         v->reserveLayerStates (4);
         sampler.addVoice (v);
     }
@@ -159,19 +154,18 @@ int silentWindowsOfOneNote (const juce::File& file, int load, int blockSize, int
     SampleBin bin;
     openStreamed (bin, file, patch, 1, preload, load, loadAhead, blockSize);
 
-    PluginParameters params;
-    auto owners = params.create();
-    *params.dfd = true;
-    *params.dfdPreloadFrames = preload;
-    *params.dfdLoadFrames = load;
-    *params.dfdLoadAtFramesLeft = loadAhead;
+    zp::EngineSettings settings;
+    settings.dfdPreloadFrames = preload;
+    settings.dfdLoadFrames = load;
+    settings.dfdLoadAtFramesLeft = loadAhead;
 
     SampleLoader loader (bin.getRingFrames() / bin.getLoadFrames());
-    Sampler sampler (&params);
+    Sampler sampler;
+    sampler.setSettings (settings);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
     sampler.setPatch (&patch);
-    sampler.addVoice (new XFadeSamplerVoice (&params, &bin, &loader));
+    sampler.addVoice (new XFadeSamplerVoice (sampler.getSettings(), &bin, &loader));
     sampler.setCurrentPlaybackSampleRate (44100.0);
     sampler.noteOn (1, key, 1.0f);
 

@@ -15,7 +15,6 @@
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
-#include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -108,7 +107,6 @@ class OurRig final : public Rig
 public:
     OurRig (int layers, int voices, bool looped, bool int16)
     {
-        owners = params.create();
         bin.getSamples().reserve (4);
 
         for (int i = 0; i < layers; ++i)
@@ -168,7 +166,7 @@ public:
 
         for (int i = 0; i < voices; ++i)
         {
-            auto* v = new XFadeSamplerVoice (&params, &bin, nullptr);
+            auto* v = new XFadeSamplerVoice (sampler.getSettings(), &bin, nullptr);
             v->reserveLayerStates (layers);
             sampler.addVoice (v);
         }
@@ -177,26 +175,28 @@ public:
 
         // Four layers cross-fade under a pressure controller, which keeps every layer of a note
         // sounding; one layer plays by velocity.
+        zp::EngineSettings settings;
+        settings.releaseT = 0.1f;
+
         if (layers > 1)
         {
-            *params.pressureMode = 1;
-            *params.pressureController = 1;
+            settings.pressureMode = zp::PressureMode::absolute;
+            settings.pressureController = 1;
+            sampler.setSettings (settings);
 
             for (int channel = 1; channel <= 16; ++channel)
                 sampler.handleController (channel, 1, 80);
         }
 
-        *params.releaseT = 0.1f;
+        sampler.setSettings (settings);
     }
 
     juce::Synthesiser& synth() override { return sampler; }
 
 private:
-    PluginParameters params;
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>> owners;
     SampleBin bin;
     PatchConfig patch;
-    Sampler sampler { &params };
+    Sampler sampler;
 };
 
 class StockRig final : public Rig

@@ -7,7 +7,6 @@
 #include "XFadeSamplerVoice.h"
 
 #include "config/InstrumentConfig.h"
-#include "processor/PluginParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +18,6 @@ using zp::KeyswitchType;
 
 namespace
 {
-// The choice parameters' indices are the configuration's mode numbers.
-PitchWheelMode pitchWheelModeOf (const PluginParameters& p) noexcept { return (PitchWheelMode) p.pitchWheelMode->getIndex(); }
-PressureMode pressureModeOf (const PluginParameters& p) noexcept { return (PressureMode) p.pressureMode->getIndex(); }
-LegatoMode legatoModeOf (const PluginParameters& p) noexcept { return (LegatoMode) p.legatoMode->getIndex(); }
-
-
 bool isValidChannel (int midiChannel) noexcept
 {
     // The framework keeps per-channel state in arrays of 16.
@@ -32,7 +25,7 @@ bool isValidChannel (int midiChannel) noexcept
 }
 } // namespace
 
-Sampler::Sampler (PluginParameters* params) noexcept : parameters (params)
+Sampler::Sampler() noexcept
 {
     keyGroupOfNote.fill (-1);
 
@@ -95,7 +88,7 @@ XFadeSamplerSound* Sampler::xfadeSound (int index) const noexcept
 //==============================================================================
 bool Sampler::isInKeyswitchRange (int key) const noexcept
 {
-    const auto shift = (long long) parameters->ksRangeShift->get();
+    const auto shift = (long long) settings.ksRangeShift;
     const auto start = shift + patch->keyswitchRangeFromKey;
     const auto end = shift + patch->keyswitchRangeToKey;
     return start <= key && key <= end;
@@ -106,7 +99,7 @@ const KeyswitchConfig* Sampler::findKeyswitch (int key) const noexcept
     if (patch == nullptr || ! isInKeyswitchRange (key))
         return nullptr;
 
-    const auto offset = (long long) key - ((long long) parameters->ksRangeShift->get() + patch->keyswitchRangeFromKey);
+    const auto offset = (long long) key - ((long long) settings.ksRangeShift + patch->keyswitchRangeFromKey);
 
     for (const auto& k : patch->keyswitches)
         if (k.key == offset)
@@ -117,7 +110,7 @@ const KeyswitchConfig* Sampler::findKeyswitch (int key) const noexcept
 
 int Sampler::playedKey (int key) const noexcept
 {
-    return juce::jlimit (0, 127, key - parameters->plRangeShift->get());
+    return juce::jlimit (0, 127, key - settings.plRangeShift);
 }
 
 zp::NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const noexcept
@@ -129,19 +122,18 @@ zp::NoteContext::KeyGroup Sampler::keyGroupAt (int groupIndex, int key) const no
 
     values.group = &patch->keyGroups[(size_t) groupIndex];
 
-    // Key groups past the twelfth have no parameters and play with the defaults.
-    if (groupIndex >= PluginParameters::numKeyGroups)
+    // Key groups past the twelfth have no settings and play with the defaults.
+    if (groupIndex >= zp::EngineSettings::numKeyGroups)
         return values;
 
-    const auto& p = *parameters;
-    const auto g = (size_t) groupIndex;
-    values.gain = p.kgGainDb[g]->get();
-    values.pan = p.kgPan[g]->get();
-    values.tuneSt = p.kgTuneSt[g]->get();
-    values.tune = p.kgTune[g]->get();
+    const auto& own = settings.keyGroups[(size_t) groupIndex];
+    values.gain = own.gain;
+    values.pan = own.pan;
+    values.tuneSt = own.tuneSt;
+    values.tune = own.tune;
 
     const auto& group = *values.group;
-    const auto bevel = p.kgBevel[g]->get();
+    const auto bevel = own.bevel;
     const auto span = (double) group.rangeToKey - (double) group.rangeFromKey;
 
     if (bevel != 0.0f && span != 0.0)
@@ -200,8 +192,8 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     if (patch == nullptr || ! isValidChannel (midiChannel))
         return;
 
-    auto& p = *parameters;
-    currentSoundSet = p.soundSet->get();
+    const auto& p = settings;
+    currentSoundSet = p.soundSet;
 
     if (isInKeyswitchRange (midiNoteNumber))
     {
@@ -211,16 +203,14 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
             if (k->type == KeyswitchType::soundSet)
             {
                 currentSoundSet = k->parameter;
-
-                if (p.soundSet->get() != k->parameter)
-                    *p.soundSet = k->parameter;
+                chooseSoundSet (k->parameter);
             }
             else if (k->type == KeyswitchType::simpleLegato)
             {
                 if (k->permanent)
-                    *p.legatoMode = (int) (legatoModeOf (p) == LegatoMode::simple ? LegatoMode::off : LegatoMode::simple);
+                    chooseLegatoMode (p.legatoMode == LegatoMode::simple ? LegatoMode::off : LegatoMode::simple);
                 else
-                    *p.legatoMode = (int) LegatoMode::simple;
+                    chooseLegatoMode (LegatoMode::simple);
             }
         }
 
@@ -229,18 +219,18 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
     const auto key = playedKey (midiNoteNumber);
     const auto groupIndex = keyGroupOfNote[(size_t) key];
-    const auto monoMode = p.monoMode->get();
-    const auto legato = legatoModeOf (p) == LegatoMode::simple;
+    const auto monoMode = p.monoMode;
+    const auto legato = p.legatoMode == LegatoMode::simple;
     auto count = 0;
 
     zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
-    context.pitchNote = pitchWheelModeOf (p) == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+    context.pitchNote = p.pitchWheelMode == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
     if (monoMode)
         count = releaseChannelVoices (midiChannel);
-    else if (juce::isPositiveAndBelow (groupIndex, PluginParameters::numKeyGroups) && p.kgMono[(size_t) groupIndex]->get())
-        count = releaseKeyGroupVoices (midiChannel, context.keyGroup.group, legato ? p.legatoReleaseT->get() : -1.0f);
+    else if (juce::isPositiveAndBelow (groupIndex, zp::EngineSettings::numKeyGroups) && p.keyGroups[(size_t) groupIndex].mono)
+        count = releaseKeyGroupVoices (midiChannel, context.keyGroup.group, legato ? p.legatoReleaseT : -1.0f);
 
     for (int i = sounds.size(); --i >= 0;)
     {
@@ -273,8 +263,8 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         // A note that took over from notes it released starts as legato.
         if (legato && count > 0)
         {
-            context.offsetOverride = p.legatoOffsetT->get();
-            context.attackOverride = p.legatoAttackT->get();
+            context.offsetOverride = p.legatoOffsetT;
+            context.attackOverride = p.legatoAttackT;
         }
 
         voice->setNoteContext (context);
@@ -290,17 +280,17 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
 void Sampler::applyWheelAfterStart (int midiChannel)
 {
-    const auto mode = pitchWheelModeOf (*parameters);
+    const auto mode = settings.pitchWheelMode;
 
     if (mode == PitchWheelMode::continuous)
         juce::Synthesiser::handlePitchWheel (midiChannel, lastPitchWheelValue);
     else if (mode == PitchWheelMode::semitones)
-        juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, parameters->pitchWheelRange->get()));
+        juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, settings.pitchWheelRange));
 }
 
 void Sampler::setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept
 {
-    const auto level = pressureModeOf (*parameters) == PressureMode::absolute ? (float) lastControllerValue / 127.0f
+    const auto level = settings.pressureMode == PressureMode::absolute ? (float) lastControllerValue / 127.0f
                                                                             : velocity;
     voice.setLayerWeights (level);
 }
@@ -316,18 +306,14 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
     {
         if (const auto* k = findKeyswitch (midiNoteNumber); k != nullptr && ! k->permanent)
         {
-            auto& p = *parameters;
-
             if (k->type == KeyswitchType::soundSet)
             {
                 currentSoundSet = 0;
-
-                if (p.soundSet->get() != 0)
-                    *p.soundSet = 0;
+                chooseSoundSet (0);
             }
             else if (k->type == KeyswitchType::simpleLegato)
             {
-                *p.legatoMode = (int) LegatoMode::off;
+                chooseLegatoMode (LegatoMode::off);
             }
         }
 
@@ -337,6 +323,20 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
     }
 
     juce::Synthesiser::noteOff (midiChannel, playedKey (midiNoteNumber), velocity, allowTailOff);
+}
+
+void Sampler::chooseSoundSet (int soundSet) noexcept
+{
+    // The owner stores it in a setting of the sound-set range, which is what every later note
+    // reads, in this block and in the next alike.
+    settings.soundSet = juce::jlimit (zp::EngineSettings::minSoundSet, zp::EngineSettings::maxSoundSet, soundSet);
+    changes.soundSet = soundSet;
+}
+
+void Sampler::chooseLegatoMode (zp::LegatoMode mode) noexcept
+{
+    settings.legatoMode = mode;
+    changes.legatoMode = mode;
 }
 
 //==============================================================================
@@ -366,9 +366,9 @@ void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
         return;
 
     lastPitchWheelValue = wheelValue;
-    const auto range = parameters->pitchWheelRange->get();
+    const auto range = settings.pitchWheelRange;
 
-    switch (pitchWheelModeOf (*parameters))
+    switch (settings.pitchWheelMode)
     {
         case PitchWheelMode::continuous:
             juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
@@ -408,7 +408,7 @@ void Sampler::retrigger (int midiChannel)
     // Writing the line would allocate and may block: it is only noted here.
     retriggerLog->noteRetrigger (voices.size());
 
-    auto& p = *parameters;
+    const auto& p = settings;
 
     for (int i = voices.size(); --i >= 0;)
     {
@@ -428,7 +428,7 @@ void Sampler::retrigger (int midiChannel)
         record.sostenutoDown = voice->isSostenutoPedalDown();
         retriggerRecords.push_back (record);
 
-        voice->releaseOverride = p.pitchWheelRetriggerReleaseT->get();
+        voice->releaseOverride = p.pitchWheelRetriggerReleaseT;
         stopVoice (voice, 1.0f, true);
     }
 
@@ -458,8 +458,8 @@ void Sampler::retrigger (int midiChannel)
         zp::NoteContext context;
         context.keyGroup = record.keyGroup;
         context.pitchNote = key;
-        context.offsetOverride = p.pitchWheelRetriggerOffsetT->get();
-        context.attackOverride = p.pitchWheelRetriggerAttackT->get();
+        context.offsetOverride = p.pitchWheelRetriggerOffsetT;
+        context.attackOverride = p.pitchWheelRetriggerAttackT;
         voice->setNoteContext (context);
 
         startVoice (voice, record.sound, midiChannel, record.key, record.velocity);
@@ -480,9 +480,9 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
     if (patch == nullptr)
         return;
 
-    const auto mode = pressureModeOf (*parameters);
+    const auto mode = settings.pressureMode;
 
-    if (controllerNumber != parameters->pressureController->getIndex() || mode == PressureMode::velocity)
+    if (controllerNumber != settings.pressureController || mode == PressureMode::velocity)
     {
         // Sustain and sostenuto pedals, and the voices' controller hook.
         juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineSettings.h"
 #include "NoteContext.h"
 #include "PitchWheel.h"
 #include "RetriggerLog.h"
@@ -7,12 +8,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 struct KeyGroupConfig;
 struct KeyswitchConfig;
 struct PatchConfig;
-struct PluginParameters;
 class XFadeSamplerSound;
 class XFadeSamplerVoice;
 
@@ -30,7 +31,7 @@ struct RetriggerRecord
 
 /** The processor's synthesiser: key switches, a shifted playing range, key groups with gain, pan,
     tuning, bevel and mono, global mono, simple legato, three pitch-wheel modes and two pressure
-    modes, all steered by the host parameters and the active patch.
+    modes, all steered by its settings and the active patch.
 
     Every handler runs on the audio thread under the synthesiser's lock and allocates nothing;
     the St Retrigger diagnostic line is only noted in the retrigger log, which another thread
@@ -39,8 +40,20 @@ struct RetriggerRecord
 class Sampler : public juce::Synthesiser
 {
 public:
-    explicit Sampler (PluginParameters* params) noexcept;
+    Sampler() noexcept;
     ~Sampler() override;
+
+    /** Takes the settings to play with from now on; the owner calls it before each block (and
+        before it calls a handler outside a block), under the lock or while nothing else plays. */
+    void setSettings (const zp::EngineSettings& newSettings) noexcept { settings = newSettings; }
+
+    /** The settings as they stand, the engine's own changes included. The voices read them
+        through this reference, which stays valid as long as the sampler. */
+    const zp::EngineSettings& getSettings() const noexcept { return settings; }
+
+    /** What the engine changed in its settings since the last call, which starts the record
+        afresh. */
+    zp::EngineChanges takeChanges() noexcept { return std::exchange (changes, {}); }
 
     /** The lock the framework holds while it renders a block and handles MIDI. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
@@ -106,7 +119,13 @@ private:
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;
 
-    PluginParameters* parameters;
+    /** The engine's own changes: they take effect in its settings at once and are noted for the
+        owner. */
+    void chooseSoundSet (int soundSet) noexcept;
+    void chooseLegatoMode (zp::LegatoMode mode) noexcept;
+
+    zp::EngineSettings settings;
+    zp::EngineChanges changes;
     int currentSoundSet = 0;
     std::array<int, 128> keyGroupOfNote;
     const PatchConfig* patch = nullptr;

@@ -1,9 +1,9 @@
 #include "XFadeSamplerSound.h"
 
+#include "EngineSettings.h"
 #include "RoundRobinRandom.h"
 #include "SampleLoop.h"
 
-#include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
 #include <cmath>
@@ -83,7 +83,7 @@ XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin&
 
     // The layer value comes unchecked from a downloaded file; only the four layer-gain
     // parameters exist, so any other value must never become an index on the audio thread.
-    if (juce::isPositiveAndBelow (config->layer, PluginParameters::numLayers))
+    if (juce::isPositiveAndBelow (config->layer, zp::EngineSettings::numLayers))
         layerGainIndex = config->layer;
 
     gain = gainOf (config->gainDb);

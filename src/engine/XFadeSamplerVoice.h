@@ -1,76 +1,23 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "EngineSettings.h"
+#include "LayerState.h"
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
-#include "StreamedFrameReader.h"
 #include "VoiceOutput.h"
-
-#include "samplebin/SampleFrames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstdint>
-#include <optional>
 #include <vector>
 
-struct PluginParameters;
 struct SampleEntry;
-namespace zp { struct SampleLoop; }
+struct SoundConfig;
 struct SoundLayer;
 class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
-
-/** The playing state of one velocity layer of a note; its frames are read through the
-    StreamedFrameReader it is (from memory, and for a streamed sample from its ring). */
-struct LayerState : zp::StreamedFrameReader
-{
-    /** Read position in frames, in fixed point with 32 fraction bits. Adding a step is exact, so
-        a long note keeps its pitch (in float, every step rounds to the position's own precision,
-        which bends the pitch by tens of cents a few seconds in) and the output never depends on
-        how the host splits its blocks. */
-    std::uint64_t position = 0;
-    int length = 0;                 ///< frames the layer can play
-    float increment = 1.0f;         ///< frames advanced per output sample
-    float layerGain = 1.0f;         ///< the layer's own gain (linear)
-    float weight = 1.0f;            ///< cross-fade weight
-    bool playing = false;           ///< not yet at its end
-    float velocityRangeFrom = 0.0f;
-    float velocityRangeTo = 0.0f;
-    float xFadeVelocityTo = 0.0f;
-
-    /** The loop the layer plays (frames then point at its rendered frames), null once it plays
-        straight on. */
-    const zp::SampleLoop* loop = nullptr;
-    bool leaveLoop = false;         ///< a sustain loop whose note was released
-
-    /** Samples the layer can play from here without reaching its last frame (a cached bound,
-        0 when it must be worked out again). */
-    int safeSamples = 0;
-
-    static constexpr double fixedOne = 4294967296.0;   ///< one frame in fixed point
-
-    /** Whole frames as a fixed-point position. */
-    static std::uint64_t fixedFrames (std::int64_t frames) noexcept { return (std::uint64_t) frames << 32; }
-
-    /** The position in frames (fractional). */
-    double positionInFrames() const noexcept { return (double) position / fixedOne; }
-
-    /** The frame the position is in. */
-    std::int64_t wholeFrame() const noexcept { return (std::int64_t) (position >> 32); }
-
-    /** The increment in fixed point, rounded to the nearest step. A step of more than 2^30
-        frames ends any layer at once, so larger ones are held there and a position (below 2^63)
-        plus a step never overflows. */
-    std::uint64_t fixedStep() const noexcept
-    {
-        return (std::uint64_t) (std::min ((double) increment, 1073741824.0) * fixedOne + 0.5);
-    }
-};
 
 /** Plays one note of an XFadeSamplerSound: every velocity layer at once, each from the sample its
     round robin picks, resampled by linear interpolation, weighted by the velocity cross-fade,
@@ -82,8 +29,9 @@ struct LayerState : zp::StreamedFrameReader
 class XFadeSamplerVoice final : public juce::SynthesiserVoice
 {
 public:
-    /** None of the three is owned; all must outlive the voice. */
-    XFadeSamplerVoice (PluginParameters* parameters, SampleBin* sampleBin, SampleLoader* loader);
+    /** None of the three is owned; all must outlive the voice. The settings are those of the
+        sampler that plays the voice (Sampler::getSettings()), read as they stand at each use. */
+    XFadeSamplerVoice (const zp::EngineSettings& settings, SampleBin* sampleBin, SampleLoader* loader);
     ~XFadeSamplerVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
@@ -138,7 +86,7 @@ public:
     /** The key whose pitch the running note plays (the context's pitchNote, else its key). */
     int getPitchKey() const noexcept { return pitchKey; }
 
-    /** The streaming values this note uses: the parameters', limited to what the container's
+    /** The streaming values this note uses: the settings', limited to what the container's
         preloaded frames and the ring hold (each ring limits the lead further to its length less
         a segment). */
     int getPreloadFrames() const noexcept { return preloadFrames; }
@@ -146,6 +94,8 @@ public:
     int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
 
 private:
+    // Rendering (VoiceRendering.cpp): a block in chunks, each mixed from the layers, then shaped
+    // by the envelope and added to the output by the output stage.
     struct BlockOutput
     {
         zp::VoiceOutput output;
@@ -155,22 +105,35 @@ private:
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
     bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
     LayerState* singleWholeLayer() noexcept;
-    /** Sets up one layer of the starting note: picks its sample (moving the round robin on), its
-        step, start and loop, and a ring for a streamed sample. False when the layer stays out. */
-    bool makeLayerState (SoundLayer&, float tuning, float offsetSeconds, LayerState&) noexcept;
-    float totalTuning() const noexcept;
-    float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
-    void stopNow() noexcept;
-    void releaseRings() noexcept;
-    void countPlayingLayers() noexcept;
-    void requestStreamingLoads (int numSamples) noexcept;
-    void requestLoads (LayerState&, int numSamples) noexcept;
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
     int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;
     int mixLoopLayer (LayerState&, int numSamples, float weight) noexcept;
 
-    PluginParameters* parameters;
+    // Layer states (VoiceLayers.cpp).
+    /** Sets up one layer of the starting note: picks its sample (moving the round robin on), its
+        step, start and loop, and a ring for a streamed sample. False when the layer stays out. */
+    bool makeLayerState (SoundLayer&, float tuning, float offsetSeconds, LayerState&) noexcept;
+    void countPlayingLayers() noexcept;
+
+    // Pitch (VoicePitch.cpp).
+    float totalTuning() const noexcept;
+    float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
+
+    // Envelope (VoiceEnvelope.cpp).
+    /** The stages of the starting note: the sound's own where it gives them, else the settings'. */
+    void setUpEnvelope (const SoundConfig&) noexcept;
+
+    // Streaming (VoiceStreaming.cpp).
+    /** The streaming values of the starting note, from the settings and the container. */
+    void takeStreamingSettings() noexcept;
+    void requestStreamingLoads (int numSamples) noexcept;
+    void requestLoads (LayerState&, int numSamples) noexcept;
+    void releaseRings() noexcept;
+
+    void stopNow() noexcept;
+
+    const zp::EngineSettings& settings;
     SampleBin* sampleBin;
     SampleLoader* loader;
 

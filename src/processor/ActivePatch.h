@@ -21,8 +21,6 @@ namespace zp
     activated: they stay loaded, but its sampler has no patch and plays none of them. */
 struct ActivePatch
 {
-    explicit ActivePatch (PluginParameters* parameters) : sampler (parameters) {}
-
     /** Always set: the sounds point into it, playable or not. Shared with the editor, which may
         still show it after this object is gone. */
     std::shared_ptr<const PatchConfig> config;

@@ -153,7 +153,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
         // reload may replace the configuration while this patch still plays. The object keeps
         // it whether or not the patch turns out playable: its sounds live as long as it does.
         const auto config = std::make_shared<const PatchConfig> (*patch);
-        auto next = std::make_unique<ActivePatch> (&parameters);
+        auto next = std::make_unique<ActivePatch>();
         next->config = config;
         next->serial = ++patchesBuilt;
         auto& sampler = next->sampler;
@@ -206,7 +206,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
 
             for (int i = 0; i < numVoices; ++i)
             {
-                auto voice = std::make_unique<XFadeSamplerVoice> (&parameters, &sampleBin, sampleLoader.get());
+                auto voice = std::make_unique<XFadeSamplerVoice> (sampler.getSettings(), &sampleBin, sampleLoader.get());
                 voice->reserveLayerStates (maxLayers);
                 sampler.addVoice (voice.release());
             }
@@ -218,6 +218,9 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
                                                             sampleBin.getRingFrames() / std::max (1, sampleBin.getLoadFrames())));
 
             sampler.setPatch (config.get());
+            // Blocks hand the sampler the parameters as they stand; until the first, it plays
+            // with them as the activation leaves them.
+            sampler.setSettings (zp::settingsFrom (parameters));
             next->playable = true;
             const auto& patches = instrumentConfig.patches;
             next->program = ! patches.empty() && patch >= patches.data() && patch < patches.data() + patches.size()

@@ -8,8 +8,9 @@
 
 /** Typed, non-owning pointers to the 107 host parameters, in the host's order of families.
 
-    The processor owns the parameter objects (through juce::AudioProcessor); the sampler, every
-    voice and the editor read the live settings through this record.
+    The processor owns the parameter objects (through juce::AudioProcessor); it hands the engine
+    their values as plain settings each block (SettingsFromParameters.h), and the editor reads and
+    moves them through this record.
 */
 struct PluginParameters
 {

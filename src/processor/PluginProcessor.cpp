@@ -152,7 +152,13 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     // Offline the host does not wait for the loader: streamed frames that have not arrived are
     // read on the spot so the render is exact.
     sampleBin.setOfflineRendering (isNonRealtime());
+
+    // The block plays with the parameters as they stand now; what the engine changes in its own
+    // copy (a key switch choosing a sound set) reaches the parameters once it has ended.
+    zp::readSettings (parameters, blockSettings);
+    sampler.setSettings (blockSettings);
     sampler.renderNextBlock (buffer, midi, 0, numSamples);
+    zp::writeChanges (sampler.takeChanges(), parameters);
 
     if (active->playable)
         followSustainPedals (midi);

@@ -5,6 +5,7 @@
 #include "LoadingError.h"
 #include "PluginParameters.h"
 #include "RetriggerReporter.h"
+#include "SettingsFromParameters.h"
 #include "StreamingSwitch.h"
 
 #include "config/InstrumentConfig.h"
@@ -252,6 +253,7 @@ private:
     juce::StringArray warnings;
     juce::CriticalSection warningsLock;   // reports come from the threads that load or change programs
     PluginParameters parameters;
+    zp::EngineSettings blockSettings;   // the audio thread's, read from the parameters each block
     std::unique_ptr<SampleLoader> sampleLoader;
 
     // Every published sampler notes its retriggers here; the reporter writes them out.
@@ -259,7 +261,7 @@ private:
     zp::RetriggerReporter retriggerReporter { retriggerLog };
 
     // After everything its voices point to, so that it goes first.
-    Sampler idleSampler { &parameters };
+    Sampler idleSampler;
     zp::PatchPublication publication;
 
     zp::AlertLoadingReporter defaultReporter;

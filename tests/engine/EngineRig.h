@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterSampler.h"
+
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
@@ -14,8 +16,8 @@
 #include <vector>
 
 /** The engine without the processor: the live parameters, a container whose samples are held in
-    memory, a patch, and a sampler that plays it. Tests set parameters directly, as the host or
-    the editor would. */
+    memory, a patch, and a sampler that plays it with settings read from the parameters at each
+    call. Tests set parameters directly, as the host or the editor would. */
 struct EngineRig
 {
     EngineRig();
@@ -49,7 +51,7 @@ struct EngineRig
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameterOwners;
     SampleBin bin;
     PatchConfig patch;
-    Sampler sampler { &params };
+    ParameterSampler sampler { params };
     SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
     std::map<std::string, zp::LoopConfig> loops;   ///< by sample name, as the configuration gives them

@@ -4,7 +4,6 @@
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
-#include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
 using zp::SampleFrames;
@@ -16,7 +15,6 @@ namespace
     {
         OneSoundPlayer (int numLayers, bool crossFade)
         {
-            owners = parameters.create();
             std::string layers;
 
             for (int i = 0; i < numLayers; ++i)
@@ -45,7 +43,7 @@ namespace
             sampler.addSound (new XFadeSamplerSound (&patch.sounds.front(), bin, missing));
             sampler.setPatch (&patch);
 
-            auto* voice = new XFadeSamplerVoice (&parameters, &bin, nullptr);
+            auto* voice = new XFadeSamplerVoice (sampler.getSettings(), &bin, nullptr);
             voice->reserveLayerStates (numLayers);
             sampler.addVoice (voice);
             sampler.setCurrentPlaybackSampleRate (44100.0);
@@ -57,6 +55,13 @@ namespace
             sampler.clearSounds();
         }
 
+        void setVelocitySensitivity (float veloSens)
+        {
+            auto settings = sampler.getSettings();
+            settings.veloSens = veloSens;
+            sampler.setSettings (settings);
+        }
+
         /** The voice after a note at this velocity. */
         const XFadeSamplerVoice& play (float velocity)
         {
@@ -65,18 +70,16 @@ namespace
             return *static_cast<XFadeSamplerVoice*> (sampler.getVoice (0));
         }
 
-        PluginParameters parameters;
-        std::vector<std::unique_ptr<juce::RangedAudioParameter>> owners;
         SampleBin bin;
         InstrumentConfig config;
-        Sampler sampler { &parameters };
+        Sampler sampler;
     };
 }
 
 DocFigures::WeightCurves DocFigures::layerWeights (int numLayers, bool crossFade, int steps)
 {
     OneSoundPlayer player (numLayers, crossFade);
-    *player.parameters.veloSens = 0.0f;
+    player.setVelocitySensitivity (0.0f);
 
     WeightCurves curves;
     curves.layers.resize ((size_t) numLayers);
@@ -97,7 +100,7 @@ DocFigures::WeightCurves DocFigures::layerWeights (int numLayers, bool crossFade
 std::vector<float> DocFigures::velocityCurve (float veloSens, const std::vector<float>& velocities)
 {
     OneSoundPlayer player (1, false);
-    *player.parameters.veloSens = veloSens;
+    player.setVelocitySensitivity (veloSens);
 
     std::vector<float> levels;
 

@@ -1,0 +1,294 @@
+// A voice's rendering: each block in chunks, each chunk mixed from the playing layers (side by
+// side with another voice where both play a single layer from memory), then shaped by the
+// envelope and added to the output.
+
+#include "XFadeSamplerVoice.h"
+
+#include "LayerReading.h"
+#include "LoopReading.h"
+#include "XFadeSamplerSound.h"
+
+#include <algorithm>
+
+using namespace zp::LayerReading;
+
+//==============================================================================
+int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accumulate) noexcept
+{
+    LayerState* group[maxSharedLayers] {};
+    auto run = numSamples;
+
+    for (int j = 0; j < count; ++j)
+    {
+        group[j] = &layerStates[(size_t) (first + j)];
+        run = std::min (run, safeSamplesOf (*group[j], numSamples));
+    }
+
+    if (accumulate)
+        interpolateShared<true> (count, group, mix.data(), run);
+    else
+        interpolateShared<false> (count, group, mix.data(), run);
+
+    if (run == numSamples)
+        return -1;
+
+    if (! accumulate)
+        std::fill (mix.begin() + run, mix.begin() + numSamples, 0.0f);
+
+    auto lastEnd = -1;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto end = finishLayer (*group[j], mix.data(), run, numSamples, group[j]->weight);
+
+        if (end >= 0)
+        {
+            --playingLayers;
+            lastEnd = std::max (lastEnd, end);
+        }
+    }
+
+    return lastEnd;
+}
+
+LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
+{
+    if (sound == nullptr || playingLayers != 1)
+        return nullptr;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+    {
+        auto& state = layerStates[(size_t) i];
+
+        if (state.playing)
+            return state.ringBuffer == nullptr && state.loop == nullptr ? &state : nullptr;
+    }
+
+    return nullptr;
+}
+
+bool XFadeSamplerVoice::canRenderPaired() noexcept
+{
+    return singleWholeLayer() != nullptr;
+}
+
+int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSamples) noexcept
+{
+    // The only layer sounding: it is mixed unweighted and its weight becomes the first factor of
+    // the output stage, which gives the same products in the same order.
+    mixWeight = state.weight;
+
+    if (state.ringBuffer == nullptr)
+    {
+        auto* states = &state;
+        const auto run = std::min (numSamples - from, safeSamplesOf (state, numSamples - from));
+        interpolateShared<1, false, false> (&states, mix.data() + from, run);
+        from += run;
+
+        if (from == numSamples)
+            return -1;
+    }
+
+    std::fill (mix.begin() + from, mix.begin() + numSamples, 0.0f);
+    const auto end = finishLayer (state, mix.data(), from, numSamples, 1.0f);
+    playingLayers -= end >= 0 ? 1 : 0;
+    return end;
+}
+
+int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight) noexcept
+{
+    return readLoop (s, mix.data(), numSamples, weight);
+}
+
+int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
+{
+    mixWeight = 1.0f;
+
+    if (playingLayers == 1)
+    {
+        for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
+        {
+            auto& state = layerStates[(size_t) i];
+
+            if (! state.playing)
+                continue;
+
+            if (state.loop == nullptr)
+                return mixSingleLayer (state, 0, numSamples);
+
+            std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
+            const auto end = mixLoopLayer (state, numSamples, state.weight);
+            playingLayers -= end >= 0 ? 1 : 0;
+            return end;
+        }
+    }
+
+    auto written = false;
+    auto lastEnd = -1;
+
+    for (int i = firstActiveLayer; i <= lastActiveLayer;)
+    {
+        auto& state = layerStates[(size_t) i];
+
+        if (! state.playing)
+        {
+            ++i;
+            continue;
+        }
+
+        if (state.ringBuffer != nullptr || state.loop != nullptr)
+        {
+            if (! written)
+                std::fill (mix.begin(), mix.begin() + numSamples, 0.0f);
+
+            written = true;
+            const auto end = state.loop != nullptr ? mixLoopLayer (state, numSamples, state.weight)
+                                                   : finishLayer (state, mix.data(), 0, numSamples, state.weight);
+
+            if (end >= 0)
+            {
+                --playingLayers;
+                lastEnd = std::max (lastEnd, end);
+            }
+
+            ++i;
+            continue;
+        }
+
+        auto count = 1;
+
+        while (count < maxSharedLayers && i + count <= lastActiveLayer)
+        {
+            const auto& next = layerStates[(size_t) (i + count)];
+
+            if (! next.playing || next.ringBuffer != nullptr || next.loop != nullptr || next.position != state.position
+                || next.increment != state.increment)
+                break;
+
+            ++count;
+        }
+
+        lastEnd = std::max (lastEnd, mixGroup (i, count, numSamples, written));
+        written = true;
+        i += count;
+    }
+
+    return playingLayers == 0 ? lastEnd : -1;
+}
+
+bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples,
+                                    BlockOutput& out) noexcept
+{
+    if (sound == nullptr)
+        return false;
+
+    // Nothing in the active range can sound any more (the layers there have ended, or no layer
+    // has weight in velocity mode): the voice is free for other notes.
+    if (playingLayers <= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    if (numSamples <= 0)
+        return false;
+
+    // The settings are read once per block: changes take effect at block boundaries.
+    const auto& p = settings;
+    const auto gainIndex = sound->getLayerGainIndex();
+    const auto layerGain = gainIndex >= 0 ? p.layerGain[(size_t) gainIndex] : 1.0f;
+    const auto gain = layerGain * p.gain * context.keyGroup.gain * context.keyGroup.bevelFactor;
+    const auto pan = zp::VoiceOutput::Pan::of (p.pan + context.keyGroup.pan);
+
+    if (! out.output.begin (outputBuffer, startSample, soundGain, soundPan, gain, pan))
+        return false;
+
+    out.rate = (float) getSampleRate();
+
+    if (streamingOn)
+        requestStreamingLoads (numSamples);
+
+    return true;
+}
+
+// The chunk's mix is complete here and not yet shaped: per-voice processing of the mix goes in
+// before the envelope and the output stage.
+bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noexcept
+{
+    auto constant = false;
+    auto constantLevel = 0.0f;
+    const auto produced = envelope.renderLevels (levels.data(), n, out.rate, constant, constantLevel);
+
+    // Samples up to the one where the last layer ended are produced; an envelope that finishes
+    // does not produce the sample where it finishes.
+    const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+
+    out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+
+    if (count < n || layersEnd >= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    out.output.advance (n);
+    return true;
+}
+
+void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    BlockOutput out;
+
+    if (! beginBlock (outputBuffer, startSample, numSamples, out))
+        return;
+
+    while (numSamples > 0)
+    {
+        const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
+
+        if (! finishChunk (out, n, mixLayers (n)))
+            return;
+
+        numSamples -= n;
+    }
+}
+
+void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
+                                    int startSample, int numSamples)
+{
+    BlockOutput outA, outB;
+    auto liveA = a.beginBlock (outputBuffer, startSample, numSamples, outA);
+    auto liveB = b.beginBlock (outputBuffer, startSample, numSamples, outB);
+
+    while (numSamples > 0 && (liveA || liveB))
+    {
+        const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
+        auto* layerA = liveA ? a.singleWholeLayer() : nullptr;
+        auto* layerB = liveB ? b.singleWholeLayer() : nullptr;
+
+        if (layerA != nullptr && layerB != nullptr)
+        {
+            a.mixWeight = layerA->weight;
+            b.mixWeight = layerB->weight;
+            const auto run = std::min ({ n, safeSamplesOf (*layerA, n), safeSamplesOf (*layerB, n) });
+            interpolatePair (*layerA, a.mix.data(), *layerB, b.mix.data(), run);
+
+            const auto endA = run == n ? -1 : a.mixSingleLayer (*layerA, run, n);
+            const auto endB = run == n ? -1 : b.mixSingleLayer (*layerB, run, n);
+
+            // Each voice adds its chunk in voice order, as when they render one after the other.
+            liveA = a.finishChunk (outA, n, endA);
+            liveB = b.finishChunk (outB, n, endB);
+        }
+        else
+        {
+            if (liveA)
+                liveA = a.finishChunk (outA, n, a.mixLayers (n));
+
+            if (liveB)
+                liveB = b.finishChunk (outB, n, b.mixLayers (n));
+        }
+
+        numSamples -= n;
+    }
+}
