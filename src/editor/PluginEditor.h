@@ -11,6 +11,7 @@
 #include "UiConfig.h"
 
 #include "config/InstrumentConfig.h"
+#include "processor/ParameterTable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -42,7 +43,8 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     /** Creates the two reload buttons and a control for every known element the configuration
-        defines, in a fixed order (later controls lie on top). */
+        defines: labels first, then controls in the parameter table's stacking order (later
+        controls lie on top). */
     void buildUi();
 
     /** Removes and destroys every control. Must run before the configuration it was built from
@@ -135,6 +137,12 @@ private:
 
     template <typename Control, typename... Args>
     Control* create (const std::string& name, Kind kind, Args&&... args);
+
+    /** Keeps the control under the element's name (replacing one of that name) and places it. */
+    void adopt (const UiElementConfig& e, Kind kind, std::unique_ptr<juce::Component> control);
+
+    /** Creates the row's control when the layout has its element. */
+    void bind (const zp::ParameterRow& row);
 
     void createLabel (const std::string& name);
     void place (const UiElementConfig& e, juce::Component& c, Kind kind);
