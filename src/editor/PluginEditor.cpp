@@ -182,7 +182,7 @@ void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e
     if ((kind == Kind::comboBox || kind == Kind::keyboard) && e.sizeX >= 0 && e.sizeY >= 0)
         c.setSize (e.sizeX, e.sizeY);
 
-    if (auto* laf = uiConfig->findLookAndFeel (e.lookAndFeel); laf != nullptr && &c.getLookAndFeel() != laf)
+    if (auto* laf = findLookAndFeel (e.lookAndFeel); laf != nullptr && &c.getLookAndFeel() != laf)
         c.setLookAndFeel (laf);
 
     if (kind == Kind::label)
@@ -219,6 +219,11 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     // Each editor owns its tip window, so several open editors never share one. It goes on the
     // desktop only while a tip shows (tips may reach past a small window) and is no child here.
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+
+    // A build without clearUi first keeps the looks its controls may still use.
+    for (const auto& [name, look] : uiConfig->lookAndFeels)
+        if (lookAndFeels.count (name) == 0)
+            lookAndFeels[name] = std::make_unique<MyLookAndFeel> (look);
 
     reloadPatchesButton = makeReloadButton ("Rel.Conf", 0, uiConfig->showReloadPatchesButton);
     reloadUiButton = makeReloadButton ("Rel.UI", 70, uiConfig->showReloadUIButton);
@@ -277,6 +282,32 @@ void SimpleSamplerComponentAudioProcessorEditor::clearUi()
     tooltipWindow.reset();
     patchSelector = nullptr;
     headerPatchSelector.reset();
+    // Only once no control uses them.
+    lookAndFeels.clear();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::showLayout (UiConfig& layout, const juce::Image* backgroundToUse,
+                                                             const juce::Image* background2xToUse)
+{
+    background = backgroundToUse;
+    background2x = background2xToUse;
+    setUiConfig (&layout);
+    buildUi();
+}
+
+MyLookAndFeel* SimpleSamplerComponentAudioProcessorEditor::findLookAndFeel (const std::string& name) const noexcept
+{
+    const auto it = lookAndFeels.find (name);
+    return it != lookAndFeels.end() ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> zp::makeEditor (SimpleSamplerComponentAudioProcessor& processor, UiConfig& layout,
+                                                            const juce::Image* background, const juce::Image* background2x)
+{
+    auto editor = std::make_unique<SimpleSamplerComponentAudioProcessorEditor> (processor, &layout);
+    editor->background = background;
+    editor->background2x = background2x;
+    return editor;
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()
