@@ -90,7 +90,7 @@ MarkdownPage MarkdownPage::read (const std::string& path)
 
         if (startsWith (line, "#"))
         {
-            page.sections.push_back ({ line, {}, {} });
+            page.sections.push_back ({ line, {}, {}, {} });
             page.anchors.push_back (headingAnchor (line));
         }
 

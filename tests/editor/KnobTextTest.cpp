@@ -76,7 +76,9 @@ TEST (KnobText, EveryKnobsShownTextTypedBackGivesTheSameValue)
             EXPECT_NEAR (units.units (parameter, typed), units.units (parameter, value), units.halfStep + 1.0e-4) << text;
 
             if (units.form == Form::wholeNumbers)
+            {
                 EXPECT_EQ (typed, value) << text;
+            }
         }
     }
 
