@@ -1,9 +1,10 @@
-// Any text as the editor's layout: the parser, the look-and-feels it builds from the container's
+// Any text as the editor's layout: the parser, the look-and-feels the editor makes from its looks and the container's
 // pictures, and every knob and toggle drawn once with each of them, so frame sizes and counts
 // taken from the text meet real drawing.
 
 #include "editor/EditorTestSupport.h"
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
+#include "editor/MyLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     juce::Graphics g (rig.canvas);
 
-    for (const auto& [name, laf] : config.lookAndFeels)
+    for (const auto& [name, look] : config.lookAndFeels)
     {
+        const auto laf = std::make_unique<MyLookAndFeel> (look);
+
         for (const auto proportion : { 0.0f, 0.5f, 1.0f })
             laf->drawRotarySlider (g, 0, 0, 40, 40, proportion, 0.0f, 5.0f, rig.knob);
 

@@ -1,5 +1,38 @@
 #include "MyLookAndFeel.h"
 
+namespace
+{
+std::unique_ptr<ImageStrip> copyOf (const ImageStrip* strip)
+{
+    if (strip == nullptr)
+        return nullptr;
+
+    auto copy = std::make_unique<ImageStrip> (strip->getImage(), strip->getFrameWidth(), strip->getFrameHeight(), strip->getNumFrames());
+
+    if (strip->getDoubleSizeImage().isValid())
+        copy->setDoubleSizeImage (strip->getDoubleSizeImage());
+
+    return copy;
+}
+} // namespace
+
+MyLookAndFeel::MyLookAndFeel (const zp::LookAndFeelConfig& look)
+    : sliderStrip (copyOf (look.getSliderStrip())), toggleStrip (copyOf (look.getToggleStrip()))
+{
+    setColour (juce::Slider::textBoxBackgroundColourId, look.textBoxBackground);
+    setColour (juce::Slider::textBoxTextColourId, look.textBoxText);
+    setColour (juce::Slider::textBoxHighlightColourId, look.textBoxHighlight);
+    setColour (juce::TextEditor::highlightedTextColourId, look.textBoxHighlightedText);
+    setColour (juce::Slider::textBoxOutlineColourId, look.textBoxOutline);
+    setColour (juce::TextEditor::focusedOutlineColourId, look.textBoxFocusedOutline);
+    setColour (juce::TextEditor::shadowColourId, look.textBoxShadow);
+    setColour (juce::TextEditor::textColourId, look.textBoxTextEdit);
+    setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    setColour (juce::ComboBox::backgroundColourId, look.comboBoxBackground);
+    setColour (juce::PopupMenu::backgroundColourId, look.popupMenuBackground);
+    setColour (juce::TextButton::buttonColourId, look.textButton);
+}
+
 void MyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ImageStrip.h"
+#include "config/ImageStrip.h"
+#include "config/LookAndFeelConfig.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +14,9 @@ class MyLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
     MyLookAndFeel() = default;
+
+    /** A look as the layout describes it: its colours, and strips that share the pictures. */
+    explicit MyLookAndFeel (const zp::LookAndFeelConfig& look);
     ~MyLookAndFeel() override = default;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&,

@@ -6,16 +6,8 @@
 class ParameterFloatSlider : public ParameterSlider
 {
 public:
-    ParameterFloatSlider (UIUpdateTimer& timer, juce::AudioParameterFloat& parameter,
-                          const juce::String& suffix, double skew);
-
-    void valueChanged() override;
-    double getValueFromText (const juce::String& text) override;
-    juce::String getTextFromValue (double value) override;
-    void timerUpdate() override;
-
-private:
-    juce::AudioParameterFloat& param;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterFloatSlider)
+    ParameterFloatSlider (UIUpdateTimer& timer, juce::AudioParameterFloat& parameter, const juce::String& suffix, double skew)
+        : ParameterSlider (timer, parameter, zp::KnobValueText::decimals (suffix), skew)
+    {
+    }
 };

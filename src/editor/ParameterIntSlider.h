@@ -6,16 +6,8 @@
 class ParameterIntSlider : public ParameterSlider
 {
 public:
-    ParameterIntSlider (UIUpdateTimer& timer, juce::AudioParameterInt& parameter,
-                        const juce::String& suffix, double skew);
-
-    void valueChanged() override;
-    double getValueFromText (const juce::String& text) override;
-    juce::String getTextFromValue (double value) override;
-    void timerUpdate() override;
-
-private:
-    juce::AudioParameterInt& param;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterIntSlider)
+    ParameterIntSlider (UIUpdateTimer& timer, juce::AudioParameterInt& parameter, const juce::String& suffix, double skew)
+        : ParameterSlider (timer, parameter, zp::KnobValueText::wholeNumbers (suffix), skew)
+    {
+    }
 };

@@ -10,16 +10,39 @@ bool hasDisplay()
 } // namespace
 
 ParameterSlider::ParameterSlider (UIUpdateTimer& timerToUse, juce::RangedAudioParameter& parameterToUse,
-                                  const juce::String& suffixToUse)
+                                  const zp::KnobValueText& valueTextToUse, double skew)
     : juce::Slider (parameterToUse.getName (256)),
       timer (timerToUse),
       parameter (parameterToUse),
-      suffix (suffixToUse)
+      decimalParameter (valueTextToUse.getForm() == zp::KnobValueText::Form::decimals ? dynamic_cast<juce::AudioParameterFloat*> (&parameterToUse) : nullptr),
+      wholeParameter (valueTextToUse.getForm() == zp::KnobValueText::Form::wholeNumbers ? dynamic_cast<juce::AudioParameterInt*> (&parameterToUse) : nullptr),
+      valueText (valueTextToUse),
+      suffix (valueTextToUse.getSuffix())
 {
+    // Decimals read a float parameter, whole numbers an integer one.
+    jassert (valueText.runsNormalised() || decimalParameter != nullptr || wholeParameter != nullptr);
+
     setSliderStyle (juce::Slider::Rotary);
     setTextValueSuffix (suffix);
     // Screen readers announce the parameter as hosts list it, not the layout's element name.
     setTitle (parameter.getName (256));
+
+    if (valueText.runsNormalised())
+    {
+        setRange (0.0, 1.0, 0.0);
+    }
+    else
+    {
+        const auto& range = parameter.getNormalisableRange();
+        setRange (range.start, juce::jmax (range.start, range.end), 0.0);
+    }
+
+    // Takes the parameter's value as the timer would.
+    timerUpdate();
+    setShowTextBox (false);
+    setSkewFactor (skew, false);
+    // The framework frames the reset as a drag, so the host hears it inside a gesture.
+    setDoubleClickReturnValue (true, knobValueForNormalised (parameter.getDefaultValue()));
 }
 
 ParameterSlider::~ParameterSlider()
@@ -31,13 +54,60 @@ ParameterSlider::~ParameterSlider()
     bubble.reset();
 }
 
-void ParameterSlider::initialise (double skew)
+double ParameterSlider::knobValueForNormalised (float normalised) const
 {
-    timerUpdate();
-    setShowTextBox (false);
-    setSkewFactor (skew, false);
-    // The framework frames the reset as a drag, so the host hears it inside a gesture.
-    setDoubleClickReturnValue (true, sliderValueForNormalised (parameter.getDefaultValue()));
+    return valueText.runsNormalised() ? (double) normalised : (double) parameter.convertFrom0to1 (normalised);
+}
+
+float ParameterSlider::parameterOnKnob() const noexcept
+{
+    if (decimalParameter != nullptr)
+        return decimalParameter->get();
+
+    if (wholeParameter != nullptr)
+        return (float) wholeParameter->get();
+
+    return parameter.getValue();
+}
+
+float ParameterSlider::knobReading() const noexcept
+{
+    // A whole-number knob stands on the integer its value truncates to.
+    return wholeParameter != nullptr ? (float) (int) getValue() : (float) getValue();
+}
+
+void ParameterSlider::valueChanged()
+{
+    if (refreshing)
+        return;
+
+    const auto v = knobReading();
+
+    if (v != parameterOnKnob())
+        sendToHost (valueText.runsNormalised() ? v : parameter.convertTo0to1 (v));
+    else if (valueText.runsNormalised() || isMouseButtonDown())
+        // The host hears of every move while dragging; a normalised knob's every edit (drags,
+        // wheel turns and typed values alike: automation, undo and the host's "modified" flag
+        // depend on hearing them).
+        sendToHost (parameter.getValue());
+}
+
+double ParameterSlider::getValueFromText (const juce::String& text)
+{
+    return valueText.value (parameter, cleanText (text));
+}
+
+juce::String ParameterSlider::getTextFromValue (double value)
+{
+    return valueText.text (parameter, value);
+}
+
+void ParameterSlider::timerUpdate()
+{
+    const auto v = parameterOnKnob();
+
+    if (v != knobReading() && ! isMouseButtonDown())
+        refreshTo (v);
 }
 
 void ParameterSlider::setVerticalDrag (bool shouldDragVertically)

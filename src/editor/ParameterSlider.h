@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KnobValueText.h"
 #include "TimerUpdateableComponent.h"
 #include "UIUpdateTimer.h"
 
@@ -8,7 +9,8 @@
 
 #include <memory>
 
-/** The common part of the parameter knobs: a rotary slider bound directly to one host parameter,
+/** The parameter knob: a rotary slider bound directly to one host parameter, writing and reading
+    its value as a zp::KnobValueText says (decibels, percent, decimals, whole numbers),
     registered with the update timer while visible, sending the host's change gestures while it
     is dragged, and showing its value in a bubble while hovered when it has no value box.
 
@@ -21,7 +23,14 @@ class ParameterSlider : public juce::Slider,
                         public TimerUpdateableComponent
 {
 public:
+    /** Skew: how much of the travel the low end gets (1 is linear). */
+    ParameterSlider (UIUpdateTimer& timer, juce::RangedAudioParameter& parameter, const zp::KnobValueText& valueText, double skew);
     ~ParameterSlider() override;
+
+    void valueChanged() override;
+    double getValueFromText (const juce::String& text) override;
+    juce::String getTextFromValue (double value) override;
+    void timerUpdate() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -63,16 +72,15 @@ public:
     /** The hover bubble, or null when none is showing. */
     juce::BubbleMessageComponent* getBubble() const noexcept { return bubble.get(); }
 
-protected:
-    ParameterSlider (UIUpdateTimer& timer, juce::RangedAudioParameter& parameter, const juce::String& suffix);
+    const zp::KnobValueText& getValueText() const noexcept { return valueText; }
 
-    /** Finishes construction once the subclass has set the range: takes the parameter's value
-        as the timer would, hides the value box and sets the skew. */
-    void initialise (double skew);
+private:
+    /** The knob's own value for a normalised parameter value. */
+    double knobValueForNormalised (float normalised) const;
 
-    /** The knob's own value for a normalised parameter value: the parameter's units unless a
-        subclass works in the normalised form. */
-    virtual double sliderValueForNormalised (float normalised) const { return parameter.convertFrom0to1 (normalised); }
+    /** The parameter's value as the knob holds it, and the knob's as it holds the parameter's. */
+    float parameterOnKnob() const noexcept;
+    float knobReading() const noexcept;
 
     /** Typed text with blanks, the suffix and leading plus signs removed, ready to be read as
         a number. */
@@ -81,21 +89,17 @@ protected:
     /** Sets the knob to the parameter's value without telling the host (the timer's refresh). */
     void refreshTo (double newValue);
 
-    /** True while refreshTo runs: valueChanged then has nothing to send. */
-    bool isRefreshing() const noexcept { return refreshing; }
-
     /** Sends a normalised value to the host inside the open gesture, or inside one of its own. */
     void sendToHost (float normalisedValue);
 
-    /** True between startedDragging and stoppedDragging. */
-    bool isInGesture() const noexcept { return gestureOpen; }
+    void closeValueEditor (bool apply);
 
     UIUpdateTimer& timer;
     juce::RangedAudioParameter& parameter;
-
-private:
-    void closeValueEditor (bool apply);
-
+    // The typed parameter a units knob reads (the other one is null); a normalised knob needs neither.
+    juce::AudioParameterFloat* const decimalParameter;
+    juce::AudioParameterInt* const wholeParameter;
+    const zp::KnobValueText valueText;
     juce::String suffix;
     std::unique_ptr<juce::TextEditor> valueEditor;
     bool valueEditorClosing = false;

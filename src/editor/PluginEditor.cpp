@@ -1,10 +1,7 @@
 #include "PluginEditor.h"
 
-#include "DBParameterSlider.h"
 #include "EditorSettings.h"
-#include "ParameterFloatSlider.h"
-#include "ParameterIntSlider.h"
-#include "PrcParameterSlider.h"
+#include "ParameterControls.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -17,19 +14,6 @@ using zp::StatusArea;
 
 namespace
 {
-// Decibel and time knobs get more travel at the low end.
-constexpr double logSkew = 0.25;
-constexpr double linear = 1.0;
-
-const char* const labelNames[] = {
-    "LbGain", "LbPan", "LbTuneSt", "LbTune", "LbVelSens", "LbEnvOffset", "LbEnvAttack", "LbEnvHold",
-    "LbEnvDecay", "LbEnvSustain", "LbEnvRelease", "LbLayer1Gain", "LbLayer2Gain", "LbLayer3Gain",
-    "LbLayer4Gain", "LbPressureMode", "LbPressureController", "LbPitchWheelMode", "LbPitchWheelRange",
-    "LbPitchWheelRelease", "LbPitchWheelOffset", "LbPitchWheelAttack", "LbLegatoMode", "LbLegatoRelease",
-    "LbLegatoOffset", "LbLegatoAttack", "LbKeySwitchRangeShift", "LbPlayRangeShift", "LbMonoMode", "LbDfd",
-    "LbSoundSet",
-};
-
 // The layout comes from the container: a side beyond any screen would only make the window
 // system and the framework's backing image allocate gigabytes.
 constexpr int maxWindowSide = 8192;
@@ -127,15 +111,46 @@ Control* SimpleSamplerComponentAudioProcessorEditor::create (const std::string& 
 
     auto control = std::make_unique<Control> (std::forward<Args> (args)...);
     auto* raw = control.get();
+    adopt (*e, kind, std::move (control));
+    return raw;
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::adopt (const UiElementConfig& e, Kind kind, std::unique_ptr<juce::Component> control)
+{
+    auto& raw = *control;
 
     // A control of the same name from an earlier build goes (and leaves the window) first.
     controls.erase (std::remove_if (controls.begin(), controls.end(),
-                                    [&name] (const NamedControl& c) { return c.name == name; }),
+                                    [&e] (const NamedControl& c) { return c.name == e.name; }),
                     controls.end());
-    controls.push_back ({ name, std::move (control) });
+    controls.push_back ({ e.name, std::move (control) });
 
-    place (*e, *raw, kind);
-    return raw;
+    place (e, raw, kind);
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::bind (const zp::ParameterRow& row)
+{
+    auto& parameter = zp::parameterOf (row, processor.getParameters());
+    auto& t = timer;
+
+    switch (row.control)
+    {
+        case zp::ControlKind::knob:
+            if (const auto* e = uiConfig->findElement (row.element); e != nullptr)
+                adopt (*e, Kind::knob, zp::makeKnob (row, parameter, t));
+            break;
+        case zp::ControlKind::toggle:
+            create<ParameterToggleButton> (row.element, Kind::button, t, dynamic_cast<juce::AudioParameterBool&> (parameter));
+            break;
+        case zp::ControlKind::choiceBox:
+            create<ParameterChoiceComboBox> (row.element, Kind::comboBox, t, dynamic_cast<juce::AudioParameterChoice&> (parameter));
+            break;
+        case zp::ControlKind::soundSetBox:
+            soundSetBox = create<ParameterIntComboBox> (row.element, Kind::comboBox, t, dynamic_cast<juce::AudioParameterInt&> (parameter));
+            break;
+        case zp::ControlKind::none:
+            break;
+    }
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::createLabel (const std::string& name)
@@ -167,7 +182,7 @@ void SimpleSamplerComponentAudioProcessorEditor::place (const UiElementConfig& e
     if ((kind == Kind::comboBox || kind == Kind::keyboard) && e.sizeX >= 0 && e.sizeY >= 0)
         c.setSize (e.sizeX, e.sizeY);
 
-    if (auto* laf = uiConfig->findLookAndFeel (e.lookAndFeel); laf != nullptr && &c.getLookAndFeel() != laf)
+    if (auto* laf = findLookAndFeel (e.lookAndFeel); laf != nullptr && &c.getLookAndFeel() != laf)
         c.setLookAndFeel (laf);
 
     if (kind == Kind::label)
@@ -205,14 +220,23 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     // desktop only while a tip shows (tips may reach past a small window) and is no child here.
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
 
+    // A build without clearUi first keeps the looks its controls may still use.
+    for (const auto& [name, look] : uiConfig->lookAndFeels)
+        if (lookAndFeels.count (name) == 0)
+            lookAndFeels[name] = std::make_unique<MyLookAndFeel> (look);
+
     reloadPatchesButton = makeReloadButton ("Rel.Conf", 0, uiConfig->showReloadPatchesButton);
     reloadUiButton = makeReloadButton ("Rel.UI", 70, uiConfig->showReloadUIButton);
 
     auto& p = processor.getPluginParameters();
     auto& t = timer;
 
-    for (const auto* name : labelNames)
-        createLabel (name);
+    for (const auto* row : zp::rowsByLabelStacking())
+        createLabel (row->label);
+
+    // The editor's own elements take their places in the controls' stacking order.
+    static_assert (zp::EditorStacking::aboutButton < zp::EditorStacking::keyboard
+                   && zp::EditorStacking::patchSelector < zp::EditorStacking::status);
 
     if ((aboutButton = create<juce::TextButton> ("BuAbout", Kind::button)) != nullptr)
         aboutButton->addListener (this);
@@ -220,56 +244,29 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
     keyboard = create<ParameterKeyRangeMidiKeyboardComponent> ("CoMidiKeyboard", Kind::keyboard, t,
                                                                processor.getKeyboardState(),
                                                                *p.plRangeShift, *p.ksRangeShift, p.soundSet);
+    bool patchAreaBuilt = false;
 
-    // The knob named after the play range edits the key-switch shift and the other way round;
-    // existing configurations are laid out for these bindings.
-    create<ParameterIntSlider> ("SlPlayRangeShift", Kind::knob, t, *p.ksRangeShift, " st", linear);
-    create<ParameterIntSlider> ("SlKeySwitchRangeShift", Kind::knob, t, *p.plRangeShift, " st", linear);
-    create<ParameterToggleButton> ("BuMonoMode", Kind::button, t, *p.monoMode);
-    create<ParameterToggleButton> ("BuDfd", Kind::button, t, *p.dfd);
-    soundSetBox = create<ParameterIntComboBox> ("CbSoundSet", Kind::comboBox, t, *p.soundSet);
-    create<DBParameterSlider> ("SlGain", Kind::knob, t, *p.gain, logSkew);
-    create<PrcParameterSlider> ("SlPan", Kind::knob, t, *p.pan, linear);
-    create<ParameterFloatSlider> ("SlTune", Kind::knob, t, *p.tune, " st", linear);
-    create<ParameterIntSlider> ("SlTuneSt", Kind::knob, t, *p.tuneSt, " st", linear);
-    create<ParameterFloatSlider> ("SlVelSens", Kind::knob, t, *p.veloSens, "", linear);
-    create<ParameterChoiceComboBox> ("CbPressureMode", Kind::comboBox, t, *p.pressureMode);
-    create<ParameterChoiceComboBox> ("CbPressureController", Kind::comboBox, t, *p.pressureController);
-
-    for (int i = 0; i < PluginParameters::numLayers; ++i)
-        create<DBParameterSlider> ("SlLayer" + std::to_string (i) + "Gain", Kind::knob, t, *p.layerGainDb[(size_t) i], logSkew);
-
-    create<ParameterFloatSlider> ("SlEnvOffset", Kind::knob, t, *p.offsetT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlEnvAttack", Kind::knob, t, *p.attackT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlEnvHold", Kind::knob, t, *p.holdT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlEnvDecay", Kind::knob, t, *p.decayT, " s", logSkew);
-    create<DBParameterSlider> ("SlEnvSustain", Kind::knob, t, *p.sustainDb, logSkew);
-    create<ParameterFloatSlider> ("SlEnvRelease", Kind::knob, t, *p.releaseT, " s", logSkew);
-    create<ParameterChoiceComboBox> ("CbLegatoMode", Kind::comboBox, t, *p.legatoMode);
-    create<ParameterFloatSlider> ("SlLegatoRelease", Kind::knob, t, *p.legatoReleaseT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlLegatoOffset", Kind::knob, t, *p.legatoOffsetT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlLegatoAttack", Kind::knob, t, *p.legatoAttackT, " s", logSkew);
-    create<ParameterChoiceComboBox> ("CbPitchWheelMode", Kind::comboBox, t, *p.pitchWheelMode);
-    create<ParameterIntSlider> ("SlPitchWheelRange", Kind::knob, t, *p.pitchWheelRange, " st", linear);
-    create<ParameterFloatSlider> ("SlPitchWheelRelease", Kind::knob, t, *p.pitchWheelRetriggerReleaseT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlPitchWheelOffset", Kind::knob, t, *p.pitchWheelRetriggerOffsetT, " s", logSkew);
-    create<ParameterFloatSlider> ("SlPitchWheelAttack", Kind::knob, t, *p.pitchWheelRetriggerAttackT, " s", logSkew);
-
-    patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
-    create<StatusArea> ("CoStatus", Kind::other, t, processor);
-    addHeaderPatchSelector();
-
-    for (int j = 0; j < PluginParameters::numKeyGroups; ++j)
+    const auto buildPatchArea = [&]
     {
-        const auto kg = "Kg" + std::to_string (j);
-        const auto i = (size_t) j;
-        create<ParameterToggleButton> ("Bu" + kg + "Mono", Kind::button, t, *p.kgMono[i]);
-        create<DBParameterSlider> ("Sl" + kg + "GainDb", Kind::knob, t, *p.kgGainDb[i], logSkew);
-        create<PrcParameterSlider> ("Sl" + kg + "Pan", Kind::knob, t, *p.kgPan[i], linear);
-        create<ParameterIntSlider> ("Sl" + kg + "TuneSt", Kind::knob, t, *p.kgTuneSt[i], " st", linear);
-        create<ParameterFloatSlider> ("Sl" + kg + "Tune", Kind::knob, t, *p.kgTune[i], " st", linear);
-        create<ParameterFloatSlider> ("Sl" + kg + "Bevel", Kind::knob, t, *p.kgBevel[i], "", linear);
+        patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
+        create<StatusArea> ("CoStatus", Kind::other, t, processor);
+        addHeaderPatchSelector();
+        patchAreaBuilt = true;
+    };
+
+    for (const auto* row : zp::rowsByControlStacking())
+    {
+        jassert (row->stacking > zp::EditorStacking::keyboard && row->stacking != zp::EditorStacking::patchSelector
+                 && row->stacking != zp::EditorStacking::status);
+
+        if (! patchAreaBuilt && row->stacking > zp::EditorStacking::status)
+            buildPatchArea();
+
+        bind (*row);
     }
+
+    if (! patchAreaBuilt)
+        buildPatchArea();
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::clearUi()
@@ -285,6 +282,32 @@ void SimpleSamplerComponentAudioProcessorEditor::clearUi()
     tooltipWindow.reset();
     patchSelector = nullptr;
     headerPatchSelector.reset();
+    // Only once no control uses them.
+    lookAndFeels.clear();
+}
+
+void SimpleSamplerComponentAudioProcessorEditor::showLayout (UiConfig& layout, const juce::Image* backgroundToUse,
+                                                             const juce::Image* background2xToUse)
+{
+    background = backgroundToUse;
+    background2x = background2xToUse;
+    setUiConfig (&layout);
+    buildUi();
+}
+
+MyLookAndFeel* SimpleSamplerComponentAudioProcessorEditor::findLookAndFeel (const std::string& name) const noexcept
+{
+    const auto it = lookAndFeels.find (name);
+    return it != lookAndFeels.end() ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<juce::AudioProcessorEditor> zp::makeEditor (SimpleSamplerComponentAudioProcessor& processor, UiConfig& layout,
+                                                            const juce::Image* background, const juce::Image* background2x)
+{
+    auto editor = std::make_unique<SimpleSamplerComponentAudioProcessorEditor> (processor, &layout);
+    editor->background = background;
+    editor->background2x = background2x;
+    return editor;
 }
 
 void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()

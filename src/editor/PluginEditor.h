@@ -7,15 +7,19 @@
 #include "ParameterToggleButton.h"
 #include "PatchSelector.h"
 #include "StatusArea.h"
+#include "MyLookAndFeel.h"
 #include "UIUpdateTimer.h"
-#include "UiConfig.h"
 
 #include "config/InstrumentConfig.h"
+#include "config/UiConfig.h"
+#include "processor/LayoutView.h"
+#include "processor/ParameterTable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@ class SimpleSamplerComponentAudioProcessor;
     places, colours, labels and shows it as the element says. Message thread only. */
 class SimpleSamplerComponentAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                    public juce::Button::Listener,
+                                                   public zp::LayoutView,
                                                    private juce::ChangeListener
 {
 public:
@@ -42,12 +47,18 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     /** Creates the two reload buttons and a control for every known element the configuration
-        defines, in a fixed order (later controls lie on top). */
+        defines: labels first, then controls in the parameter table's stacking order (later
+        controls lie on top). */
     void buildUi();
 
-    /** Removes and destroys every control. Must run before the configuration it was built from
-        is cleared: the controls use its look-and-feels. */
+    /** Removes and destroys every control, then the look-and-feels made for them. */
     void clearUi();
+
+    void clearLayout() override { clearUi(); }
+    void showLayout (UiConfig& layout, const juce::Image* background, const juce::Image* background2x) override;
+
+    /** The look-and-feel made from the layout's look of this name, or null. */
+    MyLookAndFeel* findLookAndFeel (const std::string& name) const noexcept;
 
     /** Keeps a copy of the patch and, when there is one, shows its ranges and sound sets. */
     void setCurrentPatch (const PatchConfig* patch);
@@ -136,6 +147,12 @@ private:
     template <typename Control, typename... Args>
     Control* create (const std::string& name, Kind kind, Args&&... args);
 
+    /** Keeps the control under the element's name (replacing one of that name) and places it. */
+    void adopt (const UiElementConfig& e, Kind kind, std::unique_ptr<juce::Component> control);
+
+    /** Creates the row's control when the layout has its element. */
+    void bind (const zp::ParameterRow& row);
+
     void createLabel (const std::string& name);
     void place (const UiElementConfig& e, juce::Component& c, Kind kind);
     void showAboutBox();
@@ -159,6 +176,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<zp::PatchSelector> headerPatchSelector;
     zp::PatchSelector* patchSelector = nullptr;
+    // Made from the layout's looks at each build; the controls below use them.
+    std::map<std::string, std::unique_ptr<MyLookAndFeel>> lookAndFeels;
     std::vector<NamedControl> controls;   // in creation order
     juce::TextButton* aboutButton = nullptr;
     ParameterKeyRangeMidiKeyboardComponent* keyboard = nullptr;

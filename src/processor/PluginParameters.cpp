@@ -1,138 +1,16 @@
 #include "PluginParameters.h"
-#include "ChoiceParameter.h"
-
-#include "config/AHDSREnvelopeDefinition.h"
-#include "config/ConfigModes.h"
-#include "engine/StreamingLimits.h"
-
-using zp::ModeTable;
-using zp::PressureMode;
-using zp::pressureModes;
-using zp::PitchWheelMode;
-using zp::pitchWheelModes;
-using zp::LegatoMode;
-using zp::legatoModes;
-using zp::ChoiceParameter;
-
-namespace
-{
-/** A mode parameter's choices: the table's texts in the order of the modes' numbers. */
-template <typename Mode, std::size_t N>
-juce::StringArray choicesOf (const ModeTable<Mode, N>& modes)
-{
-    juce::StringArray texts;
-
-    for (const auto& m : modes)
-        texts.add (m.choice);
-
-    return texts;
-}
-
-class Builder
-{
-public:
-    explicit Builder (std::vector<std::unique_ptr<juce::RangedAudioParameter>>& ownersToFill) : owners (ownersToFill) {}
-
-    juce::AudioParameterFloat* floatParam (const juce::String& id, const juce::String& name, float min, float max, float def)
-    {
-        // Linear, no step: the host sees (v - min) / (max - min).
-        return add (std::make_unique<juce::AudioParameterFloat> (id, name, juce::NormalisableRange<float> (min, max), def));
-    }
-
-    juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, int min, int max, int def)
-    {
-        return add (std::make_unique<juce::AudioParameterInt> (id, name, min, max, def));
-    }
-
-    juce::AudioParameterInt* intParam (const juce::String& id, const juce::String& name, zp::StreamingLimits::Range r)
-    {
-        return intParam (id, name, r.min, r.max, r.def);
-    }
-
-    juce::AudioParameterBool* boolParam (const juce::String& id, const juce::String& name)
-    {
-        return add (std::make_unique<juce::AudioParameterBool> (id, name, false));
-    }
-
-    juce::AudioParameterChoice* choiceParam (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
-    {
-        return add (std::make_unique<ChoiceParameter> (id, name, choices, def));
-    }
-
-private:
-    template <typename Param>
-    Param* add (std::unique_ptr<Param> p)
-    {
-        auto* raw = p.get();
-        owners.push_back (std::move (p));
-        return raw;
-    }
-
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>>& owners;
-};
-
-constexpr float maxGain = 15.848932f;         // +24 dB
-constexpr float minLayerGain = 0.001f;        // -60 dB
-constexpr float maxLayerGain = 3.9810717f;    // +12 dB
-constexpr float maxTime = AHDSREnvelopeDefinition::maxTime;
-} // namespace
+#include "ParameterTable.h"
 
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PluginParameters::create()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> owners;
     owners.reserve (numParameters);
-    Builder b (owners);
 
-    gain      = b.floatParam ("gain", "Gain", 0.0f, maxGain, 1.0f);
-    pan       = b.floatParam ("pan", "Pan", -1.0f, 1.0f, 0.0f);
-    tuneSt    = b.intParam ("tuneSt", "TuneSt", -24, 24, 0);
-    tune      = b.floatParam ("tune", "Tune", -0.5f, 0.5f, 0.0f);
-    veloSens  = b.floatParam ("veloSens", "VeloSens", 0.0f, 2.0f, 1.0f);
-    bevel     = b.floatParam ("bevel", "Bevel", -1.0f, 1.0f, 0.0f);
-    offsetT   = b.floatParam ("offsetT", "Offset", 0.0f, maxTime, 0.0f);
-    attackT   = b.floatParam ("attackT", "Attack", 0.0f, maxTime, 0.0f);
-    holdT     = b.floatParam ("holdT", "Hold", 0.0f, maxTime, 0.0f);
-    decayT    = b.floatParam ("decayT", "Decay", 0.0f, maxTime, 0.0f);
-    sustainDb = b.floatParam ("sustainDb", "Sustain", 0.0f, 1.0f, 1.0f);
-    releaseT  = b.floatParam ("releaseT", "Release", 0.0f, maxTime, 0.1f);
-
-    for (int i = 0; i < numLayers; ++i)
+    for (const auto& row : zp::parameterTable())
     {
-        const auto idAndName = "layer" + juce::String (i) + "GainDb";
-        layerGainDb[(size_t) i] = b.floatParam (idAndName, idAndName, minLayerGain, maxLayerGain, 1.0f);
+        owners.push_back (zp::createParameter (row));
+        row.fill (*this, *owners.back(), row.index);
     }
-
-    for (int i = 0; i < numKeyGroups; ++i)
-    {
-        const auto prefix = "kg" + juce::String (i);
-        const auto k = (size_t) i;
-        kgMono[k]   = b.boolParam (prefix + "Mono", prefix + "Mono");
-        kgGainDb[k] = b.floatParam (prefix + "GainDb", prefix + "GainDb", 0.0f, maxGain, 1.0f);
-        kgPan[k]    = b.floatParam (prefix + "Pan", prefix + "Pan", -1.0f, 1.0f, 0.0f);
-        kgTuneSt[k] = b.intParam (prefix + "TuneSt", prefix + "TuneSt", -24, 24, 0);
-        kgTune[k]   = b.floatParam (prefix + "Tune", prefix + "Tune", -0.5f, 0.5f, 0.0f);
-        kgBevel[k]  = b.floatParam (prefix + "Bevel", prefix + "Bevel", -1.0f, 1.0f, 0.0f);
-    }
-
-    pressureMode       = b.choiceParam ("pressureMode", "PressureMode", choicesOf (pressureModes), 0);
-    pressureController = b.choiceParam ("pressureController", "pressureController", controllerNames(), 1);
-    pitchWheelMode     = b.choiceParam ("pitchWheelMode", "PitchWheelMode", choicesOf (pitchWheelModes), 0);
-    pitchWheelRange    = b.intParam ("pitchWheelRange", "PitchWheelRange", 0, 24, 12);
-    pitchWheelRetriggerReleaseT = b.floatParam ("pitchWheelRetriggerReleaseT", "PitchWheelRetriggerReleaseT", 0.0f, maxTime, 0.005f);
-    pitchWheelRetriggerOffsetT  = b.floatParam ("pitchWheelRetriggerOffsetT", "PitchWheelRetriggerOffsetT", 0.0f, maxTime, 0.0f);
-    pitchWheelRetriggerAttackT  = b.floatParam ("pitchWheelRetriggerAttackT", "PitchWheelRetriggerAttackT", 0.0f, maxTime, 0.005f);
-    legatoMode     = b.choiceParam ("legatoMode", "LegatoMode", choicesOf (legatoModes), 0);
-    legatoReleaseT = b.floatParam ("legatoReleaseT", "LegatoReleaseT", 0.0f, maxTime, 0.005f);
-    legatoOffsetT  = b.floatParam ("legatoOffsetT", "LegatoOffsetT", 0.0f, maxTime, 0.0f);
-    legatoAttackT  = b.floatParam ("legatoAttackT", "LegatoAttackT", 0.0f, maxTime, 0.005f);
-    ksRangeShift   = b.intParam ("ksRangeShift", "KeyswitchRangeShift", -127, 127, 0);
-    plRangeShift   = b.intParam ("plRangeShift", "PlayRangeShift", -127, 127, 0);
-    monoMode       = b.boolParam ("monoMode", "MonoMode");
-    soundSet       = b.intParam ("soundSet", "SoundSet", 0, 127, 0);
-    dfd            = b.boolParam ("dfd", "DFD");
-    dfdPreloadFrames    = b.intParam ("dfdPreloadFrames", "DFDPreloadFrames", zp::StreamingLimits::preloadFrames);
-    dfdLoadFrames       = b.intParam ("dfdLoadFrames", "DFDLoadFrames", zp::StreamingLimits::loadFrames);
-    dfdLoadAtFramesLeft = b.intParam ("dfdLoadAtFramesLeft", "DFDLoadAtFramesLeft", zp::StreamingLimits::loadAtFramesLeft);
 
     jassert ((int) owners.size() == numParameters);
     return owners;

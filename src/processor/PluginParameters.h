@@ -57,8 +57,9 @@ struct PluginParameters
     juce::AudioParameterInt* dfdLoadFrames = nullptr;
     juce::AudioParameterInt* dfdLoadAtFramesLeft = nullptr;
 
-    /** Creates all 107 parameters in host order, fills this record with pointers to them and
-        returns the owners; the processor hands each to addParameter in the returned order. */
+    /** Creates all 107 parameters as zp::parameterTable() describes them, in its (host) order,
+        fills this record with pointers to them and returns the owners; the processor hands each
+        to addParameter in the returned order. */
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> create();
 
     /** Sets every pointer to null. */

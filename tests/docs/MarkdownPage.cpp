@@ -26,6 +26,26 @@ namespace
         return words;
     }
 
+    /** The cells between a table line's bars, trimmed. */
+    std::vector<std::string> cells (const std::string& line)
+    {
+        std::vector<std::string> found;
+        std::string cell;
+        std::istringstream in (line.substr (line.find ('|') + 1));
+
+        while (std::getline (in, cell, '|'))
+        {
+            const auto first = cell.find_first_not_of (' ');
+            const auto last = cell.find_last_not_of (' ');
+            found.push_back (first == std::string::npos ? std::string() : cell.substr (first, last - first + 1));
+        }
+
+        if (! found.empty() && found.back().empty())
+            found.pop_back();
+
+        return found;
+    }
+
     bool startsWith (const std::string& text, const std::string& prefix)
     {
         return text.compare (0, prefix.size(), prefix) == 0;
@@ -70,7 +90,7 @@ MarkdownPage MarkdownPage::read (const std::string& path)
 
         if (startsWith (line, "#"))
         {
-            page.sections.push_back ({ line, {}, {} });
+            page.sections.push_back ({ line, {}, {}, {} });
             page.anchors.push_back (headingAnchor (line));
         }
 
@@ -87,7 +107,10 @@ MarkdownPage MarkdownPage::read (const std::string& path)
         section.codeWords.insert (section.codeWords.end(), words.begin(), words.end());
 
         if (startsWith (line, "| `") && ! words.empty())
+        {
             section.tableKeys.push_back (words.front());
+            section.tableRows.push_back (cells (line));
+        }
     }
 
     return page;

@@ -13,6 +13,7 @@ struct MarkdownPage
         std::string heading;
         std::vector<std::string> codeWords;   ///< every `word` outside code blocks, heading included
         std::vector<std::string> tableKeys;   ///< the backticked first cell of each table row
+        std::vector<std::vector<std::string>> tableRows;   ///< the cells of those rows, as written
     };
 
     struct CodeBlock

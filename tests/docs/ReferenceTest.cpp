@@ -8,7 +8,7 @@
 
 #include "config/InstrumentConfig.h"
 #include "editor/PluginEditor.h"
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
 #include "support/ProcessorFixture.h"
 
 #if ZP_DOC_FIGURES

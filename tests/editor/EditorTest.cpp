@@ -2,7 +2,7 @@
 
 #include "editor/DBParameterSlider.h"
 #include "editor/PluginEditor.h"
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +193,7 @@ TEST_F (Editor, AKnobFromAStripShowsTheFrameOfItsValue)
     auto editor = open();
     auto& gain = *processor->getPluginParameters().gain;
     auto* knob = editor->findControl ("SlGain");
-    EXPECT_EQ (&knob->getLookAndFeel(), config.findLookAndFeel ("big"));
+    EXPECT_EQ (&knob->getLookAndFeel(), editor->findLookAndFeel ("big"));
     EXPECT_EQ (&editor->findControl ("SlPan")->getLookAndFeel(), &editor->getLookAndFeel());
 
     // Skew 0.25: normalised 0.0625 sits half-way along the knob's travel.

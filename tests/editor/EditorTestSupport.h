@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
 #include "support/PendingMessages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PluginEditor.h"
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
 #include "samplebin/SampleBinWriter.h"
 #include "support/ProcessorFixture.h"
 

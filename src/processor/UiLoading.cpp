@@ -1,10 +1,10 @@
-// The processor's editor side: the layout configuration it loads for the editor, and the editor
-// it creates. The processor's own files know the layout only by name.
+// The processor's side of the window: the layout it reads for the editor, reading it again, and
+// the editor it creates. The editor is reached only through zp::LayoutView.
 
-#include "PluginEditor.h"
-#include "UiConfigParser.h"
+#include "LayoutView.h"
+#include "PluginProcessor.h"
 
-#include "processor/PluginProcessor.h"
+#include "config/UiConfigParser.h"
 
 #include <new>
 
@@ -57,7 +57,9 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
     if (text.empty())
         throw LoadingError { "SampleBin", "No configuration available in bin." };
 
-    if (! parseUiConfig (text, sampleBin, *uiConfig))
+    const auto findPicture = [this] (const std::string& name) { return sampleBin.findImage (name); };
+
+    if (! parseUiConfig (text, findPicture, *uiConfig))
     {
         uiConfig->clear();
         throw LoadingError { "SampleBin", "Could not load ui configuration." };
@@ -76,13 +78,13 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
 
         // Pressed in the editor, so on the message thread, where the host's editor lives.
         JUCE_ASSERT_MESSAGE_THREAD
-        auto* editor = dynamic_cast<SimpleSamplerComponentAudioProcessorEditor*> (getActiveEditor());
+        auto* view = dynamic_cast<zp::LayoutView*> (getActiveEditor());
 
-        if (editor == nullptr)
+        if (view == nullptr)
             return;
 
-        // The controls use the configuration's look-and-feels: they go before it is cleared.
-        editor->clearUi();
+        // The controls were built from the configuration: they go before it is cleared.
+        view->clearLayout();
         uiConfig->clear();
 
         try
@@ -93,17 +95,11 @@ void SimpleSamplerComponentAudioProcessor::reloadUi()
         {
             // Rebuild what the cleared configuration still allows (the reload buttons), so that
             // the user can fix the file and reload again without reopening the window.
-            editor->background = &sampleBin.getBackgroundImage();
-            editor->background2x = doubleSizeBackground;
-            editor->setUiConfig (uiConfig.get());
-            editor->buildUi();
+            view->showLayout (*uiConfig, &sampleBin.getBackgroundImage(), doubleSizeBackground);
             throw;
         }
 
-        editor->background = &sampleBin.getBackgroundImage();
-        editor->background2x = doubleSizeBackground;
-        editor->setUiConfig (uiConfig.get());
-        editor->buildUi();
+        view->showLayout (*uiConfig, &sampleBin.getBackgroundImage(), doubleSizeBackground);
     }
     catch (const LoadingError& error)
     {
@@ -130,8 +126,5 @@ juce::AudioProcessorEditor* SimpleSamplerComponentAudioProcessor::createEditor()
 {
     // The editor takes the published patch itself and follows patch changes through
     // getPatchChanges, on the message thread.
-    auto* e = new SimpleSamplerComponentAudioProcessorEditor (*this, uiConfig.get());
-    e->background = &sampleBin.getBackgroundImage();
-    e->background2x = doubleSizeBackground;
-    return e;
+    return zp::makeEditor (*this, *uiConfig, &sampleBin.getBackgroundImage(), doubleSizeBackground).release();
 }

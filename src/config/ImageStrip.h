@@ -29,6 +29,7 @@ public:
     static constexpr float doubleSizeAbove = 1.5f;
 
     const juce::Image& getImage() const noexcept { return image; }
+    const juce::Image& getDoubleSizeImage() const noexcept { return doubleSizeImage; }
     int getNumFrames() const noexcept { return numFrames; }
     int getFrameWidth() const noexcept { return frameWidth; }
     int getFrameHeight() const noexcept { return frameHeight; }

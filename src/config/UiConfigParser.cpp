@@ -1,8 +1,7 @@
 #include "UiConfigParser.h"
 
-#include "config/XmlNameObserver.h"
-#include "config/XmlSafety.h"
-#include "samplebin/SampleBin.h"
+#include "XmlNameObserver.h"
+#include "XmlSafety.h"
 namespace zp
 {
 
@@ -81,24 +80,24 @@ void addDoubleSize (ImageStrip* strip, const std::string& name, const PictureLoo
 
 void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPicture, UiConfig& config)
 {
-    auto laf = std::make_unique<MyLookAndFeel>();
+    LookAndFeelConfig look;
 
     const auto name = stringAttribute (e, "name", "default").toStdString();
     const auto sliderWidth = intAttribute (e, "rotarySliderWidth", 0);
     const auto sliderHeight = intAttribute (e, "rotarySliderHeight", 0);
     const auto toggleWidth = intAttribute (e, "toggleButtonWidth", 0);
 
-    const auto comboBoxBackground = colourAttribute (e, "comboBoxBackgroundColour", "0xa0cbb78a");
-    const auto popupMenuBackground = colourAttribute (e, "popupMenuBackgroundColour", "0xa0cbb78a");
-    const auto textButton = colourAttribute (e, "textButtonColour", "0xa0cbb78a");
-    const auto textBoxBackground = colourAttribute (e, "textBoxBackgroundColour", "0x1000200");
-    const auto textBoxText = colourAttribute (e, "textBoxTextColour", "0x1000201");
-    const auto textBoxTextEdit = colourAttribute (e, "textBoxTextEditColour", "0xff000000");
-    const auto textBoxHighlight = colourAttribute (e, "textBoxHighlightColour", "0x1000202");
-    const auto textBoxHighlightedText = colourAttribute (e, "textBoxHighlightedTextColour", "0x1000203");
-    const auto textBoxOutline = colourAttribute (e, "textBoxOutlineColour", "0x1000205");
-    const auto textBoxFocusedOutline = colourAttribute (e, "textBoxFocusedOutlineColour", "0x1000206");
-    const auto textBoxShadow = colourAttribute (e, "textBoxShadowColour", "0x1000207");
+    look.comboBoxBackground = colourAttribute (e, "comboBoxBackgroundColour", "0xa0cbb78a");
+    look.popupMenuBackground = colourAttribute (e, "popupMenuBackgroundColour", "0xa0cbb78a");
+    look.textButton = colourAttribute (e, "textButtonColour", "0xa0cbb78a");
+    look.textBoxBackground = colourAttribute (e, "textBoxBackgroundColour", "0x1000200");
+    look.textBoxText = colourAttribute (e, "textBoxTextColour", "0x1000201");
+    look.textBoxTextEdit = colourAttribute (e, "textBoxTextEditColour", "0xff000000");
+    look.textBoxHighlight = colourAttribute (e, "textBoxHighlightColour", "0x1000202");
+    look.textBoxHighlightedText = colourAttribute (e, "textBoxHighlightedTextColour", "0x1000203");
+    look.textBoxOutline = colourAttribute (e, "textBoxOutlineColour", "0x1000205");
+    look.textBoxFocusedOutline = colourAttribute (e, "textBoxFocusedOutlineColour", "0x1000206");
+    look.textBoxShadow = colourAttribute (e, "textBoxShadowColour", "0x1000207");
 
     const auto sliderImageName = stringAttribute (e, "sliderImage").toStdString();
     const auto toggleImageName = stringAttribute (e, "toggleImage").toStdString();
@@ -106,29 +105,20 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
     if (findPicture != nullptr)
     {
         if (const auto* picture = findPicture (sliderImageName); canCutStrip (picture, sliderWidth, sliderHeight))
-            addDoubleSize (laf->setSliderImage (*picture, sliderWidth, sliderHeight, picture->getHeight() / sliderHeight),
-                           sliderImageName, findPicture, config);
+        {
+            look.sliderStrip = std::make_unique<ImageStrip> (*picture, sliderWidth, sliderHeight, picture->getHeight() / sliderHeight);
+            addDoubleSize (look.sliderStrip.get(), sliderImageName, findPicture, config);
+        }
 
         // Toggle frames are square: one attribute gives both sides.
         if (const auto* picture = findPicture (toggleImageName); canCutStrip (picture, toggleWidth, toggleWidth))
-            addDoubleSize (laf->setToggleImage (*picture, toggleWidth, toggleWidth, picture->getHeight() / toggleWidth),
-                           toggleImageName, findPicture, config);
+        {
+            look.toggleStrip = std::make_unique<ImageStrip> (*picture, toggleWidth, toggleWidth, picture->getHeight() / toggleWidth);
+            addDoubleSize (look.toggleStrip.get(), toggleImageName, findPicture, config);
+        }
     }
 
-    laf->setColour (juce::Slider::textBoxBackgroundColourId, textBoxBackground);
-    laf->setColour (juce::Slider::textBoxTextColourId, textBoxText);
-    laf->setColour (juce::Slider::textBoxHighlightColourId, textBoxHighlight);
-    laf->setColour (juce::TextEditor::highlightedTextColourId, textBoxHighlightedText);
-    laf->setColour (juce::Slider::textBoxOutlineColourId, textBoxOutline);
-    laf->setColour (juce::TextEditor::focusedOutlineColourId, textBoxFocusedOutline);
-    laf->setColour (juce::TextEditor::shadowColourId, textBoxShadow);
-    laf->setColour (juce::TextEditor::textColourId, textBoxTextEdit);
-    laf->setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
-    laf->setColour (juce::ComboBox::backgroundColourId, comboBoxBackground);
-    laf->setColour (juce::PopupMenu::backgroundColourId, popupMenuBackground);
-    laf->setColour (juce::TextButton::buttonColourId, textButton);
-
-    config.lookAndFeels[name] = std::move (laf);
+    config.lookAndFeels[name] = std::move (look);
 }
 
 UiElementConfig parseElement (const juce::XmlElement& e)
@@ -207,11 +197,6 @@ juce::uint32 parseColourText (const juce::String& text) noexcept
     }
 
     return colour;
-}
-
-bool parseUiConfig (const std::string& text, SampleBin& sampleBin, UiConfig& config)
-{
-    return parseUiConfig (text, [&sampleBin] (const std::string& name) -> const juce::Image* { return sampleBin.findImage (name); }, config);
 }
 
 bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, UiConfig& config)

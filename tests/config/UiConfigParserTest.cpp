@@ -1,6 +1,7 @@
-#include "EditorTestSupport.h"
+#include "editor/EditorTestSupport.h"
 
-#include "editor/UiConfigParser.h"
+#include "config/UiConfigParser.h"
+#include "editor/MyLookAndFeel.h"
 #include "samplebin/SampleBin.h"
 #include "samplebin/SampleBinWriter.h"
 #include "support/TempFolder.h"
@@ -45,7 +46,8 @@ std::string doc (const std::string& inner)
 
 juce::uint32 colourOf (const UiConfig& c, const std::string& laf, int id)
 {
-    return c.findLookAndFeel (laf)->findColour (id).getARGB();
+    // The colour the editor's look-and-feel made from the look ends up with.
+    return MyLookAndFeel (*c.findLookAndFeel (laf)).findColour (id).getARGB();
 }
 
 struct Case
@@ -269,7 +271,7 @@ TEST (UiConfigParser, PicturesComeFromTheContainerByNameWithoutPng)
     ASSERT_TRUE (parseUiConfig (doc ("<UI><LookAndFeels><LookAndFeel sliderImage='knob' rotarySliderWidth='40' rotarySliderHeight='40' "
                                      "toggleImage='toggle' toggleButtonWidth='20'/><LookAndFeel name='n' sliderImage='knob.png' "
                                      "rotarySliderWidth='40' rotarySliderHeight='40'/></LookAndFeels></UI>"),
-                                bin, config));
+                                PictureLookup ([&bin] (const std::string& name) { return bin.findImage (name); }), config));
     const auto* laf = config.findLookAndFeel ("default");
     ASSERT_NE (laf->getSliderStrip(), nullptr);
     EXPECT_EQ (laf->getSliderStrip()->getNumFrames(), 64);

@@ -1,6 +1,6 @@
 #include "UiConfig.h"
 
-#include "config/XmlNameObserver.h"
+#include "XmlNameObserver.h"
 
 using zp::XmlNameObserver;
 
@@ -20,10 +20,10 @@ const UiElementConfig* UiConfig::findElement (const std::string& name) const
     return nullptr;
 }
 
-MyLookAndFeel* UiConfig::findLookAndFeel (const std::string& name) const noexcept
+const zp::LookAndFeelConfig* UiConfig::findLookAndFeel (const std::string& name) const noexcept
 {
     const auto it = lookAndFeels.find (name);
-    return it != lookAndFeels.end() ? it->second.get() : nullptr;
+    return it != lookAndFeels.end() ? &it->second : nullptr;
 }
 
 void UiConfig::clear()

@@ -5,8 +5,6 @@
 #include <functional>
 #include <string>
 
-class SampleBin;
-
 namespace zp
 {
 
@@ -18,13 +16,10 @@ using PictureLookup = std::function<const juce::Image* (const std::string& name)
 constexpr const char* doubleSizeSuffix = "@2x";
 
 /** Reads the `UI` and `Infos` parts of the configuration text (UTF-8) into the model, looking
-    pictures up in the container. Returns false, leaving the model untouched, when the text is not
+    pictures up by name (in the plug-in: the container's picture table). Returns false, leaving the model untouched, when the text is not
     a well-formed document with an `Instrument` root (or is too large or too deeply nested to be
-    parsed safely). Does not clear the model first: elements and look-and-feels accumulate. A strip's
+    parsed safely). Does not clear the model first: elements and looks accumulate. A strip's
     double-size variant of the wrong size is left out and noted in the model's pictureWarnings. */
-bool parseUiConfig (const std::string& text, SampleBin& sampleBin, UiConfig& config);
-
-/** The same with any picture source. */
 bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, UiConfig& config);
 
 /** A colour text as 0xAARRGGBB: its hexadecimal digits, read left to right with everything else

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "MyLookAndFeel.h"
+#include "LookAndFeelConfig.h"
 #include "UiElementConfig.h"
+
+#include <juce_core/juce_core.h>
 
 #include <map>
 #include <memory>
@@ -9,11 +11,8 @@
 #include <vector>
 
 /** The editor's layout as read from the configuration: its size, flags, placed elements, named
-    look-and-feels and the About text. The processor owns the one instance; the editor reads it.
-
-    Controls hold non-owning references to the look-and-feels kept here, so the editor's controls
-    must be gone before clear() runs.
-*/
+    looks and the About text. The processor owns the one instance; the editor reads it and makes
+    its controls and look-and-feels from it. */
 struct UiConfig
 {
     UiConfig() = default;
@@ -26,7 +25,7 @@ struct UiConfig
     bool showReloadPatchesButton = false;
     bool showReloadUIButton = false;
     bool verticalKnobDrag = false;   ///< knobs follow an up-and-down drag instead of the pointer's angle
-    std::map<std::string, std::unique_ptr<MyLookAndFeel>> lookAndFeels;
+    std::map<std::string, zp::LookAndFeelConfig> lookAndFeels;
     std::string licenceText;
     /** Pictures the layout could not use as they are (a double-size variant of the wrong size),
         one line each, for the loading warnings. */
@@ -35,10 +34,10 @@ struct UiConfig
     /** The first element with exactly this name, or null. */
     const UiElementConfig* findElement (const std::string& name) const;
 
-    /** The look-and-feel registered under this name, or null. */
-    MyLookAndFeel* findLookAndFeel (const std::string& name) const noexcept;
+    /** The look registered under this name, or null. */
+    const zp::LookAndFeelConfig* findLookAndFeel (const std::string& name) const noexcept;
 
-    /** Destroys every element, look-and-feel and picture warning; the size, the flags and the About text stay. */
+    /** Destroys every element, look and picture warning; the size, the flags and the About text stay. */
     void clear();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiConfig)
