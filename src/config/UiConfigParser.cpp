@@ -1,18 +1,22 @@
 #include "UiConfigParser.h"
 
+#include "ConfigNames.h"
 #include "XmlNameObserver.h"
 #include "XmlSafety.h"
+
 namespace zp
 {
 
-
 namespace
 {
+namespace tag = configxml::tag;
+namespace attr = configxml::attr;
+
 // The framework's accessors (exact letter case), each telling the name observer what it looks for.
-bool isNamed (const juce::XmlElement& e, const char* tag)
+bool isNamed (const juce::XmlElement& e, const char* name)
 {
-    XmlNameObserver::elementName (e, tag);
-    return e.hasTagName (tag);
+    XmlNameObserver::elementName (e, name);
+    return e.hasTagName (name);
 }
 
 juce::String stringAttribute (const juce::XmlElement& e, const char* name, const char* defaultText = "")
@@ -82,25 +86,25 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
 {
     LookAndFeelConfig look;
 
-    const auto name = stringAttribute (e, "name", "default").toStdString();
-    const auto sliderWidth = intAttribute (e, "rotarySliderWidth", 0);
-    const auto sliderHeight = intAttribute (e, "rotarySliderHeight", 0);
-    const auto toggleWidth = intAttribute (e, "toggleButtonWidth", 0);
+    const auto name = stringAttribute (e, attr::name, "default").toStdString();
+    const auto sliderWidth = intAttribute (e, attr::rotarySliderWidth, 0);
+    const auto sliderHeight = intAttribute (e, attr::rotarySliderHeight, 0);
+    const auto toggleWidth = intAttribute (e, attr::toggleButtonWidth, 0);
 
-    look.comboBoxBackground = colourAttribute (e, "comboBoxBackgroundColour", "0xa0cbb78a");
-    look.popupMenuBackground = colourAttribute (e, "popupMenuBackgroundColour", "0xa0cbb78a");
-    look.textButton = colourAttribute (e, "textButtonColour", "0xa0cbb78a");
-    look.textBoxBackground = colourAttribute (e, "textBoxBackgroundColour", "0x1000200");
-    look.textBoxText = colourAttribute (e, "textBoxTextColour", "0x1000201");
-    look.textBoxTextEdit = colourAttribute (e, "textBoxTextEditColour", "0xff000000");
-    look.textBoxHighlight = colourAttribute (e, "textBoxHighlightColour", "0x1000202");
-    look.textBoxHighlightedText = colourAttribute (e, "textBoxHighlightedTextColour", "0x1000203");
-    look.textBoxOutline = colourAttribute (e, "textBoxOutlineColour", "0x1000205");
-    look.textBoxFocusedOutline = colourAttribute (e, "textBoxFocusedOutlineColour", "0x1000206");
-    look.textBoxShadow = colourAttribute (e, "textBoxShadowColour", "0x1000207");
+    look.comboBoxBackground = colourAttribute (e, attr::comboBoxBackgroundColour, "0xa0cbb78a");
+    look.popupMenuBackground = colourAttribute (e, attr::popupMenuBackgroundColour, "0xa0cbb78a");
+    look.textButton = colourAttribute (e, attr::textButtonColour, "0xa0cbb78a");
+    look.textBoxBackground = colourAttribute (e, attr::textBoxBackgroundColour, "0x1000200");
+    look.textBoxText = colourAttribute (e, attr::textBoxTextColour, "0x1000201");
+    look.textBoxTextEdit = colourAttribute (e, attr::textBoxTextEditColour, "0xff000000");
+    look.textBoxHighlight = colourAttribute (e, attr::textBoxHighlightColour, "0x1000202");
+    look.textBoxHighlightedText = colourAttribute (e, attr::textBoxHighlightedTextColour, "0x1000203");
+    look.textBoxOutline = colourAttribute (e, attr::textBoxOutlineColour, "0x1000205");
+    look.textBoxFocusedOutline = colourAttribute (e, attr::textBoxFocusedOutlineColour, "0x1000206");
+    look.textBoxShadow = colourAttribute (e, attr::textBoxShadowColour, "0x1000207");
 
-    const auto sliderImageName = stringAttribute (e, "sliderImage").toStdString();
-    const auto toggleImageName = stringAttribute (e, "toggleImage").toStdString();
+    const auto sliderImageName = stringAttribute (e, attr::sliderImage).toStdString();
+    const auto toggleImageName = stringAttribute (e, attr::toggleImage).toStdString();
 
     if (findPicture != nullptr)
     {
@@ -124,43 +128,43 @@ void parseLookAndFeel (const juce::XmlElement& e, const PictureLookup& findPictu
 UiElementConfig parseElement (const juce::XmlElement& e)
 {
     UiElementConfig c;
-    c.name = stringAttribute (e, "name").toStdString();
-    c.lookAndFeel = stringAttribute (e, "lookAndFeel").toStdString();
-    c.x = intAttribute (e, "x", -1);
-    c.y = intAttribute (e, "y", -1);
-    c.w = intAttribute (e, "w", -1);
-    c.h = intAttribute (e, "h", -1);
-    c.sizeX = intAttribute (e, "sizeX", -1);
-    c.sizeY = intAttribute (e, "sizeY", -1);
-    c.param = stringAttribute (e, "param").toStdString();
-    c.visible = boolAttribute (e, "visible", false);
-    c.showTextBox = boolAttribute (e, "showTextBox", false);
+    c.name = stringAttribute (e, attr::name).toStdString();
+    c.lookAndFeel = stringAttribute (e, attr::lookAndFeel).toStdString();
+    c.x = intAttribute (e, attr::x, -1);
+    c.y = intAttribute (e, attr::y, -1);
+    c.w = intAttribute (e, attr::width, -1);
+    c.h = intAttribute (e, attr::height, -1);
+    c.sizeX = intAttribute (e, attr::sizeX, -1);
+    c.sizeY = intAttribute (e, attr::sizeY, -1);
+    c.param = stringAttribute (e, attr::param).toStdString();
+    c.visible = boolAttribute (e, attr::visible, false);
+    c.showTextBox = boolAttribute (e, attr::showTextBox, false);
     return c;
 }
 
 void parseUi (const juce::XmlElement& ui, const PictureLookup& findPicture, UiConfig& config)
 {
-    config.width = intAttribute (ui, "w", 640);
-    config.height = intAttribute (ui, "h", 400);
-    config.showBackground = boolAttribute (ui, "showBackground", true);
-    config.showReloadPatchesButton = boolAttribute (ui, "showReloadPatchesButton", false);
-    config.showReloadUIButton = boolAttribute (ui, "showReloadUIButton", false);
+    config.width = intAttribute (ui, attr::width, 640);
+    config.height = intAttribute (ui, attr::height, 400);
+    config.showBackground = boolAttribute (ui, attr::showBackground, true);
+    config.showReloadPatchesButton = boolAttribute (ui, attr::showReloadPatchesButton, false);
+    config.showReloadUIButton = boolAttribute (ui, attr::showReloadUIButton, false);
     // Anything but "vertical" keeps the circular drag that existing layouts were made for.
-    config.verticalKnobDrag = stringAttribute (ui, "knobDrag", "circular").trim().equalsIgnoreCase ("vertical");
+    config.verticalKnobDrag = stringAttribute (ui, attr::knobDrag, "circular").trim().equalsIgnoreCase ("vertical");
 
     for (const auto* child : ui.getChildIterator())
     {
-        if (isNamed (*child, "Element"))
+        if (isNamed (*child, tag::uiElement))
         {
             auto element = parseElement (*child);
 
             if (! element.name.empty())
                 config.elements.push_back (std::move (element));
         }
-        else if (isNamed (*child, "LookAndFeels"))
+        else if (isNamed (*child, tag::lookAndFeels))
         {
             for (const auto* laf : child->getChildIterator())
-                if (isNamed (*laf, "LookAndFeel"))
+                if (isNamed (*laf, tag::lookAndFeel))
                     parseLookAndFeel (*laf, findPicture, config);
         }
     }
@@ -171,13 +175,13 @@ void parseInfos (const juce::XmlElement& infos, UiConfig& config)
     // Only the first child counts; a Licence further down is not looked for.
     const auto* licence = infos.getFirstChildElement();
 
-    if (licence == nullptr || ! isNamed (*licence, "Licence"))
+    if (licence == nullptr || ! isNamed (*licence, tag::licence))
         return;
 
     juce::String licenceText;
 
     for (const auto* line : licence->getChildIterator())
-        if (isNamed (*line, "Line"))
+        if (isNamed (*line, tag::line))
             licenceText << line->getAllSubText() << "\n";
 
     config.licenceText = licenceText.toStdString();
@@ -205,14 +209,14 @@ bool parseUiConfig (const std::string& text, const PictureLookup& findPicture, U
     // reader recurses once per nesting level.
     const auto document = XmlSafety::parse (text);
 
-    if (document == nullptr || ! isNamed (*document, "Instrument"))
+    if (document == nullptr || ! isNamed (*document, tag::instrument))
         return false;
 
     for (const auto* child : document->getChildIterator())
     {
-        if (isNamed (*child, "UI"))
+        if (isNamed (*child, tag::ui))
             parseUi (*child, findPicture, config);
-        else if (isNamed (*child, "Infos"))
+        else if (isNamed (*child, tag::infos))
             parseInfos (*child, config);
     }
 
