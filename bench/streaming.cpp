@@ -14,6 +14,7 @@
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/StreamingPlan.h"
+#include "engine/StreamingRuntime.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -72,13 +73,13 @@ PatchConfig longSamplePatch (int numVoices)
 
 /** Opens the container with the streaming settings, its rings sized for the patch and host
     blocks of blockSize as activation sizes them, its sample loaded. */
-void openStreamed (SampleBin& bin, const juce::File& file, const PatchConfig& patch, int rings, int preload, int load,
+void openStreamed (SampleBin& bin, zp::StreamingRuntime& streaming, const juce::File& file, const PatchConfig& patch, int rings, int preload, int load,
                    int loadAhead, int blockSize)
 {
     bin.open (file.getFullPathName().toStdString());
     bin.readDirectory();
     const auto plan = zp::StreamingPlan::forPatch (patch, bin, 44100.0, blockSize, loadAhead, preload, load);
-    bin.setStreamingSettings (true, rings, preload, load, loadAhead, plan);
+    streaming.setStreamingSettings (true, rings, preload, load, loadAhead, plan);
     bin.loadSample (*bin.findSample ("long"));
 }
 
@@ -87,13 +88,14 @@ void pacedStress (benchmark::State& state)
     const auto file = writeContainer();
     auto patch = longSamplePatch (32);
     SampleBin bin;
-    openStreamed (bin, file, patch, 40, 44100, 22050, 11025, 512);
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, patch, 40, 44100, 22050, 11025, 512);
 
     PluginParameters params;
     auto owners = params.create();
     *params.dfd = true;
 
-    SampleLoader loader (32 * 4 * bin.getRingFrames() / bin.getLoadFrames());
+    SampleLoader loader (32 * 4 * streaming.getRingFrames() / streaming.getLoadFrames());
     Sampler sampler (&params);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
@@ -101,7 +103,7 @@ void pacedStress (benchmark::State& state)
 
     for (int i = 0; i < 32; ++i)
     {
-        auto* v = new XFadeSamplerVoice (&params, &bin, &loader);
+        auto* v = new XFadeSamplerVoice (&params, &streaming, &loader);
         v->reserveLayerStates (4);
         sampler.addVoice (v);
     }
@@ -137,8 +139,8 @@ void pacedStress (benchmark::State& state)
     }
 
     loader.waitUntilIdle();
-    state.counters["lateLoads"] = (double) bin.getLateLoads();
-    state.counters["loadsQueued"] = (double) bin.getLoadsQueued();
+    state.counters["lateLoads"] = (double) streaming.getLateLoads();
+    state.counters["loadsQueued"] = (double) streaming.getLoadsQueued();
     state.counters["meanBlockUs"] = total / std::max (1, blocks);
     state.counters["maxBlockUs"] = worst;
 
@@ -157,7 +159,8 @@ int silentWindowsOfOneNote (const juce::File& file, int load, int blockSize, int
     constexpr int preload = 44100, loadAhead = 512;
     const auto patch = longSamplePatch (1);
     SampleBin bin;
-    openStreamed (bin, file, patch, 1, preload, load, loadAhead, blockSize);
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, patch, 1, preload, load, loadAhead, blockSize);
 
     PluginParameters params;
     auto owners = params.create();
@@ -166,12 +169,12 @@ int silentWindowsOfOneNote (const juce::File& file, int load, int blockSize, int
     *params.dfdLoadFrames = load;
     *params.dfdLoadAtFramesLeft = loadAhead;
 
-    SampleLoader loader (bin.getRingFrames() / bin.getLoadFrames());
+    SampleLoader loader (streaming.getRingFrames() / streaming.getLoadFrames());
     Sampler sampler (&params);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
     sampler.setPatch (&patch);
-    sampler.addVoice (new XFadeSamplerVoice (&params, &bin, &loader));
+    sampler.addVoice (new XFadeSamplerVoice (&params, &streaming, &loader));
     sampler.setCurrentPlaybackSampleRate (44100.0);
     sampler.noteOn (1, key, 1.0f);
 
@@ -233,8 +236,9 @@ void poolAcrossActivations (benchmark::State& state)
 {
     const auto file = writeContainer();
     SampleBin bin;
-    openStreamed (bin, file, longSamplePatch (32), 40, 44100, 22050, 11025, 512);
-    const auto poolBefore = bin.getPoolSize();
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, longSamplePatch (32), 40, 44100, 22050, 11025, 512);
+    const auto poolBefore = streaming.getPoolSize();
     const auto rssBefore = processMemory::residentMegabytes();
 
     for (auto _ : state)
@@ -242,13 +246,13 @@ void poolAcrossActivations (benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
         {
             bin.unloadSamples();
-            bin.setStreamingSettings (true, 40, 44100, 22050, 11025, bin.getPlan());
+            streaming.setStreamingSettings (true, 40, 44100, 22050, 11025, streaming.getPlan());
             bin.loadSample (*bin.findSample ("long"));
         }
     }
 
     state.counters["poolBefore"] = poolBefore;
-    state.counters["poolAfter"] = bin.getPoolSize();
+    state.counters["poolAfter"] = streaming.getPoolSize();
     state.counters["rssGrowthKB"] = (processMemory::residentMegabytes() - rssBefore) * 1024.0;
     file.deleteFile();
 }

@@ -168,7 +168,7 @@ public:
 
         for (int i = 0; i < voices; ++i)
         {
-            auto* v = new XFadeSamplerVoice (&params, &bin, nullptr);
+            auto* v = new XFadeSamplerVoice (&params, nullptr, nullptr);
             v->reserveLayerStates (layers);
             sampler.addVoice (v);
         }

@@ -4,6 +4,7 @@
 #include "PitchWheel.h"
 #include "SampleLoader.h"
 #include "SampleLoop.h"
+#include "StreamingRuntime.h"
 #include "XFadeSamplerSound.h"
 
 #include "processor/PluginParameters.h"
@@ -143,8 +144,8 @@ int finishLayer (LayerState& s, float* mix, int from, int numSamples, float weig
 } // namespace
 
 //==============================================================================
-XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, SampleBin* bin, SampleLoader* sampleLoader)
-    : parameters (params), sampleBin (bin), loader (sampleLoader)
+XFadeSamplerVoice::XFadeSamplerVoice (PluginParameters* params, zp::StreamingRuntime* streamingRuntime, SampleLoader* sampleLoader)
+    : parameters (params), streaming (streamingRuntime), loader (sampleLoader)
 {
     jassert (parameters != nullptr);
 }
@@ -229,10 +230,10 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
         // streaming switch stands now (the switch decides how samples are held, and until they
         // are held the other way they play the way they are). Without a free ring the layer
         // stays out of this note.
-        if (sampleBin == nullptr)
+        if (streaming == nullptr)
             return false;
 
-        if (! state.attachRing (*sampleBin, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
+        if (! state.attachRing (*streaming, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
             return false;
 
         state.length = sample->lengthInFrames;
@@ -283,10 +284,10 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     // The parameters may have moved since activation: the note never asks for more than the
     // container keeps in memory or a ring holds. Each ring keeps the lead below its length less
     // a segment, so no load writes into the segment being played.
-    if (sampleBin != nullptr && sampleBin->isStreamingEnabled())
+    if (streaming != nullptr && streaming->isStreamingEnabled())
     {
-        preloadFrames = std::min (preloadFrames, sampleBin->getPreloadFrames());
-        loadFrames = std::min (loadFrames, sampleBin->getLoadFrames());
+        preloadFrames = std::min (preloadFrames, streaming->getPreloadFrames());
+        loadFrames = std::min (loadFrames, streaming->getLoadFrames());
     }
 
     preloadFrames = std::max (1, preloadFrames);
@@ -367,7 +368,7 @@ void XFadeSamplerVoice::stopNow() noexcept
 void XFadeSamplerVoice::releaseRings() noexcept
 {
     for (auto& state : layerStates)
-        state.releaseRing (sampleBin);
+        state.releaseRing (streaming);
 }
 
 void XFadeSamplerVoice::pitchWheelMoved (int value)
@@ -470,7 +471,7 @@ void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
     if (firstActiveLayer < 0)
         return;
 
-    const auto offline = sampleBin != nullptr && sampleBin->isOfflineRendering();
+    const auto offline = streaming != nullptr && streaming->isOfflineRendering();
 
     for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
     {
@@ -490,7 +491,7 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
     // cannot step over a request and leave a segment never loaded.
     const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
-    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.increment,
+    s.queueLoads (*loader, streaming != nullptr ? &streaming->loadsQueued : nullptr, s.wholeFrame(), last, s.increment,
                   s.length);
 }
 

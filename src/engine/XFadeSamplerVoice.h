@@ -21,7 +21,6 @@ struct PluginParameters;
 struct SampleEntry;
 namespace zp { struct SampleLoop; }
 struct SoundLayer;
-class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
 
@@ -83,7 +82,7 @@ class XFadeSamplerVoice final : public juce::SynthesiserVoice
 {
 public:
     /** None of the three is owned; all must outlive the voice. */
-    XFadeSamplerVoice (PluginParameters* parameters, SampleBin* sampleBin, SampleLoader* loader);
+    XFadeSamplerVoice (PluginParameters* parameters, zp::StreamingRuntime* streaming, SampleLoader* loader);
     ~XFadeSamplerVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
@@ -171,7 +170,7 @@ private:
     int mixLoopLayer (LayerState&, int numSamples, float weight) noexcept;
 
     PluginParameters* parameters;
-    SampleBin* sampleBin;
+    zp::StreamingRuntime* streaming;
     SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;

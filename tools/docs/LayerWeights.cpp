@@ -45,7 +45,7 @@ namespace
             sampler.addSound (new XFadeSamplerSound (&patch.sounds.front(), bin, missing));
             sampler.setPatch (&patch);
 
-            auto* voice = new XFadeSamplerVoice (&parameters, &bin, nullptr);
+            auto* voice = new XFadeSamplerVoice (&parameters, nullptr, nullptr);
             voice->reserveLayerStates (numLayers);
             sampler.addVoice (voice);
             sampler.setCurrentPlaybackSampleRate (44100.0);
