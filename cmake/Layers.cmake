@@ -62,6 +62,24 @@ function(zp_layer_library layer)
     if(ZP_CHECK_LAYER_HEADERS)
         zp_check_layer_headers(${layer})
     endif()
+
+    zp_forbid_relative_includes(${arg_SOURCES})
+endfunction()
+
+# A quoted include is looked for in the including file's own folder before any include root, so
+# "../processor/X.h" would reach past the root: the layers' sources and headers name no such path
+# (checked when CMake runs).
+function(zp_forbid_relative_includes)
+    file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+
+    foreach(file IN LISTS ARGN headers)
+        get_filename_component(path ${file} ABSOLUTE)
+        file(STRINGS ${path} hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\./")
+
+        if(hits)
+            message(FATAL_ERROR "${path}: an include by a path that leaves its folder (${hits}); include from the layer's root instead")
+        endif()
+    endforeach()
 endfunction()
 
 # Each header of the layer's folder compiled on its own against the layer's include root: a
