@@ -82,8 +82,9 @@ public:
     /** Frees every sample's frames and reader. */
     void unloadSamples();
 
-    /** Whether samples loaded from here on may stream, and with which sizes; nothing loads them
-        whole. Set by the streaming settings (zp::StreamingRuntime). */
+    /** The sizes samples loaded from here on stream with (those long enough: streamsWith), or
+        none, which loads every sample whole. The engine's streaming settings set it
+        (zp::StreamingRuntime). */
     void setStreamedLoading (std::optional<zp::StreamedLoading> sizes) noexcept { streamedLoading = sizes; }
 
     /** The widest stored depth among the samples that can be decoded (the rings' depth). */
