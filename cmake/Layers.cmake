@@ -33,6 +33,12 @@ function(zp_layer_include_root layer)
 
     foreach(header IN LISTS arg_FILES)
         get_filename_component(folder ${header} DIRECTORY)
+
+        # A link made inside a linked folder would replace the source file with a link to itself.
+        if(folder IN_LIST arg_FOLDERS OR IS_SYMLINK ${root}/${folder})
+            message(FATAL_ERROR "Layer ${layer}: ${header} is named alone, but its folder ${folder} is in the root whole")
+        endif()
+
         file(MAKE_DIRECTORY ${root}/${folder})
         file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${root}/${header} SYMBOLIC)
     endforeach()
