@@ -188,7 +188,7 @@ double loadedMegabytes (int mode)
 {
     mallopt (M_MMAP_THRESHOLD, 64 * 1024);   // every sample buffer gets pages of its own
     auto bin = openContainer();
-    bin->setStreamingSettings (mode == 1, 0, 44100, 22050, 11025);
+    bin->setStreamedLoading (mode == 1 ? std::optional<zp::StreamedLoading> ({ 44100, 22050 }) : std::nullopt);
 
     const auto before = processMemory::residentMegabytes();
 

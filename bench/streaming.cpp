@@ -14,6 +14,7 @@
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/StreamingPlan.h"
+#include "engine/StreamingRuntime.h"
 #include "engine/Sampler.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
@@ -71,13 +72,13 @@ PatchConfig longSamplePatch (int numVoices)
 
 /** Opens the container with the streaming settings, its rings sized for the patch and host
     blocks of blockSize as activation sizes them, its sample loaded. */
-void openStreamed (SampleBin& bin, const juce::File& file, const PatchConfig& patch, int rings, int preload, int load,
+void openStreamed (SampleBin& bin, zp::StreamingRuntime& streaming, const juce::File& file, const PatchConfig& patch, int rings, int preload, int load,
                    int loadAhead, int blockSize)
 {
     bin.open (file.getFullPathName().toStdString());
     bin.readDirectory();
     const auto plan = zp::StreamingPlan::forPatch (patch, bin, 44100.0, blockSize, loadAhead, preload, load);
-    bin.setStreamingSettings (true, rings, preload, load, loadAhead, plan);
+    streaming.setStreamingSettings (true, rings, preload, load, loadAhead, plan);
     bin.loadSample (*bin.findSample ("long"));
 }
 
@@ -86,9 +87,10 @@ void pacedStress (benchmark::State& state)
     const auto file = writeContainer();
     auto patch = longSamplePatch (32);
     SampleBin bin;
-    openStreamed (bin, file, patch, 40, 44100, 22050, 11025, 512);
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, patch, 40, 44100, 22050, 11025, 512);
 
-    SampleLoader loader (32 * 4 * bin.getRingFrames() / bin.getLoadFrames());
+    SampleLoader loader (32 * 4 * streaming.getRingFrames() / streaming.getLoadFrames());
     Sampler sampler;
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
@@ -96,7 +98,7 @@ void pacedStress (benchmark::State& state)
 
     for (int i = 0; i < 32; ++i)
     {
-        auto* v = new XFadeSamplerVoice (sampler.getSettings(), &bin, &loader);
+        auto* v = new XFadeSamplerVoice (sampler.getSettings(), &streaming, &loader);
         v->reserveLayerStates (4);
         sampler.addVoice (v);
     }
@@ -132,8 +134,8 @@ void pacedStress (benchmark::State& state)
     }
 
     loader.waitUntilIdle();
-    state.counters["lateLoads"] = (double) bin.getLateLoads();
-    state.counters["loadsQueued"] = (double) bin.getLoadsQueued();
+    state.counters["lateLoads"] = (double) streaming.getLateLoads();
+    state.counters["loadsQueued"] = (double) streaming.getLoadsQueued();
     state.counters["meanBlockUs"] = total / std::max (1, blocks);
     state.counters["maxBlockUs"] = worst;
 
@@ -152,20 +154,21 @@ int silentWindowsOfOneNote (const juce::File& file, int load, int blockSize, int
     constexpr int preload = 44100, loadAhead = 512;
     const auto patch = longSamplePatch (1);
     SampleBin bin;
-    openStreamed (bin, file, patch, 1, preload, load, loadAhead, blockSize);
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, patch, 1, preload, load, loadAhead, blockSize);
 
     zp::EngineSettings settings;
     settings.dfdPreloadFrames = preload;
     settings.dfdLoadFrames = load;
     settings.dfdLoadAtFramesLeft = loadAhead;
 
-    SampleLoader loader (bin.getRingFrames() / bin.getLoadFrames());
+    SampleLoader loader (streaming.getRingFrames() / streaming.getLoadFrames());
     Sampler sampler;
     sampler.setSettings (settings);
     std::string missing;
     sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing));
     sampler.setPatch (&patch);
-    sampler.addVoice (new XFadeSamplerVoice (sampler.getSettings(), &bin, &loader));
+    sampler.addVoice (new XFadeSamplerVoice (sampler.getSettings(), &streaming, &loader));
     sampler.setCurrentPlaybackSampleRate (44100.0);
     sampler.noteOn (1, key, 1.0f);
 
@@ -227,8 +230,9 @@ void poolAcrossActivations (benchmark::State& state)
 {
     const auto file = writeContainer();
     SampleBin bin;
-    openStreamed (bin, file, longSamplePatch (32), 40, 44100, 22050, 11025, 512);
-    const auto poolBefore = bin.getPoolSize();
+    zp::StreamingRuntime streaming { bin };
+    openStreamed (bin, streaming, file, longSamplePatch (32), 40, 44100, 22050, 11025, 512);
+    const auto poolBefore = streaming.getPoolSize();
     const auto rssBefore = processMemory::residentMegabytes();
 
     for (auto _ : state)
@@ -236,13 +240,13 @@ void poolAcrossActivations (benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
         {
             bin.unloadSamples();
-            bin.setStreamingSettings (true, 40, 44100, 22050, 11025, bin.getPlan());
+            streaming.setStreamingSettings (true, 40, 44100, 22050, 11025, streaming.getPlan());
             bin.loadSample (*bin.findSample ("long"));
         }
     }
 
     state.counters["poolBefore"] = poolBefore;
-    state.counters["poolAfter"] = bin.getPoolSize();
+    state.counters["poolAfter"] = streaming.getPoolSize();
     state.counters["rssGrowthKB"] = (processMemory::residentMegabytes() - rssBefore) * 1024.0;
     file.deleteFile();
 }

@@ -156,7 +156,7 @@ Figures loadActivateAndPlay (const juce::File& folder)
     }
 
     processor.releaseResources();
-    f.lateLoads = (double) processor.getSampleBin().getLateLoads();
+    f.lateLoads = (double) processor.getStreamingRuntime().getLateLoads();
     f.audible = reports.errors.empty() && peak > 0.01f ? 1 : 0;
     return f;
 }

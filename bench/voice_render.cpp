@@ -166,7 +166,7 @@ public:
 
         for (int i = 0; i < voices; ++i)
         {
-            auto* v = new XFadeSamplerVoice (sampler.getSettings(), &bin, nullptr);
+            auto* v = new XFadeSamplerVoice (sampler.getSettings(), nullptr, nullptr);
             v->reserveLayerStates (layers);
             sampler.addVoice (v);
         }

@@ -1,6 +1,7 @@
 // Any bytes as a container: open, read the directory, look at what it holds, then load every
 // sample with streaming off and on (so the memory-mapped reader is built, mapped and read).
 
+#include "engine/StreamingRuntime.h"
 #include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleBin.h"
 
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     SampleBin bin;
+    zp::StreamingRuntime streaming { bin };
 
     if (! bin.open (input.file.getFullPathName().toStdString()))
         return 0;
@@ -75,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (const auto& [key, image] : bin.getImages())
         sink = sink + (float) image.getHeight() + (bin.findImage (key) != nullptr ? 1.0f : 0.0f);
 
-    for (const bool streaming : { false, true })
+    for (const bool streamed : { false, true })
     {
         bin.unloadSamples();
-        bin.setStreamingSettings (streaming, 1, 1024, 1024, 512);
+        streaming.setStreamingSettings (streamed, 1, 1024, 1024, 512);
 
         for (auto& entry : bin.getSamples())
         {
@@ -88,26 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             if (entry.reader != nullptr)
             {
                 // What the streaming job does: blocks after the preloaded part, up to past the end.
-                juce::AudioBuffer<float> ring (1, 2 * bin.getLoadFrames());
+                juce::AudioBuffer<float> ring (1, 2 * streaming.getLoadFrames());
 
-                for (juce::int64 start = bin.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += bin.getLoadFrames())
-                    entry.reader->read (&ring, 0, bin.getLoadFrames(), start, true, false);
+                for (juce::int64 start = streaming.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += streaming.getLoadFrames())
+                    entry.reader->read (&ring, 0, streaming.getLoadFrames(), start, true, false);
 
                 sink = sink + touch (ring);
 
                 // And as the loader fills a ring: at the sample's stored depth.
-                SampleFrames stored (SampleFrames::formatFor (entry.bitsPerSample), 1, 2 * bin.getLoadFrames());
+                SampleFrames stored (SampleFrames::formatFor (entry.bitsPerSample), 1, 2 * streaming.getLoadFrames());
 
-                for (juce::int64 start = bin.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += bin.getLoadFrames())
-                    entry.reader->readStored (stored.getWritePointer (0), start, bin.getLoadFrames());
+                for (juce::int64 start = streaming.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += streaming.getLoadFrames())
+                    entry.reader->readStored (stored.getWritePointer (0), start, streaming.getLoadFrames());
 
                 sink = sink + touch (stored);
             }
         }
     }
 
-    if (auto* ring = bin.acquireRingBuffer())
-        bin.releaseRingBuffer (*ring);
+    if (auto* ring = streaming.acquireRingBuffer())
+        streaming.releaseRingBuffer (*ring);
 
     return 0;
 }

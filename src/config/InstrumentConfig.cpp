@@ -4,7 +4,7 @@
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
-#include "engine/StreamingLimits.h"
+#include "config/StreamingLimits.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamingLimits.h"
+#include "config/StreamingLimits.h"
 
 #include "config/ConfigModes.h"
 

@@ -1,6 +1,6 @@
 #include "SampleLoader.h"
 
-#include "samplebin/DfdRingBuffer.h"
+#include "engine/DfdRingBuffer.h"
 #include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleEntry.h"
 

@@ -1,9 +1,10 @@
 #include "StreamedFrameReader.h"
 
 #include "SampleLoader.h"
+#include "StreamingRuntime.h"
 
 #include "samplebin/MemoryMappedBinReader.h"
-#include "samplebin/SampleBin.h"
+#include "samplebin/SampleEntry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,10 +35,10 @@ float StreamedFrameReader::frameNotLoaded (std::int64_t j, int block, bool count
     return 0.0f;
 }
 
-bool StreamedFrameReader::attachRing (SampleBin& bin, int loadFrames, int loadAtFramesLeft, int preloadFrames,
+bool StreamedFrameReader::attachRing (zp::StreamingRuntime& streaming, int loadFrames, int loadAtFramesLeft, int preloadFrames,
                                       int inMemory) noexcept
 {
-    auto* ring = bin.acquireRingBuffer();
+    auto* ring = streaming.acquireRingBuffer();
 
     if (ring == nullptr)
         return false;
@@ -47,7 +48,7 @@ bool StreamedFrameReader::attachRing (SampleBin& bin, int loadFrames, int loadAt
 
     if (segment < 1 || ! ring->canHold (ringFormat))
     {
-        bin.releaseRingBuffer (*ring);
+        streaming.releaseRingBuffer (*ring);
         return false;
     }
 
@@ -59,19 +60,19 @@ bool StreamedFrameReader::attachRing (SampleBin& bin, int loadFrames, int loadAt
     // A block can be asked for only once the note has played past the one its segment held, so a
     // longer lead than the ring less a segment could never be kept.
     loadAhead = juce::jlimit (1, std::max (1, (numSegments - 1) * segment - 1), loadAtFramesLeft);
-    plannedBlock = bin.getPlan().blockFrames;
+    plannedBlock = streaming.getPlan().blockFrames;
     ringGeneration = ring->getGeneration();
-    lateLoads = &bin.lateLoads;
-    offline = bin.isOfflineRendering();
+    lateLoads = &streaming.lateLoads;
+    offline = streaming.isOfflineRendering();
     framesInMemory = std::max (1, std::min (preloadFrames, inMemory));
     return true;
 }
 
-void StreamedFrameReader::releaseRing (SampleBin* bin) noexcept
+void StreamedFrameReader::releaseRing (zp::StreamingRuntime* streaming) noexcept
 {
     // A second stop must not hand back a ring that another voice has taken in the meantime.
-    if (ringBuffer != nullptr && bin != nullptr)
-        bin->releaseRingBuffer (*ringBuffer);
+    if (ringBuffer != nullptr && streaming != nullptr)
+        streaming->releaseRingBuffer (*ringBuffer);
 
     ringBuffer = nullptr;
     ringFrames = nullptr;

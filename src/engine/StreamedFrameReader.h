@@ -1,12 +1,12 @@
 #pragma once
 
-#include "samplebin/DfdRingBuffer.h"
+#include "engine/DfdRingBuffer.h"
 #include "samplebin/SampleFrames.h"
 
 #include <atomic>
 #include <cstdint>
 
-class SampleBin;
+namespace zp { class StreamingRuntime; }
 class SampleLoader;
 struct SampleEntry;
 
@@ -170,13 +170,13 @@ struct StreamedFrameReader
     }
 
     //==============================================================================
-    /** Takes a ring from the bin's pool for the frames past the preloaded start of `sample`
+    /** Takes a ring from the streaming pool for the frames past the preloaded start of `sample`
         (set, with frames and format, before): segments of at most loadFrames, as many as the
         ring holds (at least two), a lead of loadAtFramesLeft frames (held below the ring less a
         segment), the first min (preloadFrames, inMemory) frames (at least one) from memory.
         False, with any ring taken handed back, when no ring is free or the ring cannot hold the
         sample's depth. */
-    bool attachRing (SampleBin&, int loadFrames, int loadAtFramesLeft, int preloadFrames, int inMemory) noexcept;
+    bool attachRing (zp::StreamingRuntime&, int loadFrames, int loadAtFramesLeft, int preloadFrames, int inMemory) noexcept;
 
     /** The first block to ask for when the note starts at this frame: a start past the preloaded
         part wants the block it starts in at once. */
@@ -185,8 +185,8 @@ struct StreamedFrameReader
         nextBlock = startFrame < framesInMemory ? 0 : (int) ((startFrame - framesInMemory) / segmentFrames);
     }
 
-    /** Hands the ring back to the bin's pool, exactly once. */
-    void releaseRing (SampleBin*) noexcept;
+    /** Hands the ring back to the streaming pool, exactly once. */
+    void releaseRing (zp::StreamingRuntime*) noexcept;
 
     /** Frames ahead of the last frame a host block reads within which a block is asked for: the
         lead, and with a plan the frames the longest host block reads at this increment, so that

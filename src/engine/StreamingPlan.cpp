@@ -1,6 +1,6 @@
 #include "StreamingPlan.h"
 
-#include "StreamingLimits.h"
+#include "config/StreamingLimits.h"
 
 #include "config/InstrumentConfig.h"
 #include "samplebin/SampleBin.h"

@@ -4,9 +4,10 @@
 #include "XFadeSamplerVoice.h"
 
 #include "SampleLoop.h"
+#include "StreamingRuntime.h"
 #include "XFadeSamplerSound.h"
 
-#include "samplebin/SampleBin.h"
+#include "samplebin/SampleEntry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +50,10 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
         // streaming switch stands now (the switch decides how samples are held, and until they
         // are held the other way they play the way they are). Without a free ring the layer
         // stays out of this note.
-        if (sampleBin == nullptr)
+        if (streaming == nullptr)
             return false;
 
-        if (! state.attachRing (*sampleBin, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
+        if (! state.attachRing (*streaming, loadFrames, loadAtFramesLeft, preloadFrames, inMemory))
             return false;
 
         state.length = sample->lengthInFrames;

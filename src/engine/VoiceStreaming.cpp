@@ -4,8 +4,7 @@
 #include "XFadeSamplerVoice.h"
 
 #include "SampleLoader.h"
-
-#include "samplebin/SampleBin.h"
+#include "StreamingRuntime.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,10 +19,10 @@ void XFadeSamplerVoice::takeStreamingSettings() noexcept
     // The settings may have moved since activation: the note never asks for more than the
     // container keeps in memory or a ring holds. Each ring keeps the lead below its length less
     // a segment, so no load writes into the segment being played.
-    if (sampleBin != nullptr && sampleBin->isStreamingEnabled())
+    if (streaming != nullptr && streaming->isStreamingEnabled())
     {
-        preloadFrames = std::min (preloadFrames, sampleBin->getPreloadFrames());
-        loadFrames = std::min (loadFrames, sampleBin->getLoadFrames());
+        preloadFrames = std::min (preloadFrames, streaming->getPreloadFrames());
+        loadFrames = std::min (loadFrames, streaming->getLoadFrames());
     }
 
     preloadFrames = std::max (1, preloadFrames);
@@ -34,7 +33,7 @@ void XFadeSamplerVoice::takeStreamingSettings() noexcept
 void XFadeSamplerVoice::releaseRings() noexcept
 {
     for (auto& state : layerStates)
-        state.releaseRing (sampleBin);
+        state.releaseRing (streaming);
 }
 
 void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
@@ -42,7 +41,7 @@ void XFadeSamplerVoice::requestStreamingLoads (int numSamples) noexcept
     if (firstActiveLayer < 0)
         return;
 
-    const auto offline = sampleBin != nullptr && sampleBin->isOfflineRendering();
+    const auto offline = streaming != nullptr && streaming->isOfflineRendering();
 
     for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
     {
@@ -62,6 +61,6 @@ void XFadeSamplerVoice::requestLoads (LayerState& s, int numSamples) noexcept
     // cannot step over a request and leave a segment never loaded.
     const auto last = (std::int64_t) (s.positionInFrames() + (double) s.increment * (double) std::max (0, numSamples - 1));
 
-    s.queueLoads (*loader, sampleBin != nullptr ? &sampleBin->loadsQueued : nullptr, s.wholeFrame(), last, s.increment,
+    s.queueLoads (*loader, streaming != nullptr ? &streaming->loadsQueued : nullptr, s.wholeFrame(), last, s.increment,
                   s.length);
 }

@@ -9,8 +9,8 @@
 // file), its release and its end.
 
 //==============================================================================
-XFadeSamplerVoice::XFadeSamplerVoice (const zp::EngineSettings& engineSettings, SampleBin* bin, SampleLoader* sampleLoader)
-    : settings (engineSettings), sampleBin (bin), loader (sampleLoader)
+XFadeSamplerVoice::XFadeSamplerVoice (const zp::EngineSettings& engineSettings, zp::StreamingRuntime* streamingRuntime, SampleLoader* sampleLoader)
+    : settings (engineSettings), streaming (streamingRuntime), loader (sampleLoader)
 {
 }
 

@@ -15,7 +15,6 @@
 struct SampleEntry;
 struct SoundConfig;
 struct SoundLayer;
-class SampleBin;
 class SampleLoader;
 class XFadeSamplerSound;
 
@@ -31,7 +30,7 @@ class XFadeSamplerVoice final : public juce::SynthesiserVoice
 public:
     /** None of the three is owned; all must outlive the voice. The settings are those of the
         sampler that plays the voice (Sampler::getSettings()), read as they stand at each use. */
-    XFadeSamplerVoice (const zp::EngineSettings& settings, SampleBin* sampleBin, SampleLoader* loader);
+    XFadeSamplerVoice (const zp::EngineSettings& settings, zp::StreamingRuntime* streaming, SampleLoader* loader);
     ~XFadeSamplerVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound*) override;
@@ -134,7 +133,7 @@ private:
     void stopNow() noexcept;
 
     const zp::EngineSettings& settings;
-    SampleBin* sampleBin;
+    zp::StreamingRuntime* streaming;
     SampleLoader* loader;
 
     XFadeSamplerSound* sound = nullptr;

@@ -3,7 +3,7 @@
 
 #include "config/AHDSREnvelopeDefinition.h"
 #include "config/ConfigModes.h"
-#include "engine/StreamingLimits.h"
+#include "config/StreamingLimits.h"
 
 #include <array>
 #include <type_traits>

@@ -206,7 +206,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
 
             for (int i = 0; i < numVoices; ++i)
             {
-                auto voice = std::make_unique<XFadeSamplerVoice> (sampler.getSettings(), &sampleBin, sampleLoader.get());
+                auto voice = std::make_unique<XFadeSamplerVoice> (sampler.getSettings(), &streamingRuntime, sampleLoader.get());
                 voice->reserveLayerStates (maxLayers);
                 sampler.addVoice (voice.release());
             }
@@ -215,7 +215,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
             // keeps up; no patch is published, so no voice queues while the queue is resized.
             if (sampleLoader != nullptr)
                 sampleLoader->setCapacity (maxLoadRequests (numVoices, maxLayers,
-                                                            sampleBin.getRingFrames() / std::max (1, sampleBin.getLoadFrames())));
+                                                            streamingRuntime.getRingFrames() / std::max (1, streamingRuntime.getLoadFrames())));
 
             sampler.setPatch (config.get());
             // Blocks hand the sampler the parameters as they stand; until the first, it plays
@@ -225,7 +225,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
             const auto& patches = instrumentConfig.patches;
             next->program = ! patches.empty() && patch >= patches.data() && patch < patches.data() + patches.size()
                               ? (int) (patch - patches.data()) : -1;
-            lateLoadsAtActivation.store (sampleBin.getLateLoads(), std::memory_order_relaxed);
+            lateLoadsAtActivation.store (streamingRuntime.getLateLoads(), std::memory_order_relaxed);
             publish (std::move (next));
         }
     }

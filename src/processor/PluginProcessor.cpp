@@ -79,8 +79,8 @@ void SimpleSamplerComponentAudioProcessor::prepareToPlay (double sampleRate, int
 
         // Rings too short for a longer block or a lower rate than the activation planned for
         // would leave gaps: the patch is held again with rings for what the host announced.
-        if (active->playable && sampleBin.isStreamingEnabled()
-            && ! sampleBin.getPlan().covers (planFor (*active->config, sampleBin.getPreloadFrames(), sampleBin.getLoadFrames())))
+        if (active->playable && streamingRuntime.isStreamingEnabled()
+            && ! streamingRuntime.getPlan().covers (planFor (*active->config, streamingRuntime.getPreloadFrames(), streamingRuntime.getLoadFrames())))
             reholdActivePatch();
     }
 
@@ -151,7 +151,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 
     // Offline the host does not wait for the loader: streamed frames that have not arrived are
     // read on the spot so the render is exact.
-    sampleBin.setOfflineRendering (isNonRealtime());
+    streamingRuntime.setOfflineRendering (isNonRealtime());
 
     // The block plays with the parameters as they stand now; what the engine changes in its own
     // copy (a key switch choosing a sound set) reaches the parameters once it has ended.
@@ -318,7 +318,7 @@ juce::StringArray SimpleSamplerComponentAudioProcessor::copyWarnings() const
 
 std::uint64_t SimpleSamplerComponentAudioProcessor::getLateLoadsSinceActivation() const noexcept
 {
-    const auto now = sampleBin.getLateLoads();
+    const auto now = streamingRuntime.getLateLoads();
     const auto then = lateLoadsAtActivation.load (std::memory_order_relaxed);
     return now > then ? now - then : 0;
 }

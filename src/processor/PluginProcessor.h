@@ -11,6 +11,7 @@
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
+#include "engine/StreamingRuntime.h"
 #include "samplebin/SampleBin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,6 +72,8 @@ public:
         the thread that changes programs: another activation deletes it. */
     Sampler& getSampler() noexcept;
     SampleBin& getSampleBin() noexcept { return sampleBin; }
+    /** The container's streaming settings, ring pool and counters. */
+    zp::StreamingRuntime& getStreamingRuntime() noexcept { return streamingRuntime; }
     InstrumentConfig& getInstrumentConfig() noexcept { return instrumentConfig; }
     /** The editor's layout, read with the configuration (the editor's side knows what is in it). */
     UiConfig& getUiConfig() noexcept { return *uiConfig; }
@@ -216,6 +219,8 @@ private:
     juce::MidiKeyboardState keyboardState;
     juce::File pluginFolder;
     SampleBin sampleBin;
+    // The voices hold its rings: it outlives the samplers, and goes before the container.
+    zp::StreamingRuntime streamingRuntime { sampleBin };
     InstrumentConfig instrumentConfig;
     struct UiConfigDeleter { void operator() (UiConfig*) const noexcept; };
     static std::unique_ptr<UiConfig, UiConfigDeleter> makeUiConfig();

@@ -35,11 +35,11 @@ void SimpleSamplerComponentAudioProcessor::applyStreamingSettings (const PatchCo
             maxLayers = std::max (maxLayers, sound.elements.size());
 
         const auto voices = (size_t) juce::jlimit (0, zp::EngineConstants::maxVoices, patch.numVoices);
-        rings = (int) std::min ((size_t) SampleBin::maxRingBuffersPerCall, voices * maxLayers);
+        rings = (int) std::min ((size_t) zp::StreamingRuntime::maxRingBuffersPerCall, voices * maxLayers);
     }
 
-    sampleBin.setStreamingSettings (streaming, rings, preload, load, patch.loadAtFramesLeft,
-                                    streaming ? planFor (patch, preload, load) : zp::StreamingPlan {});
+    streamingRuntime.setStreamingSettings (streaming, rings, preload, load, patch.loadAtFramesLeft,
+                                           streaming ? planFor (patch, preload, load) : zp::StreamingPlan {});
 }
 
 void SimpleSamplerComponentAudioProcessor::reholdActivePatch()
@@ -75,7 +75,7 @@ void SimpleSamplerComponentAudioProcessor::holdSamplesAsSwitched()
 {
     const juce::ScopedLock sl (activationLock);
 
-    if (sampleBin.isStreamingEnabled() != parameters.dfd->get())
+    if (streamingRuntime.isStreamingEnabled() != parameters.dfd->get())
         reholdActivePatch();
 }
 

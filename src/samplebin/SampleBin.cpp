@@ -56,7 +56,6 @@ SampleBin::SampleBin() = default;
 SampleBin::~SampleBin()
 {
     unloadSamples();
-    ringBuffers.clear();
 }
 
 bool SampleBin::open (const std::string& newPath)
@@ -291,7 +290,8 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
     entry.streamed = false;
     entry.reader.reset();
 
-    if (mayStream && streamingEnabled && streamsWith (length, preloadFrames, loadFrames))
+    if (mayStream && streamedLoading.has_value()
+        && streamsWith (length, streamedLoading->preloadFrames, streamedLoading->loadFrames))
     {
         entry.reader.reset (format.createMemoryMappedReader (file));
 
@@ -301,7 +301,7 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
         if (entry.reader != nullptr && entry.reader->mapEntireFile() && entry.reader->isWholeSampleMapped())
         {
             entry.streamed = true;
-            frames = preloadFrames;
+            frames = streamedLoading->preloadFrames;
         }
         else
         {
@@ -335,62 +335,6 @@ void SampleBin::unloadSamples()
     }
 }
 
-void SampleBin::setStreamingSettings (bool enabled, int newNumRingBuffers, int newPreloadFrames, int newLoadFrames,
-                                      int newLoadAtFramesLeft, const zp::StreamingPlan& newPlan)
-{
-    if (! enabled)
-    {
-        streamingEnabled = false;
-        preloadFrames = -1;
-        loadFrames = 0;
-        numRingBuffers = 0;
-        loadAtFramesLeft = 0;
-        plan = {};
-        ringFrames = 0;
-        return;
-    }
-
-    streamingEnabled = true;
-    numRingBuffers = zp::StreamingLimits::numRingBuffers.clamp (newNumRingBuffers);
-    preloadFrames = zp::StreamingLimits::preloadFrames.clamp (newPreloadFrames);
-    loadFrames = zp::StreamingLimits::loadFrames.clamp (newLoadFrames);
-    loadAtFramesLeft = zp::StreamingLimits::loadAtFramesLeft.clamp (newLoadAtFramesLeft);
-    plan = newPlan;
-    ringFrames = plan.ringFrames (loadFrames);
-
-    // Rings hold frames at the stored depth, so they are as wide as the widest sample that can
-    // stream: a container of 16-bit samples streams through rings of half the size.
-    const auto width = widestStoredFormat();
-    const auto fits = [this, width] (const DfdRingBuffer& ring) {
-        return ring.getCapacity() >= ringFrames && ring.canHold (width);
-    };
-
-    // Free rings that are large enough serve the new patch; only the shortfall is allocated, so
-    // switching patches does not grow the pool. Free rings too small for the new loads, with no
-    // load in flight, are dropped.
-    ringBuffers.erase (std::remove_if (ringBuffers.begin(), ringBuffers.end(),
-                                       [&fits] (const std::unique_ptr<DfdRingBuffer>& ring) {
-                                           return ring->isFree() && ! fits (*ring) && ! ring->hasLoadsInFlight();
-                                       }),
-                       ringBuffers.end());
-
-    int usable = 0;
-
-    for (auto& ring : ringBuffers)
-        if (ring->isFree() && fits (*ring))
-            ++usable;
-
-    const auto shortfall = numRingBuffers - usable;
-
-    if (shortfall <= 0)
-        return;
-
-    ringBuffers.reserve (ringBuffers.size() + (size_t) shortfall);
-
-    for (int i = 0; i < shortfall; ++i)
-        ringBuffers.push_back (std::make_unique<DfdRingBuffer> (DfdRingBuffer::Capacity { ringFrames }, width));
-}
-
 SampleFrames::Format SampleBin::widestStoredFormat() const noexcept
 {
     auto widest = SampleFrames::Format::int8;
@@ -401,40 +345,4 @@ SampleFrames::Format SampleBin::widestStoredFormat() const noexcept
             widest = SampleFrames::formatFor (entry.bitsPerSample);
 
     return widest;
-}
-
-DfdRingBuffer* SampleBin::acquireRingBuffer() noexcept
-{
-    // A free ring with no load in flight is taken first. Failing that, a free ring whose earlier
-    // holder still has loads queued is taken all the same (as when a note steals a streaming
-    // voice): those loads are stale from here on, write nothing once they see the new
-    // generation, and one already writing finishes before the new holder's first load starts
-    // (the loader serves its requests one at a time, in order). The new holder reads only segments
-    // tagged with its own generation.
-    DfdRingBuffer* busy = nullptr;
-
-    for (auto& ring : ringBuffers)
-    {
-        if (! ring->isFree())
-            continue;
-
-        if (! ring->hasLoadsInFlight())
-            return hold (*ring);
-
-        if (busy == nullptr)
-            busy = ring.get();
-    }
-
-    return busy != nullptr ? hold (*busy) : nullptr;
-}
-
-DfdRingBuffer* SampleBin::hold (DfdRingBuffer& ring) noexcept
-{
-    ring.acquire();
-    return &ring;
-}
-
-void SampleBin::releaseRingBuffer (DfdRingBuffer& ring) noexcept
-{
-    ring.release();
 }

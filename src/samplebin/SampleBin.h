@@ -1,16 +1,12 @@
 #pragma once
 
-#include "DfdRingBuffer.h"
 #include "MemoryMappedBinReader.h"
 #include "SampleEntry.h"
+#include "SampleFrames.h"
 #include "BinLoop.h"
-
-#include "engine/StreamingLimits.h"
-#include "engine/StreamingPlan.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,8 +14,19 @@
 #include <string>
 #include <vector>
 
-/** The open sample container: its configuration text, pictures, sample directory and the pool
-    of streaming ring buffers.
+namespace zp
+{
+/** How the container loads a sample that streams: the frames it keeps in memory from the start,
+    and the frames one load brings in (which decide, with the length, whether it streams). */
+struct StreamedLoading
+{
+    int preloadFrames = 0;
+    int loadFrames = 0;
+};
+} // namespace zp
+
+/** The open sample container: its configuration text, pictures and sample directory. The pool
+    of streaming ring buffers and the streaming settings are the engine's (zp::StreamingRuntime).
 
     The file is untrusted input: every length, count and offset read from it is checked against
     what the file can hold before anything is allocated or read.
@@ -75,24 +82,10 @@ public:
     /** Frees every sample's frames and reader. */
     void unloadSamples();
 
-    /** Applies a patch's streaming settings and sizes the ring pool for them: rings of two loads,
-        or as long as the plan asks for (zp::StreamingPlan). With streaming on, the ring count is
-        limited to maxRingBuffersPerCall and the three frame counts to the ranges of their host
-        parameters, so a hostile configuration cannot allocate gigabytes. Free rings at least as
-        large as the new ones are reused and only the shortfall is allocated; free rings too small
-        (with no load in flight) are dropped, so activating patches again and again does not grow
-        the pool. Call only while no load is queued. */
-    void setStreamingSettings (bool enabled, int numRingBuffers, int preloadFrames, int loadFrames, int loadAtFramesLeft,
-                               const zp::StreamingPlan& plan = {});
-
-    /** A free ring, marked held (its generation moves on, its marks are cleared); null when none
-        is free. The first free one in pool order with no load in flight, else the first free one
-        whose stale loads are still on their way (they no longer reach the new holder). Audio
-        thread. */
-    DfdRingBuffer* acquireRingBuffer() noexcept;
-
-    /** Returns a ring to the pool: its generation moves on and it holds no segment. Audio thread. */
-    void releaseRingBuffer (DfdRingBuffer& ring) noexcept;
+    /** The sizes samples loaded from here on stream with (those long enough: streamsWith), or
+        none, which loads every sample whole. The engine's streaming settings set it
+        (zp::StreamingRuntime). */
+    void setStreamedLoading (std::optional<zp::StreamedLoading> sizes) noexcept { streamedLoading = sizes; }
 
     /** The widest stored depth among the samples that can be decoded (the rings' depth). */
     zp::SampleFrames::Format widestStoredFormat() const noexcept;
@@ -110,44 +103,12 @@ public:
         return preloadFrames > 0 && lengthInFrames > (std::int64_t) preloadFrames + 2 * (std::int64_t) loadFrames;
     }
 
-    bool isStreamingEnabled() const noexcept { return streamingEnabled; }
-    int getPreloadFrames() const noexcept { return preloadFrames; }
-    int getLoadFrames() const noexcept { return loadFrames; }
-    int getNumRingBuffers() const noexcept { return numRingBuffers; }
-    int getLoadAtFramesLeft() const noexcept { return loadAtFramesLeft; }
-
-    /** What the rings were sized for (no plan while streaming is off), and their length. */
-    const zp::StreamingPlan& getPlan() const noexcept { return plan; }
-    int getRingFrames() const noexcept { return ringFrames; }
-    int getPoolSize() const noexcept { return (int) ringBuffers.size(); }
-
-    /** Tells the voices that blocks are rendered faster than real time (an offline host render
-        or a tool): a streamed frame whose load is not done is then read from the mapping on the
-        spot, so the output is exact. In real time a voice never touches the file. */
-    void setOfflineRendering (bool offline) noexcept { offlineRendering.store (offline, std::memory_order_relaxed); }
-    bool isOfflineRendering() const noexcept { return offlineRendering.load (std::memory_order_relaxed); }
-
-    /** Ring blocks a voice needed before their load had completed (each counted once per layer):
-        it played silence for a frame of theirs that it weighed into its output. Read by tests,
-        benchmarks and the editor's status line. */
-    std::uint64_t getLateLoads() const noexcept { return lateLoads.load (std::memory_order_relaxed); }
-
-    /** Loads the voices have queued so far. */
-    std::uint64_t getLoadsQueued() const noexcept { return loadsQueued.load (std::memory_order_relaxed); }
-
-    /** Counters the voices update from the audio thread. */
-    std::atomic<std::uint64_t> lateLoads { 0 }, loadsQueued { 0 };
-
-    /** Bounds applied by setStreamingSettings. */
-    static constexpr int maxRingBuffersPerCall = zp::StreamingLimits::numRingBuffers.max;
-
     /** A loose configuration file larger than this is not read. */
     static constexpr juce::int64 maxConfigurationFileBytes = (juce::int64) 64 * 1024 * 1024;
 
 private:
     void readSampleDirectory (juce::int64 totalLength);
     void resolveLoops();
-    static DfdRingBuffer* hold (DfdRingBuffer&) noexcept;
 
     std::string configurationText;
     juce::Image backgroundImage;
@@ -159,15 +120,7 @@ private:
     bool ready = false;
     std::unique_ptr<juce::FileInputStream> stream;
     juce::File file;
-    std::vector<std::unique_ptr<DfdRingBuffer>> ringBuffers;
-    bool streamingEnabled = false;
-    int preloadFrames = -1;
-    int loadFrames = 0;
-    int numRingBuffers = 0;
-    int loadAtFramesLeft = 0;
-    zp::StreamingPlan plan;
-    int ringFrames = 0;
-    std::atomic<bool> offlineRendering { false };
+    std::optional<zp::StreamedLoading> streamedLoading;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBin)
 };

@@ -171,11 +171,11 @@ TEST (StatusArea, CountsSoundingVoicesAndListsTheWarningsSinceLoading)
     EXPECT_EQ (status->getText(), "Voices 1   Late loads 0");
 
     // Late loads count from the patch's activation (the voices add to the container's counter).
-    processor.getSampleBin().lateLoads += 3;
+    processor.getStreamingRuntime().lateLoads += 3;
     tick();
     EXPECT_EQ (status->getText(), "Voices 1   Late loads 3");
     processor.setCurrentProgram (1);
-    processor.getSampleBin().lateLoads += 2;
+    processor.getStreamingRuntime().lateLoads += 2;
     processor.processBlock (buffer, midi);
     tick();
     EXPECT_EQ (status->getText(), "Voices 1   Late loads 2");

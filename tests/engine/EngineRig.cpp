@@ -89,7 +89,7 @@ void EngineRig::build (int numVoices, double sampleRate)
 
     for (int i = 0; i < numVoices; ++i)
     {
-        auto* v = new XFadeSamplerVoice (sampler.getSettings(), &bin, loader);
+        auto* v = new XFadeSamplerVoice (sampler.getSettings(), &streaming, loader);
         v->reserveLayerStates (8);
         sampler.addVoice (v);
     }

@@ -5,6 +5,7 @@
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
+#include "engine/StreamingRuntime.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
 #include "processor/PluginParameters.h"
@@ -50,6 +51,7 @@ struct EngineRig
     PluginParameters params;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameterOwners;
     SampleBin bin;
+    zp::StreamingRuntime streaming { bin };
     PatchConfig patch;
     ParameterSampler sampler { params };
     SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default

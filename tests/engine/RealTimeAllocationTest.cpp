@@ -2,13 +2,13 @@
 // have played, streaming voices included, and that the retrigger mode's log line is only noted
 // on the audio thread. Counting: AllocationCounting.h (this program replaces the allocator).
 
-#include "AllocationCounting.h"
 #include "EngineRig.h"
-#include "MidiPassage.h"
 
+#include "support/AllocationCounting.h"
+#include "support/MidiPassage.h"
 #include "support/TempFolder.h"
 
-#include "samplebin/DfdRingBuffer.h"
+#include "engine/DfdRingBuffer.h"
 #include "samplebin/SampleBinWriter.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     SampleLoader loader;   // goes before the rig, whose rings its requests name
     rig.bin.open (file.getFullPathName().toStdString());
     rig.bin.readDirectory();
-    rig.bin.setStreamingSettings (true, 8, 1024, 1024, 512);
+    rig.streaming.setStreamingSettings (true, 8, 1024, 1024, 512);
 
     for (const auto* name : { "long", "alt" })
         rig.bin.loadSample (*rig.bin.findSample (name));
@@ -168,7 +168,7 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     *rig.params.pitchWheelRange = 2;
 
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 1, 2 }, { 3, 0, 1 } });
-    EXPECT_GT (rig.bin.getLoadsQueued(), 0u);
+    EXPECT_GT (rig.streaming.getLoadsQueued(), 0u);
 
     {
         const juce::ScopedLock sl (rig.sampler.getLock());

@@ -1,6 +1,6 @@
 // The semaphore the audio thread wakes the streaming loader with.
 
-#include "AllocationCounting.h"
+#include "support/AllocationCounting.h"
 
 #include "engine/Semaphore.h"
 

@@ -55,7 +55,7 @@ struct DepthRig
         const auto streaming = source == Source::streamed || source == Source::offline;
         rig.bin.open (file.getFullPathName().toStdString());
         rig.bin.readDirectory();
-        rig.bin.setStreamingSettings (streaming, 4, preload, loadFrames, loadAhead);
+        rig.streaming.setStreamingSettings (streaming, 4, preload, loadFrames, loadAhead);
 
         if (source == Source::reference)
         {
@@ -86,7 +86,7 @@ struct DepthRig
         // Offline with a loader that never serves a load: every ring frame comes from the mapping.
         if (source == Source::offline)
         {
-            rig.bin.setOfflineRendering (true);
+            rig.streaming.setOfflineRendering (true);
             loader.suspend();
         }
     }
@@ -108,7 +108,7 @@ struct DepthRig
             const auto block = rig.render (blockSize);
             out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
 
-            if (! rig.bin.isOfflineRendering())
+            if (! rig.streaming.isOfflineRendering())
                 loader.waitUntilIdle();
         }
 
@@ -153,10 +153,10 @@ TEST (StoredDepth, EveryDepthSoundsAsTheFloatDecodeWhetherWholeStreamedOrReadOff
                            (size_t) entry.buffer->getNumSamples() * (size_t) SampleFrames::bytesPerValue (d.stored)) << name;
 
                 EXPECT_EQ (played.play (key), expected) << name;
-                EXPECT_EQ (played.rig.bin.getLateLoads(), 0u) << name;
+                EXPECT_EQ (played.rig.streaming.getLateLoads(), 0u) << name;
 
                 if (source == Source::streamed)
-                    EXPECT_GT (played.rig.bin.getLoadsQueued(), 0u) << name;
+                    EXPECT_GT (played.rig.streaming.getLoadsQueued(), 0u) << name;
             }
         }
     }
@@ -183,12 +183,13 @@ TEST (StoredDepth, RingsAreAsWideAsTheWidestSampleThatCanStream)
         SampleBin bin;
         bin.open (file.getFullPathName().toStdString());
         bin.readDirectory();
-        bin.setStreamingSettings (true, 2, preload, loadFrames, loadAhead);
+        zp::StreamingRuntime streaming { bin };
+        streaming.setStreamingSettings (true, 2, preload, loadFrames, loadAhead);
 
-        auto* ring = bin.acquireRingBuffer();
+        auto* ring = streaming.acquireRingBuffer();
         ASSERT_NE (ring, nullptr);
         EXPECT_EQ (ring->getAudio().getFormat(), expected) << widths.size() << " samples, first " << widths[0];
         EXPECT_EQ (ring->getAudio().getSizeInBytes(), (size_t) (2 * loadFrames * SampleFrames::bytesPerValue (expected)));
-        bin.releaseRingBuffer (*ring);
+        streaming.releaseRingBuffer (*ring);
     }
 }

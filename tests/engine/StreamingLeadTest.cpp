@@ -80,7 +80,7 @@ TEST (StreamingLead, EveryBlockSizeAndPitchStreamsWithoutAGap)
                          << numSamples / windowFrames << ";";
 
                 EXPECT_TRUE (out == expected) << "load " << load << " block " << block << " key " << key;
-                EXPECT_EQ (s.rig.bin.getLateLoads(), 0u) << "load " << load << " block " << block << " key " << key;
+                EXPECT_EQ (s.rig.streaming.getLateLoads(), 0u) << "load " << load << " block " << block << " key " << key;
             }
         }
     }
@@ -104,8 +104,8 @@ TEST (StreamingLead, ANeighbourReadAtWeightZeroIsNoLateLoad)
     const auto out = s.play (60, 16384, 1024, true);
 
     EXPECT_TRUE (out == expected);
-    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
-    EXPECT_GT (s.rig.bin.getLoadsQueued(), 10u);
+    EXPECT_EQ (s.rig.streaming.getLateLoads(), 0u);
+    EXPECT_GT (s.rig.streaming.getLoadsQueued(), 10u);
 }
 
 TEST (StreamingLead, AStreamedSamplePlaysWithTheSwitchOff)
@@ -124,7 +124,7 @@ TEST (StreamingLead, AStreamedSamplePlaysWithTheSwitchOff)
     EXPECT_TRUE (out == expected);
     ASSERT_EQ (s.rig.activeVoices().size(), 1u);
     EXPECT_NE (s.layer().ringBuffer, nullptr);
-    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
+    EXPECT_EQ (s.rig.streaming.getLateLoads(), 0u);
 }
 
 TEST (StreamingLead, RingsHoldTwoHostBlocksAtTheHighestPitchAndTheLead)

@@ -62,7 +62,7 @@ struct StreamingRig
 
         rig.bin.open (file.getFullPathName().toStdString());
         rig.bin.readDirectory();
-        rig.bin.setStreamingSettings (streaming, numRings, s.preload, s.load, s.loadAhead);
+        rig.streaming.setStreamingSettings (streaming, numRings, s.preload, s.load, s.loadAhead);
         rig.bin.loadSample (*rig.bin.findSample ("long"));
         rig.addSound (0, twoSounds ? 63 : 127, 60, { EngineRig::layer ({ "long" }) });
 
@@ -89,8 +89,8 @@ struct StreamingRig
     {
         const auto p = zp::StreamingPlan::forPatch (rig.patch, rig.bin, 44100.0, maxBlock, settings.loadAhead,
                                                     settings.preload, settings.load);
-        rig.bin.setStreamingSettings (true, rings, settings.preload, settings.load, settings.loadAhead, p);
-        loader.setCapacity (voices * rig.bin.getRingFrames() / rig.bin.getLoadFrames());
+        rig.streaming.setStreamingSettings (true, rings, settings.preload, settings.load, settings.loadAhead, p);
+        loader.setCapacity (voices * rig.streaming.getRingFrames() / rig.streaming.getLoadFrames());
     }
 
     /** Lets every queued load finish: a loader that always keeps up. */

@@ -80,11 +80,11 @@ TEST (Streaming, BlocksAreRequestedWithinLoadAheadOfTheirHalf)
 
     for (int i = 0; i < 80000; ++i)
     {
-        const auto before = s.rig.bin.getLoadsQueued();
+        const auto before = s.rig.streaming.getLoadsQueued();
         const auto position = (int) s.layer().wholeFrame();
         s.rig.render (1);
 
-        if (s.rig.bin.getLoadsQueued() != before)
+        if (s.rig.streaming.getLoadsQueued() != before)
             requestedAt.push_back (position);
     }
 
@@ -101,7 +101,7 @@ TEST (Streaming, ANoteStartingLateAsksForItsBlockAtOnce)
         StreamingRig s (300000, true);
         *s.rig.params.offsetT = offsetSeconds;
         s.rig.sampler.noteOn (1, 60, 1.0f);
-        EXPECT_EQ (s.rig.bin.getLoadsQueued(), 1u);
+        EXPECT_EQ (s.rig.streaming.getLoadsQueued(), 1u);
         s.waitForLoads();
         EXPECT_TRUE (s.layer().halfHolds (block & 1, block));
     }
@@ -145,13 +145,13 @@ TEST (Streaming, StreamedAndWholeRenderTheSame)
         {
             StreamingRig streamed (length, true);
             ASSERT_TRUE (streamed.rig.bin.findSample ("long")->streamed);
-            streamed.rig.bin.setOfflineRendering (offline);
+            streamed.rig.streaming.setOfflineRendering (offline);
             const auto out = streamed.play (key, 200000, 512, ! offline);
 
             ASSERT_EQ (out.size(), expected.size());
             EXPECT_EQ (out, expected) << "key " << key << (offline ? " offline" : " real time");
-            EXPECT_EQ (streamed.rig.bin.getLateLoads(), 0u) << key;
-            EXPECT_GT (streamed.rig.bin.getLoadsQueued(), 0u);
+            EXPECT_EQ (streamed.rig.streaming.getLateLoads(), 0u) << key;
+            EXPECT_GT (streamed.rig.streaming.getLoadsQueued(), 0u);
         }
     }
 }
@@ -200,7 +200,7 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
         });
 
         EXPECT_GT (checked, 5) << key;
-        EXPECT_GT (s.rig.bin.getLateLoads(), 0u) << key;
+        EXPECT_GT (s.rig.streaming.getLateLoads(), 0u) << key;
     }
 }
 
@@ -222,7 +222,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     // Starting 0.8 s in, the first note asks for its first ring block at once.
     *s.rig.params.offsetT = 0.8f;
     s.rig.sampler.noteOn (1, 60, 1.0f);
-    ASSERT_EQ (s.rig.bin.getLoadsQueued(), 1u);
+    ASSERT_EQ (s.rig.streaming.getLoadsQueued(), 1u);
     auto* ring = s.layer().ringBuffer;
     ASSERT_NE (ring, nullptr);
     ASSERT_EQ (ring->getLoadsInFlight(), 1);
@@ -247,7 +247,7 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
 
     ASSERT_EQ (out.size(), expected.size());
     EXPECT_EQ (out, expected);
-    EXPECT_EQ (s.rig.bin.getLateLoads(), 0u);
+    EXPECT_EQ (s.rig.streaming.getLateLoads(), 0u);
 }
 
 TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
@@ -295,7 +295,7 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     out.insert (out.end(), rest.begin(), rest.end());
     ASSERT_EQ (out.size(), expected.size());
     EXPECT_TRUE (std::equal (out.begin() + 512, out.end(), expected.begin() + 512)) << "its own frames from then on";
-    EXPECT_EQ (s.rig.bin.getLateLoads(), 1u);
+    EXPECT_EQ (s.rig.streaming.getLateLoads(), 1u);
 }
 
 namespace
@@ -305,7 +305,7 @@ struct QueueFixture
 {
     explicit QueueFixture (int capacity) : loader (capacity)
     {
-        ring = s.rig.bin.acquireRingBuffer();
+        ring = s.rig.streaming.acquireRingBuffer();
         holder = ring->getGeneration();
     }
 
@@ -389,7 +389,7 @@ TEST (StreamingQueue, ARequestWhoseRingChangedHandsIsDroppedUnread)
 
     // The note lets the ring go and another takes it before the loader gets there (as when a
     // note steals the voice and no idle ring is left).
-    q.s.rig.bin.releaseRingBuffer (*q.ring);
+    q.s.rig.streaming.releaseRingBuffer (*q.ring);
     q.ring->acquire();
     q.loader.resume();
     q.loader.waitUntilIdle();
@@ -481,7 +481,7 @@ TEST (StreamingConcurrent, StealingStreamingVoicesWhileTheLoaderRuns)
     EXPECT_EQ (wrong, 0);
     // How many steals met a load in flight depends on the machine's timing (the hand-over itself
     // is tested without timing above), so it is recorded, not asserted.
-    EXPECT_EQ (s.rig.bin.getPoolSize(), 1);
+    EXPECT_EQ (s.rig.streaming.getPoolSize(), 1);
     RecordProperty ("stealsWithALoadInFlight", handedOver);
     RecordProperty ("lateSamples", silent);
 }
@@ -515,21 +515,21 @@ TEST (StreamingConcurrent, StoppingNotesAndSwitchingPatchesWhileLoadsRun)
             // Nothing may still write into a ring about to be dropped or read through a reader
             // about to go.
             std::vector<DfdRingBuffer*> rings;
-            while (auto* ring = s.rig.bin.acquireRingBuffer())
+            while (auto* ring = s.rig.streaming.acquireRingBuffer())
                 rings.push_back (ring);
             for (auto* ring : rings)
             {
                 EXPECT_FALSE (ring->hasLoadsInFlight()) << round;
-                s.rig.bin.releaseRingBuffer (*ring);
+                s.rig.streaming.releaseRingBuffer (*ring);
             }
 
             s.rig.bin.unloadSamples();
-            s.rig.bin.setStreamingSettings (true, 3, 1024, 1024, 512);
+            s.rig.streaming.setStreamingSettings (true, 3, 1024, 1024, 512);
             s.rig.bin.loadSample (*s.rig.bin.findSample ("long"));
             s.rig.build (4);
         }
     }
 
     s.drain();
-    EXPECT_EQ (s.rig.bin.getPoolSize(), 3);
+    EXPECT_EQ (s.rig.streaming.getPoolSize(), 3);
 }

@@ -289,7 +289,7 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchSh
         rig.bin.getSamples()[0].buffer->clear();
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "streamed" }), EngineRig::layer ({ "whole" }) });
         rig.build();
-        rig.bin.setStreamingSettings (true, rings, 44100, 22050, 11025);
+        rig.streaming.setStreamingSettings (true, rings, 44100, 22050, 11025);
         *rig.params.dfd = dfd;
 
         rig.sampler.noteOn (1, 60, 1.0f);
@@ -314,7 +314,7 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchSh
         rig.sampler.stopAllVoices();
         if (rings > 0)
         {
-            EXPECT_NE (rig.bin.acquireRingBuffer(), nullptr);
+            EXPECT_NE (rig.streaming.acquireRingBuffer(), nullptr);
         }
     }
 }

@@ -151,13 +151,13 @@ TEST (PatchActivation, StreamingSettingsMeanTheSameToParametersAndContainer)
     {
         PlayingHarness play (oneSine(), instrument (patch ("S", std::string ("<Dfd dfd=\"1\" ") + c.attributes + "/>")));
         const auto& p = play.parameters();
-        const auto& bin = play.processor().getSampleBin();
-        ASSERT_TRUE (bin.isStreamingEnabled()) << c.attributes;
+        const auto& streaming = play.processor().getStreamingRuntime();
+        ASSERT_TRUE (streaming.isStreamingEnabled()) << c.attributes;
 
         const struct { const char* what; juce::AudioParameterInt* parameter; int container, expected, parameterExpected; } rows[] = {
-            { "preload", p.dfdPreloadFrames, bin.getPreloadFrames(), c.preload, c.preload },
-            { "load", p.dfdLoadFrames, bin.getLoadFrames(), c.load, c.load },
-            { "load ahead", p.dfdLoadAtFramesLeft, bin.getLoadAtFramesLeft(), c.loadAt, 11025 },
+            { "preload", p.dfdPreloadFrames, streaming.getPreloadFrames(), c.preload, c.preload },
+            { "load", p.dfdLoadFrames, streaming.getLoadFrames(), c.load, c.load },
+            { "load ahead", p.dfdLoadAtFramesLeft, streaming.getLoadAtFramesLeft(), c.loadAt, 11025 },
         };
 
         for (const auto& r : rows)

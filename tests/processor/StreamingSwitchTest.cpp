@@ -107,7 +107,7 @@ TEST (StreamingSwitch, EveryWayOfSettingItSoundsAndHoldsTheSamplesAsItShows)
                 p.waitUntilSwitchApplied();
 
                 // What the switch shows is how the samples are held, and nothing else moved.
-                EXPECT_EQ (p.getSampleBin().isStreamingEnabled(), on) << what;
+                EXPECT_EQ (p.getStreamingRuntime().isStreamingEnabled(), on) << what;
                 EXPECT_EQ (p.getSampleBin().findSample ("sine")->streamed, on) << what;
                 EXPECT_EQ (parameterValues (p), before) << what;
                 EXPECT_EQ (loadingTest::activePatchName (p), program == 1 ? "Streams" : "Whole") << what;
@@ -130,7 +130,8 @@ TEST (StreamingSwitch, TheRingsFollowTheBlocksAndRatesTheHostAnnounces)
     auto& p = play.processor();
     p.setCurrentProgram (1);
     auto& bin = p.getSampleBin();
-    ASSERT_TRUE (bin.isStreamingEnabled());
+    auto& streaming = p.getStreamingRuntime();
+    ASSERT_TRUE (streaming.isStreamingEnabled());
 
     struct Case
     {
@@ -149,31 +150,31 @@ TEST (StreamingSwitch, TheRingsFollowTheBlocksAndRatesTheHostAnnounces)
     for (const auto& c : cases)
     {
         p.prepareToPlay (c.rate, c.block);
-        EXPECT_EQ (bin.getPlan().blockFrames, c.plannedBlock) << c.rate << " " << c.block;
-        EXPECT_FLOAT_EQ (bin.getPlan().increment, c.increment) << c.rate << " " << c.block;
-        EXPECT_EQ (bin.getRingFrames(), bin.getPlan().ringFrames (bin.getLoadFrames())) << c.rate << " " << c.block;
+        EXPECT_EQ (streaming.getPlan().blockFrames, c.plannedBlock) << c.rate << " " << c.block;
+        EXPECT_FLOAT_EQ (streaming.getPlan().increment, c.increment) << c.rate << " " << c.block;
+        EXPECT_EQ (streaming.getRingFrames(), streaming.getPlan().ringFrames (streaming.getLoadFrames())) << c.rate << " " << c.block;
         EXPECT_TRUE (bin.findSample ("sine")->streamed);
 
         // No note plays: every ring of the pool is free and as long as the plan asks.
         std::vector<DfdRingBuffer*> rings;
 
-        while (auto* ring = bin.acquireRingBuffer())
+        while (auto* ring = streaming.acquireRingBuffer())
             rings.push_back (ring);
 
         EXPECT_EQ (rings.size(), 8u);
 
         for (auto* ring : rings)
         {
-            EXPECT_GE (ring->getCapacity(), bin.getRingFrames());
-            bin.releaseRingBuffer (*ring);
+            EXPECT_GE (ring->getCapacity(), streaming.getRingFrames());
+            streaming.releaseRingBuffer (*ring);
         }
     }
 
     // A program change plans for the block announced last as well.
     p.prepareToPlay (44100.0, 32768);
     p.setCurrentProgram (2);
-    EXPECT_FALSE (bin.isStreamingEnabled());
+    EXPECT_FALSE (streaming.isStreamingEnabled());
     p.setCurrentProgram (1);
-    EXPECT_EQ (bin.getPlan().blockFrames, 32768);
+    EXPECT_EQ (streaming.getPlan().blockFrames, 32768);
     EXPECT_TRUE (play.reports().empty());
 }

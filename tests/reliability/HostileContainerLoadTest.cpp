@@ -100,7 +100,7 @@ TEST (HostileContainerLoad, EveryCaseComesUpReportsAndPlaysBoundedAudio)
             EXPECT_TRUE (same) << "reported:\n" << describe (reports);
 
             EXPECT_LE (processor->getSampler().getNumVoices(), 1024);
-            EXPECT_LE (processor->getSampleBin().getPoolSize(), SampleBin::maxRingBuffersPerCall);
+            EXPECT_LE (processor->getStreamingRuntime().getPoolSize(), zp::StreamingRuntime::maxRingBuffersPerCall);
 
             rendered = playNote (*processor);
         }

@@ -153,7 +153,7 @@ TEST (BinAudio, StreamingThresholdAndPreload)
         SampleBinWriter w;
         w.addSample ("s", 44100, 16, source);
         OpenContainer container (w);
-        container.bin.setStreamingSettings (c.streaming, 2, 44100, 22050, 11025);
+        container.bin.setStreamedLoading (c.streaming ? std::optional<zp::StreamedLoading> ({ 44100, 22050 }) : std::nullopt);
 
         auto& entry = *container.bin.findSample ("s");
         container.bin.loadSample (entry);

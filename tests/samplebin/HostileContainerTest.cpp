@@ -150,7 +150,7 @@ TEST (HostileContainer, SamplesThatCannotBeReadLoadAsSilence)
             ASSERT_TRUE (container.bin.isReady());
 
             if (streaming)
-                container.bin.setStreamingSettings (true, 1, 1024, 1024, 512);
+                container.bin.setStreamedLoading (zp::StreamedLoading { 1024, 1024 });
 
             auto* entry = container.bin.findSample ("hostile");
             ASSERT_NE (entry, nullptr);
@@ -175,7 +175,7 @@ TEST (HostileContainer, DataRunningPastTheEndReadsAsZerosAndIsNotStreamed)
         ASSERT_TRUE (container.bin.isReady());
 
         if (streaming)
-            container.bin.setStreamingSettings (true, 1, 1024, 1024, 512);
+            container.bin.setStreamedLoading (zp::StreamedLoading { 1024, 1024 });
 
         auto& entry = *container.bin.findSample ("cut");
         ASSERT_EQ (entry.lengthInFrames, 8000);
@@ -249,27 +249,6 @@ TEST (HostileContainer, PictureSizesAreCheckedBeforeDecoding)
     EXPECT_TRUE (container.bin.getBackgroundImage().isNull());
     ASSERT_NE (container.bin.findImage ("knob"), nullptr);
     EXPECT_TRUE (container.bin.findImage ("knob")->isNull());
-}
-
-TEST (HostileContainer, AbsurdStreamingSettingsAreBounded)
-{
-    SampleBin bin;
-    bin.setStreamingSettings (true, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
-                              std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-
-    EXPECT_EQ (bin.getNumRingBuffers(), SampleBin::maxRingBuffersPerCall);
-    EXPECT_EQ (bin.getPoolSize(), SampleBin::maxRingBuffersPerCall);
-    EXPECT_EQ (bin.getPreloadFrames(), 88200);
-    EXPECT_EQ (bin.getLoadFrames(), 44100);
-    EXPECT_EQ (bin.getLoadAtFramesLeft(), 44100);
-
-    auto* ring = bin.acquireRingBuffer();
-    ASSERT_NE (ring, nullptr);
-    EXPECT_EQ (ring->getAudio().getNumSamples(), 2 * 44100);
-
-    bin.setStreamingSettings (true, -3, -3, -3, -3);
-    EXPECT_EQ (bin.getNumRingBuffers(), 0);
-    EXPECT_EQ (bin.getPreloadFrames(), 1024);
 }
 
 TEST (HostileContainer, DamagedPicturesDecodeAsNullImages)

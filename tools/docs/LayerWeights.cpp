@@ -43,7 +43,7 @@ namespace
             sampler.addSound (new XFadeSamplerSound (&patch.sounds.front(), bin, missing));
             sampler.setPatch (&patch);
 
-            auto* voice = new XFadeSamplerVoice (sampler.getSettings(), &bin, nullptr);
+            auto* voice = new XFadeSamplerVoice (sampler.getSettings(), nullptr, nullptr);
             voice->reserveLayerStates (numLayers);
             sampler.addVoice (voice);
             sampler.setCurrentPlaybackSampleRate (44100.0);

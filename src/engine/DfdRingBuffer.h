@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleFrames.h"
+#include "samplebin/SampleFrames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -5,8 +5,8 @@
 //
 // Set ZP_ALLOCATION_TABLE=1 to print what each input cost.
 
-#include "AllocationCounting.h"
-#include "MidiPassage.h"
+#include "support/AllocationCounting.h"
+#include "support/MidiPassage.h"
 
 #include "support/LogCapture.h"
 #include "support/PlayingHarness.h"

@@ -32,7 +32,7 @@ TEST (ContainerTruncation, EveryCutOpensSafely)
         for (bool streaming : { false, true })
         {
             bin.unloadSamples();
-            bin.setStreamingSettings (streaming, 1, 1024, 1024, 512);
+            bin.setStreamedLoading (streaming ? std::optional<zp::StreamedLoading> ({ 1024, 1024 }) : std::nullopt);
 
             for (auto& entry : bin.getSamples())
             {
@@ -49,86 +49,6 @@ TEST (ContainerTruncation, EveryCutOpensSafely)
             EXPECT_EQ (b.streamed, cut == whole.getSize());
         }
     }
-}
-
-TEST (RingPool, SettingsAndAcquireRelease)
-{
-    SampleBin bin;
-    EXPECT_FALSE (bin.isStreamingEnabled());
-    EXPECT_EQ (bin.getPreloadFrames(), -1);
-    EXPECT_EQ (bin.getLoadFrames(), 0);
-    EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
-
-    bin.setStreamingSettings (true, 4, 100, 100, 100);
-    EXPECT_TRUE (bin.isStreamingEnabled());
-    EXPECT_EQ (bin.getPreloadFrames(), 1024);
-    EXPECT_EQ (bin.getLoadFrames(), 1024);
-    EXPECT_EQ (bin.getLoadAtFramesLeft(), 512);
-    EXPECT_EQ (bin.getNumRingBuffers(), 4);
-    EXPECT_EQ (bin.getPoolSize(), 4);
-
-    // Free rings large enough are reused: activating again does not grow the pool.
-    bin.setStreamingSettings (true, 4, 100, 100, 100);
-    EXPECT_EQ (bin.getPoolSize(), 4);
-
-    std::vector<DfdRingBuffer*> held;
-
-    while (auto* ring = bin.acquireRingBuffer())
-    {
-        EXPECT_EQ (ring->getAudio().getNumSamples(), 2048);
-        EXPECT_EQ (ring->getAudio().getNumChannels(), 1);
-        EXPECT_EQ (ring->getFrames(), ring->getAudio().getReadPointer (0));
-        EXPECT_FALSE (ring->isFree());
-        held.push_back (ring);
-    }
-
-    ASSERT_EQ (held.size(), 4u);
-    EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
-
-    const auto holder = held[2]->getGeneration();
-    held[2]->publish (1, holder, 0);
-    ASSERT_TRUE (held[2]->holds (1, holder, 0));
-    bin.releaseRingBuffer (*held[2]);
-    EXPECT_TRUE (held[2]->isFree());
-
-    for (const auto half : { 0, 1 })
-        EXPECT_FALSE (held[2]->holds (half, holder, 0)) << "a released ring holds no half";
-
-    // A ring a load of its earlier holder is still on its way to comes after every idle ring,
-    // but a note gets it rather than none; its generation moves on, so that load is stale.
-    bin.releaseRingBuffer (*held[3]);
-    held[2]->loadQueued();
-    EXPECT_EQ (bin.acquireRingBuffer(), held[3]);
-    const auto generation = held[2]->getGeneration();
-    EXPECT_EQ (bin.acquireRingBuffer(), held[2]);
-    EXPECT_NE (held[2]->getGeneration(), generation);
-    EXPECT_EQ (bin.acquireRingBuffer(), nullptr);
-    held[2]->loadDone();
-    bin.releaseRingBuffer (*held[2]);
-    EXPECT_EQ (bin.acquireRingBuffer(), held[2]);   // first free in pool order
-
-    // Only the shortfall is allocated: one ring free, three more wanted.
-    bin.releaseRingBuffer (*held[0]);
-    bin.setStreamingSettings (true, 4, 100, 100, 100);
-    EXPECT_EQ (bin.getPoolSize(), 7);
-
-    // Larger loads: free rings too small are dropped, held ones stay.
-    for (auto* ring : held)
-        if (! ring->isFree())
-            bin.releaseRingBuffer (*ring);
-
-    held[1]->acquire();
-    bin.setStreamingSettings (true, 2, 100, 4096, 100);
-    EXPECT_EQ (bin.getPoolSize(), 3);
-    bin.releaseRingBuffer (*held[1]);
-
-    bin.setStreamingSettings (false, 4, 50000, 50000, 50000);
-    EXPECT_FALSE (bin.isStreamingEnabled());
-    EXPECT_EQ (bin.getPreloadFrames(), -1);
-    EXPECT_EQ (bin.getLoadFrames(), 0);
-    EXPECT_EQ (bin.getNumRingBuffers(), 0);
-    EXPECT_EQ (bin.getLoadAtFramesLeft(), 0);
-    EXPECT_EQ (bin.getPoolSize(), 3);
 }
 
 TEST (LooseFiles, ConfigurationTextAndBackground)

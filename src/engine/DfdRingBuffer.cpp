@@ -1,6 +1,6 @@
 #include "DfdRingBuffer.h"
 
-#include "engine/StreamingLimits.h"
+#include "config/StreamingLimits.h"
 
 using zp::SampleFrames;
 
