@@ -1,0 +1,124 @@
+#include "Lfo.h"
+
+#include <cmath>
+
+namespace zp
+{
+
+namespace
+{
+/** A well-mixed 32-bit value from seed and cycle number (a murmur-style finaliser). */
+std::uint32_t hashCycle (std::uint32_t seed, std::int64_t cycle) noexcept
+{
+    auto h = seed ^ (std::uint32_t) cycle ^ ((std::uint32_t) ((std::uint64_t) cycle >> 32) * 0x85ebca6bu);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+/** sin (2 pi p) for p in [-0.25, 0.25] by an odd polynomial (error below 4e-6): no library call at
+    control rate. */
+float quarterSine (float p) noexcept
+{
+    const auto x = p * juce::MathConstants<float>::twoPi;
+    const auto x2 = x * x;
+    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+}
+} // namespace
+
+void Lfo::prepare (double sampleRate) noexcept
+{
+    rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    setDelayAndFade (delaySeconds, fadeSeconds);
+}
+
+void Lfo::setRateHz (double newHz) noexcept
+{
+    hz = newHz > 0.0 ? newHz : 0.0;
+    beats = 0.0;
+}
+
+void Lfo::setRateInBeats (double newBeats) noexcept
+{
+    beats = newBeats > 0.0 ? newBeats : 0.0;
+}
+
+void Lfo::setTempo (double newBpm) noexcept
+{
+    bpm = newBpm > 0.0 ? newBpm : 0.0;
+}
+
+double Lfo::getRateHz() const noexcept
+{
+    return beats > 0.0 ? bpm / (60.0 * beats) : hz;
+}
+
+void Lfo::setDelayAndFade (double newDelaySeconds, double newFadeSeconds) noexcept
+{
+    delaySeconds = juce::jmax (0.0, newDelaySeconds);
+    fadeSeconds = juce::jmax (0.0, newFadeSeconds);
+    delaySamples = delaySeconds * rate;
+    fadeSamples = fadeSeconds * rate;
+}
+
+void Lfo::noteOn (double clockCycles) noexcept
+{
+    phase = retrigger ? 0.0 : clockCycles;
+    sinceNoteOn = 0.0;
+}
+
+void Lfo::advance (int numSamples) noexcept
+{
+    // The rate is read here, so a tempo change takes effect from the next step without a jump.
+    phase += getRateHz() * (double) numSamples / rate;
+    sinceNoteOn += (double) numSamples;
+}
+
+float Lfo::getFadeDepth() const noexcept
+{
+    const auto intoFade = sinceNoteOn - delaySamples;
+
+    if (intoFade < 0.0)
+        return 0.0f;
+
+    return intoFade < fadeSamples ? (float) (intoFade / fadeSamples) : 1.0f;
+}
+
+float Lfo::shapeAt (double cycles) const noexcept
+{
+    const auto whole = std::floor (cycles);
+    const auto p = (float) (cycles - whole);   // 0 .. 1
+
+    switch (shape)
+    {
+        case Shape::sine:
+            // Folded into a quarter either side of 0: sin (2 pi p) = sin (2 pi (0.5 - p)).
+            if (p < 0.25f)  return quarterSine (p);
+            if (p < 0.75f)  return quarterSine (0.5f - p);
+            return quarterSine (p - 1.0f);
+
+        case Shape::triangle:  return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
+        case Shape::square:    return p < 0.5f ? 1.0f : -1.0f;
+        case Shape::sawUp:     return 2.0f * p - 1.0f;
+        case Shape::sawDown:   return 1.0f - 2.0f * p;
+
+        case Shape::random:
+        {
+            const auto h = hashCycle (seed, (std::int64_t) whole);
+            return (float) (h >> 8) * (2.0f / 16777216.0f) - 1.0f;   // 24 bits: exact in a float
+        }
+    }
+
+    return 0.0f;
+}
+
+float Lfo::value() const noexcept
+{
+    const auto depth = getFadeDepth();
+    return depth > 0.0f ? depth * shapeAt (phase) : 0.0f;
+}
+
+} // namespace zp
