@@ -20,12 +20,13 @@ std::uint32_t hashCycle (std::uint32_t seed, std::int64_t cycle) noexcept
 }
 
 /** sin (2 pi p) for p in [-0.25, 0.25] by an odd polynomial (error below 4e-6): no library call at
-    control rate. */
+    control rate. The series overshoots 1 by that much at the peaks, so it is clamped. */
 float quarterSine (float p) noexcept
 {
     const auto x = p * juce::MathConstants<float>::twoPi;
     const auto x2 = x * x;
-    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    const auto y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    return juce::jlimit (-1.0f, 1.0f, y);
 }
 } // namespace
 
