@@ -56,15 +56,16 @@ TEST (ModEnvelope, StagesReachTheirLevelsOnTime)
     // Delay 100 ms, attack 200, hold 100, decay 400 to 0.5, release 300 ms from the note-off at 1 s.
     auto e = made (0.1, 0.2, 0.1, 0.4, 0.5f, 0.3);
     const std::vector<Point> points {
-        { 0, 0.0f, Stage::delay }, { 50, 0.0f, Stage::delay }, { 100, 0.0f, Stage::attack },
-        { 150, 0.25f, Stage::attack }, { 200, 0.5f, Stage::attack }, { 300, 1.0f, Stage::hold },
-        { 350, 1.0f, Stage::hold }, { 400, 1.0f, Stage::decay }, { 600, 0.75f, Stage::decay },
-        { 800, 0.5f, Stage::sustain }, { 999, 0.5f, Stage::sustain }, { 1000, 0.5f, Stage::release },
-        { 1150, 0.25f, Stage::release }, { 1240, 0.1f, Stage::release }, { 1300, 0.0f, Stage::idle },
+        { 0, 0.0f, Stage::delay }, { 50, 0.0f, Stage::delay }, { 120, 0.1f, Stage::attack },
+        { 150, 0.25f, Stage::attack }, { 200, 0.5f, Stage::attack }, { 320, 1.0f, Stage::hold },
+        { 350, 1.0f, Stage::hold }, { 410, 0.9875f, Stage::decay }, { 600, 0.75f, Stage::decay },
+        { 850, 0.5f, Stage::sustain }, { 999, 0.5f, Stage::sustain }, { 1000, 0.5f, Stage::release },
+        { 1150, 0.25f, Stage::release }, { 1240, 0.1f, Stage::release }, { 1310, 0.0f, Stage::idle },
         { 2000, 0.0f, Stage::idle },
     };
 
-    // The same levels at any step size, including one that straddles stages.
+    // The same levels at any step size: the points are off the stage boundaries, so most steps
+    // but the single samples cross one.
     for (auto stepSize : { 1, 7, 32, 250 })
         expectPoints (e, points, stepSize, 1000);
 }
