@@ -34,27 +34,37 @@ void Lfo::prepare (double sampleRate) noexcept
 {
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     setDelayAndFade (delaySeconds, fadeSeconds);
+    updateIncrement();
 }
 
 void Lfo::setRateHz (double newHz) noexcept
 {
     hz = newHz > 0.0 ? newHz : 0.0;
     beats = 0.0;
+    updateIncrement();
 }
 
 void Lfo::setRateInBeats (double newBeats) noexcept
 {
     beats = newBeats > 0.0 ? newBeats : 0.0;
+    updateIncrement();
 }
 
 void Lfo::setTempo (double newBpm) noexcept
 {
     bpm = newBpm > 0.0 ? newBpm : 0.0;
+    updateIncrement();
 }
 
 double Lfo::getRateHz() const noexcept
 {
     return beats > 0.0 ? bpm / (60.0 * beats) : hz;
+}
+
+void Lfo::updateIncrement() noexcept
+{
+    // Taken up by the next advance(), so a tempo change moves the speed without a jump in phase.
+    increment = getRateHz() / rate;
 }
 
 void Lfo::setDelayAndFade (double newDelaySeconds, double newFadeSeconds) noexcept
@@ -63,36 +73,57 @@ void Lfo::setDelayAndFade (double newDelaySeconds, double newFadeSeconds) noexce
     fadeSeconds = juce::jmax (0.0, newFadeSeconds);
     delaySamples = delaySeconds * rate;
     fadeSamples = fadeSeconds * rate;
+
+    // Once faded in, the time since the note is no longer counted: the depth stays.
+    if (depth < 1.0f)
+        updateDepth();
 }
 
 void Lfo::noteOn (double clockCycles) noexcept
 {
-    phase = retrigger ? 0.0 : clockCycles;
+    const auto whole = retrigger ? 0.0 : std::floor (clockCycles);
+    cycle = (std::int64_t) whole;
+    phase = retrigger ? 0.0 : clockCycles - whole;
     sinceNoteOn = 0.0;
+    updateDepth();
 }
 
-void Lfo::advance (int numSamples) noexcept
-{
-    // The rate is read here, so a tempo change takes effect from the next step without a jump.
-    phase += getRateHz() * (double) numSamples / rate;
-    sinceNoteOn += (double) numSamples;
-}
-
-float Lfo::getFadeDepth() const noexcept
+void Lfo::updateDepth() noexcept
 {
     const auto intoFade = sinceNoteOn - delaySamples;
 
     if (intoFade < 0.0)
-        return 0.0f;
+        depth = 0.0f;
+    else
+        depth = intoFade < fadeSamples ? (float) (intoFade / fadeSamples) : 1.0f;
+}
 
-    return intoFade < fadeSamples ? (float) (intoFade / fadeSamples) : 1.0f;
+void Lfo::advance (int numSamples) noexcept
+{
+    phase += increment * (double) numSamples;
+
+    if (phase >= 1.0)
+    {
+        const auto whole = (std::int64_t) phase;
+        cycle += whole;
+        phase -= (double) whole;
+    }
+
+    if (depth < 1.0f)
+    {
+        sinceNoteOn += (double) numSamples;
+        updateDepth();
+    }
 }
 
 float Lfo::shapeAt (double cycles) const noexcept
 {
     const auto whole = std::floor (cycles);
-    const auto p = (float) (cycles - whole);   // 0 .. 1
+    return shapeAt ((float) (cycles - whole), (std::int64_t) whole);
+}
 
+float Lfo::shapeAt (float p, std::int64_t cycleNumber) const noexcept
+{
     switch (shape)
     {
         case Shape::sine:
@@ -108,7 +139,7 @@ float Lfo::shapeAt (double cycles) const noexcept
 
         case Shape::random:
         {
-            const auto h = hashCycle (seed, (std::int64_t) whole);
+            const auto h = hashCycle (seed, cycleNumber);
             return (float) (h >> 8) * (2.0f / 16777216.0f) - 1.0f;   // 24 bits: exact in a float
         }
     }
@@ -118,8 +149,7 @@ float Lfo::shapeAt (double cycles) const noexcept
 
 float Lfo::value() const noexcept
 {
-    const auto depth = getFadeDepth();
-    return depth > 0.0f ? depth * shapeAt (phase) : 0.0f;
+    return depth > 0.0f ? depth * shapeAt ((float) phase, cycle) : 0.0f;
 }
 
 } // namespace zp

@@ -9,8 +9,8 @@ namespace zp
 
 /** A voice's low-frequency oscillator, evaluated at control rate.
 
-    The phase counts cycles in double (whole part: cycles done, fraction: position in the cycle),
-    so a long note does not drift and the random shape can take its value from the cycle number:
+    The phase is kept as whole cycles done and the position in the cycle (a double, so a long note
+    does not drift), and the random shape takes its value from the cycle number:
     a hash of seed and cycle, the same for every voice that shares the seed and the clock, with no
     generator state to keep.
 
@@ -51,22 +51,29 @@ public:
     float shapeAt (double cycles) const noexcept;
 
     double getRateHz() const noexcept;
-    double getPhaseCycles() const noexcept { return phase; }
-    float getFadeDepth() const noexcept;
+    double getPhaseCycles() const noexcept { return (double) cycle + phase; }
+    float getFadeDepth() const noexcept { return depth; }
 
 private:
+    void updateIncrement() noexcept;
+    void updateDepth() noexcept;
+    float shapeAt (float fraction, std::int64_t cycleNumber) const noexcept;
+
     double rate = 44100.0;
     Shape shape = Shape::sine;
     double hz = 1.0;
     double beats = 0.0;   // > 0: the rate follows the tempo
     double bpm = 120.0;
+    double increment = 0.0;   // cycles per sample
     double delaySamples = 0.0, fadeSamples = 0.0;
     double delaySeconds = 0.0, fadeSeconds = 0.0;
     bool retrigger = true;
     std::uint32_t seed = 0x9e3779b9u;
 
-    double phase = 0.0;           // cycles since the note started (or the clock's, free-running)
+    std::int64_t cycle = 0;       // whole cycles since the note started (or the clock's, free-running)
+    double phase = 0.0;           // 0 .. 1 within the cycle
     double sinceNoteOn = 0.0;     // samples
+    float depth = 0.0f;           // the fade-in's, 0 .. 1
 
     JUCE_LEAK_DETECTOR (Lfo)
 };

@@ -75,53 +75,72 @@ void VoiceFilter::setParameters (float cutoffHz, float resonanceDb) noexcept
     resonance = resonanceDb > 0.0f ? juce::jmin (resonanceDb, maxResonanceDb) : 0.0f;
 
     g = prewarp (cutoff * inversePiRate);
-    const auto gain = powerOfTwo (resonance * (3.3219281f / 20.0f));   // 10^(dB / 20)
 
-    auto set = [this] (Coefficients& c, float q)
+    // The dampings follow the resonance and the pole count only, which seldom move at control rate.
+    if (resonance != dampingsResonance || fourPoles != dampingsFourPoles)
     {
-        c.damping = 1.0f / q;
+        dampingsResonance = resonance;
+        dampingsFourPoles = fourPoles;
+        const auto gain = powerOfTwo (resonance * (3.3219281f / 20.0f));   // 10^(dB / 20)
+        first.damping = 1.0f / (fourPoles ? butterworthLowQ : butterworthQ * gain);
+        second.damping = fourPoles ? 1.0f / (butterworthHighQ * gain) : first.damping;
+    }
+
+    auto set = [this] (Coefficients& c)
+    {
         c.gPlusDamping = g + c.damping;
         c.normaliser = 1.0f / (1.0f + g * c.gPlusDamping);
+        c.gNormalised = g * c.normaliser;
     };
 
+    set (first);
+
     if (fourPoles)
-    {
-        set (first, butterworthLowQ);
-        set (second, butterworthHighQ * gain);
-    }
-    else
-    {
-        set (first, butterworthQ * gain);
-        second = first;
-    }
+        set (second);
 }
 
 void VoiceFilter::reset() noexcept
 {
-    firstState = {};
-    secondState = {};
+    for (auto& s : states)
+        s = 0.0f;
 }
 
 template <VoiceFilter::Type kind, bool cascade>
 void VoiceFilter::processRun (float* samples, int numSamples) noexcept
 {
-    // Coefficients and state in locals, so the loop keeps them in registers.
+    // Coefficients and states in scalar locals, so the loop keeps them in registers; four samples
+    // a pass, because the recurrence leaves nothing else to overlap the loop's own count with.
     const auto gain = g;
     const auto a = first, b = second;
-    auto sa = firstState, sb = secondState;
+    auto a1 = states[0], a2 = states[1], b1 = states[2], b2 = states[3];
 
-    for (int i = 0; i < numSamples; ++i)
+    auto one = [&] (float x) noexcept
     {
-        const auto y = stage<kind> (samples[i], gain, a, sa);
+        const auto y = stage<kind> (x, gain, a, a1, a2);
 
         if constexpr (cascade)
-            samples[i] = stage<kind> (y, gain, b, sb);
+            return stage<kind> (y, gain, b, b1, b2);
         else
-            samples[i] = y;
+            return y;
+    };
+
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        samples[i] = one (samples[i]);
+        samples[i + 1] = one (samples[i + 1]);
+        samples[i + 2] = one (samples[i + 2]);
+        samples[i + 3] = one (samples[i + 3]);
     }
 
-    firstState = sa;
-    secondState = sb;
+    for (; i < numSamples; ++i)
+        samples[i] = one (samples[i]);
+
+    states[0] = a1;
+    states[1] = a2;
+    states[2] = b1;
+    states[3] = b2;
 }
 
 void VoiceFilter::process (float* samples, int numSamples) noexcept

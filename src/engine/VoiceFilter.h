@@ -103,39 +103,37 @@ private:
     {
         float damping = 1.414f;        // k = 1 / Q
         float gPlusDamping = 1.414f;   // g + k
-        float normaliser = 1.0f;       // 1 / (1 + g (g + k))
+        float normaliser = 1.0f;       // 1 / (1 + g (g + k)): the zero-delay loop solved
+        float gNormalised = 0.0f;      // g / (1 + g (g + k))
     };
 
-    struct State
-    {
-        float s1 = 0.0f, s2 = 0.0f;
-    };
-
-    /** One trapezoidal state-variable stage. */
+    /** One trapezoidal state-variable stage; s1 and s2 are its integrators' states. The high-pass
+        is not formed unless it is the output: the band-pass integrator takes g times it, folded
+        into one coefficient. */
     template <Type kind>
-    static float stage (float x, float g, const Coefficients& c, State& s) noexcept
+    static float stage (float x, float g, const Coefficients& c, float& s1, float& s2) noexcept
     {
-        const auto hp = (x - c.gPlusDamping * s.s1 - s.s2) * c.normaliser;
-        const auto v1 = g * hp;
-        const auto bp = v1 + s.s1;
-        s.s1 = bp + v1;
+        const auto feedback = x - c.gPlusDamping * s1 - s2;
+        const auto v1 = c.gNormalised * feedback;
+        const auto bp = v1 + s1;
+        s1 = bp + v1;
         const auto v2 = g * bp;
-        const auto lp = v2 + s.s2;
-        s.s2 = lp + v2;
+        const auto lp = v2 + s2;
+        s2 = lp + v2;
 
         if constexpr (kind == Type::lowPass)  return lp;
-        if constexpr (kind == Type::highPass) return hp;
+        if constexpr (kind == Type::highPass) return c.normaliser * feedback;
         if constexpr (kind == Type::bandPass) return c.damping * bp;
-        if constexpr (kind == Type::notch)    return lp + hp;
+        if constexpr (kind == Type::notch)    return x - c.damping * bp;
     }
 
     template <Type kind, bool cascade>
     float tick (float x) noexcept
     {
-        const auto y = stage<kind> (x, g, first, firstState);
+        const auto y = stage<kind> (x, g, first, states[0], states[1]);
 
         if constexpr (cascade)
-            return stage<kind> (y, g, second, secondState);
+            return stage<kind> (y, g, second, states[2], states[3]);
         else
             return y;
     }
@@ -151,7 +149,9 @@ private:
 
     float g = 0.0f;
     Coefficients first, second;
-    State firstState, secondState;
+    float dampingsResonance = -1.0f;   // what the dampings were worked out for
+    bool dampingsFourPoles = false;
+    float states[4] {};   // the first stage's two integrators, then the second's
 
     JUCE_LEAK_DETECTOR (VoiceFilter)
 };
