@@ -98,22 +98,17 @@ void Lfo::updateDepth() noexcept
         depth = intoFade < fadeSamples ? (float) (intoFade / fadeSamples) : 1.0f;
 }
 
-void Lfo::advance (int numSamples) noexcept
+void Lfo::wrapPhase() noexcept
 {
-    phase += increment * (double) numSamples;
+    const auto whole = (std::int64_t) phase;
+    cycle += whole;
+    phase -= (double) whole;
+}
 
-    if (phase >= 1.0)
-    {
-        const auto whole = (std::int64_t) phase;
-        cycle += whole;
-        phase -= (double) whole;
-    }
-
-    if (depth < 1.0f)
-    {
-        sinceNoteOn += (double) numSamples;
-        updateDepth();
-    }
+void Lfo::advanceFade (int numSamples) noexcept
+{
+    sinceNoteOn += (double) numSamples;
+    updateDepth();
 }
 
 float Lfo::shapeAt (double cycles) const noexcept

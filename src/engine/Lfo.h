@@ -42,7 +42,16 @@ public:
     void noteOn (double clockCycles = 0.0) noexcept;
 
     /** Moves on by this many samples. */
-    void advance (int numSamples) noexcept;
+    void advance (int numSamples) noexcept
+    {
+        phase += increment * (double) numSamples;
+
+        if (phase >= 1.0)
+            wrapPhase();
+
+        if (depth < 1.0f)
+            advanceFade (numSamples);
+    }
 
     /** The shape at the current phase, -1 .. 1, times the current fade-in depth. */
     float value() const noexcept;
@@ -57,6 +66,8 @@ public:
 private:
     void updateIncrement() noexcept;
     void updateDepth() noexcept;
+    void wrapPhase() noexcept;
+    void advanceFade (int numSamples) noexcept;
     float shapeAt (float fraction, std::int64_t cycleNumber) const noexcept;
 
     double rate = 44100.0;

@@ -49,7 +49,7 @@ void ModEnvelope::noteOn() noexcept
 {
     stage = Stage::delay;
     position = 0.0;
-    advance (0);   // steps over stages of length 0
+    advanceThroughStages (0);   // steps over stages of length 0
 }
 
 void ModEnvelope::noteOff() noexcept
@@ -60,10 +60,10 @@ void ModEnvelope::noteOff() noexcept
     releaseFrom = value();
     stage = Stage::release;
     position = 0.0;
-    advance (0);
+    advanceThroughStages (0);
 }
 
-void ModEnvelope::advance (int numSamples) noexcept
+void ModEnvelope::advanceThroughStages (int numSamples) noexcept
 {
     auto remaining = (double) numSamples;
 
@@ -88,7 +88,7 @@ void ModEnvelope::advance (int numSamples) noexcept
     }
 }
 
-float ModEnvelope::value() const noexcept
+float ModEnvelope::movingValue() const noexcept
 {
     const auto through = [this] { return (float) (position / lengthOf (stage)); };
 

@@ -29,15 +29,28 @@ public:
     void noteOff() noexcept;
 
     /** Moves on by this many samples, through as many stages as they cover. */
-    void advance (int numSamples) noexcept;
+    void advance (int numSamples) noexcept
+    {
+        // Sustaining or finished is where most of a note's control steps find it.
+        if (stage != Stage::sustain && stage != Stage::idle)
+            advanceThroughStages (numSamples);
+    }
 
     /** The level at the current time, 0 .. 1. */
-    float value() const noexcept;
+    float value() const noexcept
+    {
+        if (stage == Stage::sustain)
+            return sustain;
+
+        return stage == Stage::idle ? 0.0f : movingValue();
+    }
 
     Stage getStage() const noexcept { return stage; }
     bool isActive() const noexcept { return stage != Stage::idle; }
 
 private:
+    void advanceThroughStages (int numSamples) noexcept;
+    float movingValue() const noexcept;
     double lengthOf (Stage s) const noexcept;
     void recompute() noexcept;
 

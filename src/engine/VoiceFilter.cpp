@@ -18,13 +18,13 @@ constexpr float butterworthQ = 0.70710678f;
 VoiceFilter::VoiceFilter() noexcept
 {
     prepare (rate);
-    setParameters (cutoff, resonance);
 }
 
 void VoiceFilter::prepare (double sampleRate) noexcept
 {
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     inversePiRate = (float) (juce::MathConstants<double>::pi / rate);
+    setParameters (cutoff, resonance);
 }
 
 float VoiceFilter::clampCutoff (float cutoffHz) const noexcept

@@ -43,9 +43,10 @@ public:
 
     VoiceFilter() noexcept;
 
+    /** Sets the rate and works the coefficients out again for it. */
     void prepare (double sampleRate) noexcept;
     void setType (Type newType) noexcept { type = newType; }
-    /** 2 or 4; any other count is taken as the nearer of the two. */
+    /** 2 or 4: a count above 2 means 4. */
     void setPoles (int numPoles) noexcept
     {
         if (fourPoles != (numPoles > 2))
