@@ -54,9 +54,10 @@ void Sampler::startReleaseSounds (int midiChannel, int key, const zp::HeldNotes:
         applyWheelAfterStart (midiChannel);
         setWeightsAfterStart (*voice, note.velocity);
 
-        // Its key is up already: no key-up or pedal ends it (it plays out), and a retrigger or a
-        // steal takes it as released.
+        // Its key is up and no pedal holds it: no key-up or pedal ends it (it plays out), and a
+        // retrigger or a steal takes it as released.
         voice->setKeyDown (false);
+        voice->setSustainPedalDown (false);
     }
 }
 

@@ -33,7 +33,7 @@ struct RetriggerRecord
 
 /** The processor's synthesiser: key switches, a shifted playing range, key groups with gain, pan,
     tuning, bevel and mono, global mono, simple legato, three pitch-wheel modes and two pressure
-    modes, all steered by its settings and the active patch.
+    modes, choke groups and release samples, all steered by its settings and the active patch.
 
     Every handler runs on the audio thread under the synthesiser's lock and allocates nothing;
     the St Retrigger diagnostic line is only noted in the retrigger log, which another thread
