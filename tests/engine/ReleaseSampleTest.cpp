@@ -27,13 +27,16 @@ constexpr int damperChannel = 1;
     velocity layers (steady levels). */
 struct DamperRig : EngineRig
 {
-    explicit DamperRig (float releaseDecayDb = 0.0f)
+    explicit DamperRig (float releaseDecayDb = 0.0f, int hardFrames = 300000)
     {
         addSample ("body", std::vector<float> (300000, 0.25f));
         addSample ("soft", std::vector<float> (300000, softLevel));
         addSample ("hard", std::vector<float> (300000, hardLevel));
+        addSample ("short", std::vector<float> ((size_t) hardFrames, hardLevel));
         addSound (0, 127, key, { layer ({ "body" }) }).pan = -1.0f;
-        auto& damper = addSound (0, 127, key, { layer ({ "soft" }, 0.0f, 0.5f), layer ({ "hard" }, 0.5f, 1.0f) });
+        auto& damper = addSound (0, 127, key, { layer ({ "soft" }, 0.0f, 0.5f), layer ({ hardFrames < 300000 ? "short" : "hard" }, 0.5f, 1.0f) });
+        // A sustain loop that a held note would stay in until its release.
+        loops["short"] = { hardFrames / 3, 2 * hardFrames / 3, zp::LoopMode::sustain, 0, zp::CrossfadeCurve::automatic };
         damper.pan = 1.0f;
         damper.triggering.trigger = zp::NoteTrigger::release;
         damper.triggering.releaseDecayDb = releaseDecayDb;
@@ -141,6 +144,15 @@ TEST (ReleaseSample, ALaterKeyOrPedalDoesNotEndIt)
     const auto out = timedMidi::render (rig.sampler, { on (0, key), off (1000, key), cc (2000, 64, 127), cc (2500, 64, 0),
                                                        on (3000, key) }, 8000);
     EXPECT_EQ (out.getSample (damperChannel, 7999), out.getSample (damperChannel, 1500)) << "it plays out at its level";
+}
+
+TEST (ReleaseSample, ASustainLoopOfItsSamplesIsNotPlayed)
+{
+    DamperRig rig (0.0f, 3000);
+    const auto out = timedMidi::render (rig.sampler, { on (0, key), off (100, key) }, 8000);
+    EXPECT_GT (out.getSample (damperChannel, 3000), 0.0f);
+    EXPECT_EQ (AudioAnalysis::firstSampleAbove (out, damperChannel, 0.0f, 3100), -1) << "it ends with its samples";
+    EXPECT_EQ (rig.releaseVoices(), 0);
 }
 
 TEST (ReleaseSample, SoundsTheSameHoweverTheBlocksAreSplit)
