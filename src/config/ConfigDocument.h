@@ -62,6 +62,11 @@ struct ConfigDocument
     {
         std::string name;
         Number noteRangeFrom, noteRangeTo, centerNote, tuneSt, tuneCt, pan, gainDb, soundSet, layer, oneShot;
+        Number chokeGroup;
+        Text chokedBy;                          ///< group numbers separated by spaces
+        Number chokeTime;
+        Text trigger;
+        Number releaseDecayDb;
         std::optional<Envelope> envelope;       ///< stages of the patch envelope replaced here
     };
 

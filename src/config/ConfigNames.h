@@ -65,6 +65,11 @@ namespace attr
     inline constexpr const char* soundSet = "soundSet";
     inline constexpr const char* layer = "layer";
     inline constexpr const char* oneShot = "oneShot";
+    inline constexpr const char* chokeGroup = "chokeGroup";
+    inline constexpr const char* chokedBy = "chokedBy";
+    inline constexpr const char* chokeTime = "chokeTime";
+    inline constexpr const char* trigger = "trigger";
+    inline constexpr const char* releaseDecayDb = "releaseDecayDb";
 
     // Patches.
     inline constexpr const char* displaceSemiTones = "displaceSemiTones";

@@ -84,6 +84,11 @@ void writePlacement (juce::XmlElement& sounds, const Doc::SoundPlacement& s)
     put (*ref, attr::soundSet, s.soundSet);
     put (*ref, attr::layer, s.layer);
     put (*ref, attr::oneShot, s.oneShot);
+    put (*ref, attr::chokeGroup, s.chokeGroup);
+    put (*ref, attr::chokedBy, s.chokedBy);
+    put (*ref, attr::chokeTime, s.chokeTime);
+    put (*ref, attr::trigger, s.trigger);
+    put (*ref, attr::releaseDecayDb, s.releaseDecayDb);
 
     if (s.envelope)
         writeEnvelope (*ref, *s.envelope);

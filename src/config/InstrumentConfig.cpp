@@ -158,6 +158,20 @@ namespace
             loops.emplace (sample, loop);
     }
 
+    /** How a placed sound starts and what chokes it; every value bounded. */
+    zp::SoundTriggering readTriggering (const juce::XmlElement& ref)
+    {
+        using T = zp::SoundTriggering;
+
+        T t;
+        t.chokeGroup = T::boundGroup (R::readInt (ref, attr::chokeGroup, 0));
+        t.chokedBy = T::parseGroups (R::readString (ref, attr::chokedBy));
+        t.chokeTime = T::boundChokeTime (R::readFloat (ref, attr::chokeTime, T::defaultChokeTime));
+        t.trigger = readMode (ref, attr::trigger, "attack", zp::noteTriggerWords, true);
+        t.releaseDecayDb = T::boundReleaseDecay (R::readFloat (ref, attr::releaseDecayDb, 0.0f));
+        return t;
+    }
+
     /** A placed sound's own envelope stages; an attribute left out (or not a number) keeps the
         patch's stage. */
     SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
@@ -308,6 +322,7 @@ namespace
                 sound.centerNote = displace (R::readInt (ref, attr::centerNote, -1), d);
                 sound.noteRangeFrom = displace (R::readInt (ref, attr::noteRangeFrom, -1), d);
                 sound.noteRangeTo = displace (R::readInt (ref, attr::noteRangeTo, -1), d);
+                sound.triggering = readTriggering (ref);
 
                 if (const auto* env = R::firstChild (ref, tag::envelope))
                     sound.envelope = readEnvelopeOverride (*env);

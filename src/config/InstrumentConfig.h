@@ -2,6 +2,7 @@
 
 #include "AHDSREnvelopeDefinition.h"
 #include "ConfigModes.h"
+#include "SoundTriggering.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,6 +38,7 @@ struct SoundConfig
     int layer = 0;
     bool oneShot = false;
     zp::SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
+    zp::SoundTriggering triggering;       ///< choke groups, and release samples
 };
 
 struct KeyGroupConfig

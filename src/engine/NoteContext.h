@@ -32,5 +32,8 @@ struct NoteContext
 
     float offsetOverride = -1.0f;   ///< start offset in seconds for this note, -1 unset
     float attackOverride = -1.0f;   ///< a longer attack for this note, -1 unset
+
+    /** A factor on the note's level: a release sample's fall with the time its key was held. */
+    float level = 1.0f;
 };
 } // namespace zp

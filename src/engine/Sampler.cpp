@@ -47,10 +47,19 @@ void Sampler::setPatch (const PatchConfig* newPatch)
     previousSemitones = 0;
     currentSoundSet = 0;
     keyGroupOfNote.fill (-1);
+    heldNotes.clear();
     patch = newPatch;
+    anyReleaseSound = false;
+    anyChokeGroup = false;
 
     if (patch == nullptr)
         return;
+
+    for (const auto& sound : patch->sounds)
+    {
+        anyReleaseSound = anyReleaseSound || sound.triggering.startsOnRelease();
+        anyChokeGroup = anyChokeGroup || sound.triggering.chokeGroup != 0;
+    }
 
     // Ranges come from the configuration unchecked: only keys 0..127 exist, and clamping first
     // keeps a huge range from looping over billions of keys.
@@ -232,12 +241,18 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     else if (juce::isPositiveAndBelow (groupIndex, zp::EngineSettings::numKeyGroups) && p.keyGroups[(size_t) groupIndex].mono)
         count = releaseKeyGroupVoices (midiChannel, context.keyGroup.group, legato ? p.legatoReleaseT : -1.0f);
 
+    if (velocity > 0.0f)
+    {
+        chokeVoices (midiChannel, chokeGroupsStarting (midiChannel, key, currentSoundSet, false));
+        heldNotes.keyDown (midiChannel, key, velocity, currentSoundSet);
+    }
+
     for (int i = sounds.size(); --i >= 0;)
     {
         auto* sound = xfadeSound (i);
 
-        if (sound == nullptr || ! sound->appliesToNote (key) || sound->getConfig().soundSet != currentSoundSet
-            || ! sound->appliesToChannel (midiChannel))
+        if (sound == nullptr || ! soundPlaysOn (*sound, midiChannel, key, currentSoundSet)
+            || sound->getConfig().triggering.startsOnRelease())
             continue;
 
         if (! monoMode)
@@ -322,7 +337,14 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
         return;
     }
 
-    juce::Synthesiser::noteOff (midiChannel, playedKey (midiNoteNumber), velocity, allowTailOff);
+    // The note's voices are released before its release sounds start, which its key-up must not
+    // release.
+    const auto key = playedKey (midiNoteNumber);
+    juce::Synthesiser::noteOff (midiChannel, key, velocity, allowTailOff);
+    heldNotes.keyUp (midiChannel, key, [this, midiChannel] (int k, const zp::HeldNotes::Note& note)
+    {
+        startReleaseSounds (midiChannel, k, note);
+    });
 }
 
 void Sampler::chooseSoundSet (int soundSet) noexcept
@@ -545,6 +567,9 @@ void Sampler::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSamp
 
     if (waiting != nullptr)
         waiting->renderNextBlock (outputAudio, startSample, numSamples);
+
+    // The MIDI between these runs is handled where they meet: this clock is the note's time.
+    heldNotes.advance (numSamples);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "HeldNotes.h"
 #include "NoteContext.h"
 #include "PitchWheel.h"
 #include "RetriggerLog.h"
@@ -8,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct RetriggerRecord
 
 /** The processor's synthesiser: key switches, a shifted playing range, key groups with gain, pan,
     tuning, bevel and mono, global mono, simple legato, three pitch-wheel modes and two pressure
-    modes, all steered by its settings and the active patch.
+    modes, choke groups and release samples, all steered by its settings and the active patch.
 
     Every handler runs on the audio thread under the synthesiser's lock and allocates nothing;
     the St Retrigger diagnostic line is only noted in the retrigger log, which another thread
@@ -71,6 +73,11 @@ public:
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void handlePitchWheel (int midiChannel, int wheelValue) override;
     void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** The pedals as the framework handles them, and the release samples of the notes they end. */
+    void handleSustainPedal (int midiChannel, bool isDown) override;
+    void handleSostenutoPedal (int midiChannel, bool isDown) override;
+    void allNotesOff (int midiChannel, bool allowTailOff) override;
 
     /** The key switch that key selects (after the key-switch range shift), or null. */
     const KeyswitchConfig* findKeyswitch (int key) const noexcept;
@@ -119,6 +126,18 @@ private:
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;
 
+    // Choke groups (NoteChoke.cpp).
+    /** The choke groups of the sounds a note on the key starts, attack or release sounds. */
+    std::uint64_t chokeGroupsStarting (int midiChannel, int key, int soundSet, bool onRelease) const noexcept;
+    /** Fades out, each over its sound's choke time, every voice of the channel whose sound one of
+        the groups chokes; returns how many. */
+    int chokeVoices (int midiChannel, std::uint64_t groups) noexcept;
+
+    // Release samples (ReleaseSamples.cpp).
+    /** Starts the release sounds of a note that has just ended. */
+    void startReleaseSounds (int midiChannel, int key, const zp::HeldNotes::Note& note);
+    bool soundPlaysOn (XFadeSamplerSound& sound, int midiChannel, int key, int soundSet) const noexcept;
+
     /** The engine's own changes: they take effect in its settings at once and are noted for the
         owner. */
     void chooseSoundSet (int soundSet) noexcept;
@@ -135,6 +154,9 @@ private:
     int currentSemitones = 0;
     int previousSemitones = 0;
     std::vector<RetriggerRecord> retriggerRecords;
+    zp::HeldNotes heldNotes;
+    bool anyReleaseSound = false;
+    bool anyChokeGroup = false;   ///< without one, notes choke nothing and need not look
     zp::RetriggerLog ownRetriggerLog;
     zp::RetriggerLog* retriggerLog = &ownRetriggerLog;
 

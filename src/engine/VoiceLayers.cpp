@@ -71,7 +71,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
     if (const auto* loop = layer.loopOf (sample);
         loop != nullptr && state.ringBuffer == nullptr && (int) loop->frames.size() == loop->end + 1
         && loop->end <= state.length && state.wholeFrame() < loop->end
-        && ! (sound->getConfig().oneShot && loop->mode == zp::LoopMode::sustain))
+        && ! (sound->playsOut() && loop->mode == zp::LoopMode::sustain))
     {
         state.loop = loop;
         state.frames = loop->frames.data();

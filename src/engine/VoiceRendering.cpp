@@ -197,7 +197,7 @@ bool XFadeSamplerVoice::beginBlock (juce::AudioBuffer<float>& outputBuffer, int 
     const auto& p = settings;
     const auto gainIndex = sound->getLayerGainIndex();
     const auto layerGain = gainIndex >= 0 ? p.layerGain[(size_t) gainIndex] : 1.0f;
-    const auto gain = layerGain * p.gain * context.keyGroup.gain * context.keyGroup.bevelFactor;
+    const auto gain = layerGain * p.gain * context.keyGroup.gain * context.keyGroup.bevelFactor * context.level;
     const auto pan = zp::VoiceOutput::Pan::of (p.pan + context.keyGroup.pan);
 
     if (! out.output.begin (outputBuffer, startSample, soundGain, soundPan, gain, pan))

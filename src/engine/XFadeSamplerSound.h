@@ -67,6 +67,10 @@ public:
     /** The sound's layer value as the configuration gives it (compared by the note handling). */
     int getLayerValue() const noexcept { return config->layer; }
 
+    /** Whether the sound's notes play to the end of their samples whatever the key does: a
+        one-shot, and a release sample (its key is up already). */
+    bool playsOut() const noexcept { return config->oneShot || config->triggering.startsOnRelease(); }
+
     /** Which of the four layer-gain parameters scales the sound, or -1 when the configured value
         lies outside them (such a sound plays at layer gain 1). */
     int getLayerGainIndex() const noexcept { return layerGainIndex; }

@@ -99,7 +99,7 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
             if (state.loop != nullptr && state.loop->mode == zp::LoopMode::sustain)
                 state.leaveLoop = true;
 
-        envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->getConfig().oneShot, releaseOverride);
+        envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->playsOut(), releaseOverride);
         releaseOverride = -1.0f;
         return;
     }

@@ -121,6 +121,14 @@ void expectPlacement (const Doc::SoundPlacement& w, const SoundConfig& r, int sh
     EXPECT_WRITTEN (w.layer, r.layer);
     EXPECT_WRITTEN (w.oneShot, r.oneShot);
     expectOwnEnvelope (w.envelope, r.envelope);
+
+    using T = zp::SoundTriggering;
+    const auto& t = r.triggering;
+    EXPECT_EQ (t.chokeGroup, w.chokeGroup ? T::boundGroup (asInt (w.chokeGroup)) : 0);
+    EXPECT_EQ (t.chokedBy, T::parseGroups (w.chokedBy.value_or ("")));
+    EXPECT_EQ (t.chokeTime, w.chokeTime ? T::boundChokeTime (asFloat (w.chokeTime)) : T::defaultChokeTime);
+    EXPECT_EQ (t.trigger, modeOf (zp::noteTriggerWords, w.trigger.value_or ("attack")));
+    EXPECT_EQ (t.releaseDecayDb, w.releaseDecayDb ? T::boundReleaseDecay (asFloat (w.releaseDecayDb)) : 0.0f);
 }
 
 void expectPatch (const Doc::Patch& w, const PatchConfig& r)
@@ -313,6 +321,11 @@ Doc everything()
     sound.soundSet = 1;
     sound.layer = 2;
     sound.oneShot = 1;
+    sound.chokeGroup = 3;
+    sound.chokedBy = std::string ("1 3");
+    sound.chokeTime = 0.02;
+    sound.trigger = std::string ("release");
+    sound.releaseDecayDb = 4.5;
     sound.envelope = Doc::Envelope { 0.01, 0.02, 0.03, 0.4, -6.0, 1.25 };
 
     auto p = patchOf ("all", { sound, placed ("layered", 20, 29, 24) });
@@ -359,6 +372,24 @@ std::vector<std::pair<const char*, std::function<Doc()>>> documents()
               long_.envelope->attackTime = 45.0;     // beyond the knob's reach
               doc.patches[0].sounds = { own, long_ };
               doc.patches[0].envelope = Doc::Envelope { 0, 0.005, 0, 0.5, -3, 0.3 };
+              return doc;
+          } },
+        { "choke groups and release samples, some out of range", []
+          {
+              auto doc = smallest();
+              auto open = placed ("s", 46, 46, 46);
+              open.chokeGroup = 1;
+              open.chokedBy = std::string ("1 64");
+              open.chokeTime = 0.05;
+              auto wild = placed ("s", 47, 47, 47);
+              wild.chokeGroup = 65;                          // no group
+              wild.chokedBy = std::string ("0 x 2 65 2");    // only 2
+              wild.chokeTime = 40.0;                         // held at 10 s
+              wild.releaseDecayDb = -3.0;                    // no fall
+              auto damper = placed ("s", 0, 127, 60);
+              damper.trigger = std::string ("RELEASE");
+              damper.releaseDecayDb = 250.0;                 // held at 200
+              doc.patches[0].sounds = { open, wild, damper };
               return doc;
           } },
         { "key switches choosing sound sets", []

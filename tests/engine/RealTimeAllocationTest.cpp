@@ -111,7 +111,16 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     rig.addSample ("alt", tone (25000));
     rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, RoundRobinMode::cycle),
                                 EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, RoundRobinMode::random) }).xFade = true;
-    rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) }).layer = 1;
+    auto& choked = rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) });
+    choked.layer = 1;
+    choked.triggering.chokeGroup = 1;
+    choked.triggering.chokedBy = zp::SoundTriggering::parseGroups ("1 2");
+    // Release samples, choking those still sounding and the notes of the group above.
+    auto& released = rig.addSound (30, 90, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f), EngineRig::layer ({ "loud" }, 0.5f, 1.0f) });
+    released.triggering.trigger = zp::NoteTrigger::release;
+    released.triggering.releaseDecayDb = 6.0f;
+    released.triggering.chokeGroup = 2;
+    released.triggering.chokedBy = zp::SoundTriggering::parseGroups ("2");
     rig.patch.keyGroups = { EngineRig::keyGroup (0, 59), EngineRig::keyGroup (60, 127) };
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;

@@ -28,16 +28,23 @@ namespace
 {
 constexpr int blockSize = 512;
 
-/** Two sound sets of sines, a mono key group below middle C and a key switch at 26. */
-std::string instrumentXml()
+/** Two sound sets of sines, a mono key group below middle C and a key switch at 26; with
+    release samples, choking and choked, when asked. */
+std::string instrumentXml (bool releaseSamples = false)
 {
+    const std::string released = releaseSamples ? "<Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\" trigger=\"release\""
+                                                  " releaseDecayDb=\"6\" chokeGroup=\"2\" chokedBy=\"1 2\"/>"
+                                                : "";
+    const std::string choking = releaseSamples ? " chokeGroup=\"1\"" : "";
+
     return TestInstrument::instrument (TestInstrument::sound ("tone", "sine") + TestInstrument::sound ("high", "sine2"),
                                        "<Patch name=\"Test\"><Setup numVoices=\"8\"/>"
                                        "<AHDSREnvelope attackTime=\"0.01\" releaseTime=\"0.02\"/>"
                                        "<Keyswitches rangeFromKey=\"24\" rangeToKey=\"35\"><Keyswitch key=\"2\" parameter=\"1\" name=\"High\"/></Keyswitches>"
                                        "<KeyGroups><KeyGroup mono=\"1\" rangeFromKey=\"36\" rangeToKey=\"59\"/><KeyGroup rangeFromKey=\"60\" rangeToKey=\"127\"/></KeyGroups>"
-                                       "<Sounds><Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\"/>"
-                                       "<Sound name=\"high\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\" soundSet=\"1\"/></Sounds></Patch>\n");
+                                       "<Sounds><Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\"" + choking + "/>"
+                                       "<Sound name=\"high\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\" soundSet=\"1\"/>"
+                                       + released + "</Sounds></Patch>\n");
 }
 
 zp::SampleBinWriter sines()
@@ -209,7 +216,7 @@ TEST (RealTimeProcessBlock, NoMidiInputAllocatesFreesOrLogsOnTheAudioThread)
 TEST (RealTimeProcessBlock, APassageInEveryModeAllocatesAndFreesNothing)
 {
     LogCapture log;
-    PlayingHarness harness (sines(), instrumentXml(), 44100.0, blockSize);
+    PlayingHarness harness (sines(), instrumentXml (true), 44100.0, blockSize);
     ASSERT_TRUE (harness.reports().empty()) << harness.reports().front().message;
     auto& processor = harness.processor();
     auto& p = harness.parameters();

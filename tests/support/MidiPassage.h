@@ -1,7 +1,8 @@
 #pragma once
 
 // A passage of MIDI that plays through most of what the sampler does: notes, steals, key groups,
-// key switches, pedals, controllers and wheel moves. For tests that count what playing costs.
+// key switches, pedals, controllers and wheel moves, and the release samples and choke groups of
+// instruments that have them. For tests that count what playing costs.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -34,6 +35,8 @@ inline std::vector<Block> passage()
     blocks[12].wheel (0).wheel (16383, 256);
     blocks[14].off (67).off (45).off (47).off (70).off (72).off (73).off (74).off (75).off (76);
     blocks[15].on (60, 127).on (60, 127, 256);                        // repeated key
+    blocks[16].cc (66, 127).on (62, 90, 100);                         // sostenuto
+    blocks[17].off (60).off (62, 100).cc (66, 0, 300);
     blocks[18].on (127, 1).on (0, 127, 10);
     blocks[20].midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
     return blocks;
