@@ -162,11 +162,12 @@ namespace
             forEachChild (*child, tag::sample, [&] (const juce::XmlElement& s)
             {
                 auto name = R::readString (s, attr::name);
+                const auto weight = boundWeight (R::readFloat (s, attr::weight, 1.0f));
 
                 if (! name.empty())
                 {
                     element.samples.push_back (std::move (name));
-                    weights.push_back (boundWeight (R::readFloat (s, attr::weight, 1.0f)));
+                    weights.push_back (weight);
                 }
             });
 

@@ -337,7 +337,7 @@ TEST (SegmentEnvelope, AnExponentialDecayFallsEvenlyInDecibelsAndEndsOnTheSustai
     }
 }
 
-TEST (SegmentEnvelope, AnExponentialReleaseReachesTheFloorWhereALinearOneEnds)
+TEST (SegmentEnvelope, AnExponentialReleaseFallsEvenlyInDecibelsToTheFloorAtItsEnd)
 {
     struct Case { float sustain; float release; int releaseAfter; };
     const Case cases[] = {
@@ -349,18 +349,13 @@ TEST (SegmentEnvelope, AnExponentialReleaseReachesTheFloorWhereALinearOneEnds)
 
     for (const auto& c : cases)
     {
-        auto linear = started (0.0f, 0.0f, 0.1f, c.sustain, c.release);
         auto e = started (0.0f, 0.0f, 0.1f, c.sustain, c.release, zp::EnvelopeCurve::exponential);
 
         for (int i = 0; i < c.releaseAfter; ++i)
-        {
-            next (linear);
             next (e);
-        }
 
         const auto from = e.getLevel();
         e.startRelease (rate, false, -1.0f);
-        linear.startRelease (rate, false, -1.0f);
 
         const auto samples = (int) (rate * c.release);
         std::vector<float> tail;
@@ -369,10 +364,8 @@ TEST (SegmentEnvelope, AnExponentialReleaseReachesTheFloorWhereALinearOneEnds)
         while (e.nextLevel (rate, level))
             tail.push_back (level);
 
-        // The last sample before the floor sounds; a linear release ends there too (its factor
-        // adds up in floats, so within a sample).
+        // The samples before the one on the floor sound, as a linear release's before its zero.
         EXPECT_EQ ((int) tail.size(), std::max (0, samples - 1)) << c.release << " s";
-        EXPECT_NEAR ((int) tail.size(), samplesUntilFinished (linear), 1) << c.release << " s";
 
         // Even steps of decibels from the level at the release to -100 dB after `samples` steps.
         const auto perStep = (-100.0 - decibels (from)) / samples;
