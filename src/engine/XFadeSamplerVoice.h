@@ -116,9 +116,11 @@ private:
         return layerEnvelopesOn ? renderOwnEnvelopeChunk (out, numSamples) : finishChunk (out, numSamples, mixLayers (numSamples));
     }
 
-    // Layers with envelopes of their own (VoiceLayerEnvelopes.cpp): each layer is read alone,
-    // shaped by its envelope (or the voice's) and then mixed.
+    // Layers with envelopes of their own (VoiceLayerEnvelopes.cpp): the layers on the voice's
+    // envelope are mixed together and shaped by it, then each of the others is read alone,
+    // shaped by its own and added.
     bool renderOwnEnvelopeChunk (BlockOutput&, int numSamples) noexcept;
+    int mixSharedLayers (int numSamples, bool& anyLeft) noexcept;
     int readLayerAlone (LayerState&, int numSamples) noexcept;
 
     // Layer states (VoiceLayers.cpp).
