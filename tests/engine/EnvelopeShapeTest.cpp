@@ -109,14 +109,14 @@ TEST (EnvelopeShape, AnExponentialReleaseFallsInAStraightLineToSilenceAtTheRelea
 TEST (EnvelopeShape, AVelocityLayerWithItsOwnReleaseRingsAsConfiguredAndTheOtherFollowsItsSound)
 {
     // The loud layer gives its own release; the soft one follows its sound's (where the
-    // placement gives one) or the patch's and its knob. The loud layer takes the stages it does
-    // not give from its sound.
+    // placement gives one) or the patch's and its knob. Both hold the sound's sustain: the loud
+    // layer takes the stages it does not give from its sound.
     const auto definition = std::string ("<Sound name=\"tone\">"
                                          "<SoundElement velocityRangeFrom=\"0\" velocityRangeTo=\"0.5\" sample=\"dc\"/>"
                                          "<SoundElement velocityRangeFrom=\"0.5\" velocityRangeTo=\"1\" sample=\"dc\">"
                                          "<AHDSREnvelope releaseTime=\"0.8\"/></SoundElement></Sound>\n");
 
-    struct Case { const char* placed; float knob; double soft; double loudHeldDb; };
+    struct Case { const char* placed; float knob; double soft; double heldDb; };
     const Case cases[] = {
         { "", -1.0f, 0.05, 0.0 },                                                    // the patch's release
         { "", 1.5f, 1.5, 0.0 },                                                      // moved by the knob
@@ -136,7 +136,9 @@ TEST (EnvelopeShape, AVelocityLayerWithItsOwnReleaseRingsAsConfiguredAndTheOther
 
         EXPECT_NEAR (endOfSound (play, 0.2, 2.2), 0.2 + c.soft, 0.002) << c.placed << " knob " << c.knob << ": the soft layer";
         EXPECT_NEAR (endOfSound (play, 2.4, 4.4), 2.4 + 0.8, 0.002) << c.placed << " knob " << c.knob << ": the loud layer's own";
-        EXPECT_NEAR (decibelsAt (play, 2.3, play.recording().getSample (0, 0)), c.loudHeldDb, 0.01) << c.placed << ": the loud layer held";
+        const auto full = play.recording().getSample (0, 0);
+        EXPECT_NEAR (decibelsAt (play, 0.1, full), c.heldDb, 0.01) << c.placed << ": the soft layer held";
+        EXPECT_NEAR (decibelsAt (play, 2.3, full), c.heldDb, 0.01) << c.placed << ": the loud layer held";
     }
 }
 
