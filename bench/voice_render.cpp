@@ -2,7 +2,8 @@
 // layers, and the framework's stock sampler on the same sample, voice count and block size; and
 // one layer again with a continuous loop short enough that every voice wraps while it is counted,
 // and the engine's layers again on 16-bit samples (held as 16-bit values, converted as they are
-// read) instead of float ones.
+// read) instead of float ones, and four layers again with the top one on envelope stages of its
+// own (every layer then read and shaped alone).
 //
 //   bench_voice_render                          Google Benchmark timings (ns per voice-sample)
 //   bench_voice_render --workload=NAME --blocks=N
@@ -59,10 +60,12 @@ struct Workload
     int layers, voices, blockSize;
     bool looped = false;
     bool int16 = false;
+    bool layerEnvelope = false;
 
     std::string name() const
     {
-        return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + (int16 ? "-16bit" : "") + "/"
+        return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + (int16 ? "-16bit" : "")
+             + (layerEnvelope ? "-layerenv" : "") + "/"
              + std::to_string (voices) + "voices/" + std::to_string (blockSize) + "frames";
     }
 };
@@ -105,7 +108,7 @@ public:
 class OurRig final : public Rig
 {
 public:
-    OurRig (int layers, int voices, bool looped, bool int16)
+    OurRig (int layers, int voices, bool looped, bool int16, bool layerEnvelope)
     {
         bin.getSamples().reserve (4);
 
@@ -140,6 +143,10 @@ public:
             e.velocityRangeFrom = (float) d / (float) layers;
             e.velocityRangeTo = (float) (d + 1) / (float) layers;
             e.xFadeVelocityTo = std::min (1.0f, (float) (d + 2) / (float) layers);
+
+            if (layerEnvelope && d == layers - 1)
+                e.envelope.releaseTime = 0.5f;
+
             sound.elements.push_back (e);
         }
 
@@ -241,7 +248,7 @@ std::unique_ptr<Rig> makeRig (const Workload& w)
     if (w.engine == "stock")
         return std::make_unique<StockRig> (w.voices);
 
-    return std::make_unique<OurRig> (w.layers, w.voices, w.looped, w.int16);
+    return std::make_unique<OurRig> (w.layers, w.voices, w.looped, w.int16, w.layerEnvelope);
 }
 
 /** Blocks that can be rendered after a restart before the fastest voice reaches its end. */
@@ -270,6 +277,9 @@ std::vector<Workload> workloads()
         result.push_back ({ "ours", 1, 64, block, false, true });
         result.push_back ({ "ours", 4, 64, block, false, true });
     }
+
+    for (const auto block : { 64, 512 })
+        result.push_back ({ "ours", 4, 64, block, false, false, true });
 
     return result;
 }

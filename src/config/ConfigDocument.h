@@ -38,12 +38,20 @@ struct ConfigDocument
     using Number = std::optional<ConfigNumber>;
     using Text = std::optional<std::string>;
 
+    struct Envelope
+    {
+        Number offsetTime, attackTime, holdTime, decayTime, sustainDb, releaseTime;
+        Text curve;
+    };
+
     struct SoundElement
     {
         Number velocityRangeFrom, velocityRangeTo, xFadeVelocityTo, gainDb;
         Text roundRobinType;
         Text sample;                            ///< the one-sample shorthand attribute
         std::vector<std::string> samples;       ///< Sample children, in order
+        std::vector<Number> sampleWeights;      ///< the Sample children's weights, by index; may be shorter
+        std::optional<Envelope> envelope;       ///< stages of the sound's envelope this layer replaces
     };
 
     struct SoundDefinition
@@ -51,11 +59,6 @@ struct ConfigDocument
         std::string name;
         Number xFade, velLayers;
         std::vector<SoundElement> elements;
-    };
-
-    struct Envelope
-    {
-        Number offsetTime, attackTime, holdTime, decayTime, sustainDb, releaseTime;
     };
 
     struct SoundPlacement

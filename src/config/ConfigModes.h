@@ -108,4 +108,14 @@ inline constexpr ModeTable<CrossfadeCurve, 3> crossfadeCurveWords { {
 } };
 static_assert (listsEveryMode (crossfadeCurveWords, CrossfadeCurve::gain));
 
+/** How an envelope's falling stages (decay and release) fall: in equal steps of level, or in
+    equal steps of decibels. Rising stages are always linear. */
+enum class EnvelopeCurve { linear = 0, exponential = 1 };
+
+inline constexpr ModeTable<EnvelopeCurve, 2> envelopeCurveWords { {
+    { EnvelopeCurve::linear, "linear", nullptr },
+    { EnvelopeCurve::exponential, "exponential", nullptr },
+} };
+static_assert (listsEveryMode (envelopeCurveWords, EnvelopeCurve::exponential));
+
 } // namespace zp

@@ -57,6 +57,7 @@ namespace attr
     inline constexpr const char* xFadeVelocityTo = "xFadeVelocityTo";
     inline constexpr const char* roundRobinType = "roundRobinType";
     inline constexpr const char* sample = "sample";            ///< also a loop's sample
+    inline constexpr const char* weight = "weight";            ///< a random alternative's share
 
     // A patch's placement of a sound.
     inline constexpr const char* noteRangeFrom = "noteRangeFrom";
@@ -86,6 +87,7 @@ namespace attr
     inline constexpr const char* decayTime = "decayTime";
     inline constexpr const char* sustainDb = "sustainDb";
     inline constexpr const char* releaseTime = "releaseTime";
+    inline constexpr const char* curve = "curve";              ///< an envelope's shape
     inline constexpr const char* type = "type";
     inline constexpr const char* key = "key";
     inline constexpr const char* parameter = "parameter";

@@ -46,6 +46,7 @@ void writeEnvelope (juce::XmlElement& parent, const Doc::Envelope& env)
     put (*e, attr::decayTime, env.decayTime);
     put (*e, attr::sustainDb, env.sustainDb);
     put (*e, attr::releaseTime, env.releaseTime);
+    put (*e, attr::curve, env.curve);
 }
 
 void writeDefinition (juce::XmlElement& sounds, const Doc::SoundDefinition& s)
@@ -65,8 +66,17 @@ void writeDefinition (juce::XmlElement& sounds, const Doc::SoundDefinition& s)
         put (*e, attr::roundRobinType, el.roundRobinType);
         put (*e, attr::sample, el.sample);
 
-        for (const auto& sample : el.samples)
-            putName (*e->createNewChildElement (tag::sample), sample);
+        for (size_t i = 0; i < el.samples.size(); ++i)
+        {
+            auto* sample = e->createNewChildElement (tag::sample);
+            putName (*sample, el.samples[i]);
+
+            if (i < el.sampleWeights.size())
+                put (*sample, attr::weight, el.sampleWeights[i]);
+        }
+
+        if (el.envelope)
+            writeEnvelope (*e, *el.envelope);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/StreamingLimits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -19,6 +20,7 @@ using zp::KeyswitchType;
 using zp::keyswitchTypes;
 using zp::loopModeWords;
 using zp::crossfadeCurveWords;
+using zp::envelopeCurveWords;
 using zp::LoopConfig;
 using zp::XmlSafety;
 
@@ -84,6 +86,33 @@ namespace
                 fn (*child);
     }
 
+    /** A placed sound's or a layer's own envelope stages; an attribute left out (or not a
+        number) keeps the stage of the level above. */
+    SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
+    {
+        constexpr auto absent = std::numeric_limits<float>::quiet_NaN();
+        using O = SoundEnvelopeOverride;
+
+        SoundEnvelopeOverride own;
+        own.offsetTime = O::boundTime (R::readFloat (e, attr::offsetTime, absent));
+        own.attackTime = O::boundTime (R::readFloat (e, attr::attackTime, absent));
+        own.holdTime = O::boundTime (R::readFloat (e, attr::holdTime, absent));
+        own.decayTime = O::boundTime (R::readFloat (e, attr::decayTime, absent));
+        own.sustainLevel = O::boundSustain (R::readFloat (e, attr::sustainDb, absent));
+        own.releaseTime = O::boundTime (R::readFloat (e, attr::releaseTime, absent));
+
+        if (! R::readString (e, attr::curve).empty())
+            own.curve = readMode (e, attr::curve, "linear", envelopeCurveWords, true);
+
+        return own;
+    }
+
+    /** A random alternative's weight: a positive number; anything else counts as the default 1. */
+    float boundWeight (float weight) noexcept
+    {
+        return weight > 0.0f ? std::min (weight, SoundElementConfig::maxSampleWeight) : 1.0f;
+    }
+
     void readSoundDefinition (const juce::XmlElement& e, std::map<std::string, SoundConfig>& sounds)
     {
         SoundConfig sound;
@@ -122,17 +151,32 @@ namespace
             element.roundRobinType = readMode (*child, attr::roundRobinType, "OFF", roundRobinModes);
 
             const auto first = R::readString (*child, attr::sample);
+            std::vector<float> weights;
 
             if (! first.empty())
+            {
                 element.samples.push_back (first);
+                weights.push_back (1.0f);
+            }
 
             forEachChild (*child, tag::sample, [&] (const juce::XmlElement& s)
             {
                 auto name = R::readString (s, attr::name);
+                const auto weight = boundWeight (R::readFloat (s, attr::weight, 1.0f));
 
                 if (! name.empty())
+                {
                     element.samples.push_back (std::move (name));
+                    weights.push_back (weight);
+                }
             });
+
+            // Equal weights keep the plain draw, so that such a layer picks exactly as before.
+            if (std::any_of (weights.begin(), weights.end(), [] (float w) { return w != 1.0f; }))
+                element.sampleWeights = std::move (weights);
+
+            if (const auto* env = R::firstChild (*child, tag::envelope))
+                element.envelope = readEnvelopeOverride (*env);
 
             sound.elements.push_back (std::move (element));
         }
@@ -170,23 +214,6 @@ namespace
         t.trigger = readMode (ref, attr::trigger, "attack", zp::noteTriggerWords, true);
         t.releaseDecayDb = T::boundReleaseDecay (R::readFloat (ref, attr::releaseDecayDb, 0.0f));
         return t;
-    }
-
-    /** A placed sound's own envelope stages; an attribute left out (or not a number) keeps the
-        patch's stage. */
-    SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
-    {
-        constexpr auto absent = std::numeric_limits<float>::quiet_NaN();
-        using O = SoundEnvelopeOverride;
-
-        SoundEnvelopeOverride own;
-        own.offsetTime = O::boundTime (R::readFloat (e, attr::offsetTime, absent));
-        own.attackTime = O::boundTime (R::readFloat (e, attr::attackTime, absent));
-        own.holdTime = O::boundTime (R::readFloat (e, attr::holdTime, absent));
-        own.decayTime = O::boundTime (R::readFloat (e, attr::decayTime, absent));
-        own.sustainLevel = O::boundSustain (R::readFloat (e, attr::sustainDb, absent));
-        own.releaseTime = O::boundTime (R::readFloat (e, attr::releaseTime, absent));
-        return own;
     }
 
     void readPatch (const juce::XmlElement& e, const std::map<std::string, SoundConfig>& sounds,
@@ -261,6 +288,7 @@ namespace
                                 R::readFloat (*env, attr::decayTime, 0.0f),
                                 R::readFloat (*env, attr::sustainDb, 0.0f),
                                 R::readFloat (*env, attr::releaseTime, 0.0f));
+            patch.envelope.curve = readMode (*env, attr::curve, "linear", envelopeCurveWords, true);
         }
 
         if (const auto* switches = R::firstChild (e, tag::keyswitches))
@@ -326,6 +354,8 @@ namespace
 
                 if (const auto* env = R::firstChild (ref, tag::envelope))
                     sound.envelope = readEnvelopeOverride (*env);
+
+                sound.patchEnvelopeCurve = patch.envelope.curve;
 
                 patch.sounds.push_back (std::move (sound));
             });

@@ -14,6 +14,13 @@
 struct SoundElementConfig
 {
     std::vector<std::string> samples;
+
+    /** Each sample's share of RANDOM round robin's draws, by index of samples; empty when every
+        weight is 1 (the plain draw). Each is above 0 and at most maxSampleWeight. */
+    std::vector<float> sampleWeights;
+    static constexpr float maxSampleWeight = 1.0e6f;
+
+    zp::SoundEnvelopeOverride envelope;   ///< stages this layer plays instead of its sound's
     float velocityRangeFrom = 0.0f;
     float velocityRangeTo = 0.0f;
     float xFadeVelocityTo = 0.0f;
@@ -39,6 +46,10 @@ struct SoundConfig
     bool oneShot = false;
     zp::SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
     zp::SoundTriggering triggering;       ///< choke groups, and release samples
+
+    /** The shape of the patch envelope the placement plays under (the patch's, copied when the
+        patch places the sound); the sound's and its layers' own curve win over it. */
+    zp::EnvelopeCurve patchEnvelopeCurve = zp::EnvelopeCurve::linear;
 };
 
 struct KeyGroupConfig

@@ -14,6 +14,10 @@ namespace EngineConstants
 
     /** An envelope holding a level at or below this (about -144 dB) has ended. */
     constexpr double silenceLevel = 6.3e-8;
+
+    /** Where an exponential envelope's falling stages aim when they fall to silence: -100 dB.
+        (A fall even in decibels never reaches zero; below this nothing is heard.) */
+    constexpr double curveFloorLevel = 1.0e-5;
 }
 
 } // namespace zp

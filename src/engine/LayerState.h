@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace zp { struct SampleLoop; }
+class SegmentEnvelope;
 
 /** The playing state of one velocity layer of a note; its frames are read through the
     StreamedFrameReader it is (from memory, and for a streamed sample from its ring). */
@@ -29,6 +30,9 @@ struct LayerState : zp::StreamedFrameReader
         straight on. */
     const zp::SampleLoop* loop = nullptr;
     bool leaveLoop = false;         ///< a sustain loop whose note was released
+
+    /** The layer's own envelope (one of its voice's), null when it follows the voice's. */
+    SegmentEnvelope* envelope = nullptr;
 
     /** Samples the layer can play from here without reaching its last frame (a cached bound,
         0 when it must be worked out again). */

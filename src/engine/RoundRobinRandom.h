@@ -17,6 +17,11 @@ namespace RoundRobinRandom
     /** A whole number from 0 to n - 1; 0 when n is below 1. */
     int nextBelow (int n) noexcept;
 
+    /** A whole number from 0 to n - 1, each with a chance in proportion to its weight, given as
+        the running sums of the n weights (ascending, the last above 0); 0 when n is below 1.
+        Takes one draw of the same sequence, as nextBelow does. */
+    int nextWeighted (const double* cumulativeWeights, int n) noexcept;
+
     /** Starts the sequence again from a seed, so that a test can repeat it. */
     void seed (std::uint64_t value) noexcept;
 }

@@ -57,6 +57,7 @@ void SegmentEnvelope::startEnvelope (float rate) noexcept
     step = 0.0f;
     samplesLeft = -1.0f;
     segmentIndex = 0;
+    releaseFalling = false;
 
     if (! segmentTimes.empty())
     {
@@ -64,6 +65,28 @@ void SegmentEnvelope::startEnvelope (float rate) noexcept
         samplesLeft = rate * segmentTimes.front() + 1.0f;
         step = (targetLevel - startLevel) / samplesLeft;
     }
+
+    beginCurve();
+}
+
+void SegmentEnvelope::beginCurve() noexcept
+{
+    multiplying = false;
+
+    if (! exponential || ! (targetLevel < level) || ! (samplesLeft > 0.0f) || ! std::isfinite (samplesLeft))
+        return;
+
+    // A fall even in decibels never reaches zero: one to silence aims at the floor and takes
+    // its level of zero when it ends. A level already below the floor falls linearly.
+    const auto end = std::max ((double) targetLevel, zp::EngineConstants::curveFloorLevel);
+
+    if (! (end < (double) level))
+        return;
+
+    // The segment takes ceil (samplesLeft) steps; the last lands on its level.
+    ratio = std::pow (end / (double) level, 1.0 / std::ceil ((double) samplesLeft));
+    exactLevel = level;
+    multiplying = true;
 }
 
 void SegmentEnvelope::beginSegment (float rate) noexcept
@@ -75,6 +98,7 @@ void SegmentEnvelope::beginSegment (float rate) noexcept
     samplesLeft = rate * segmentTimes[index] + 1.0f;
     targetLevel = segmentLevels[index];
     step = (targetLevel - level) / samplesLeft;
+    beginCurve();
 }
 
 bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
@@ -82,6 +106,14 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
     if (released)
     {
         levelOut = level * releaseLevel;
+
+        if (releaseFalling)
+        {
+            releaseFactor *= releaseRatio;
+            releaseLevel = (float) releaseFactor;
+            return --releaseLeft > 0;
+        }
+
         releaseLevel += releaseStep;
 
         if (! std::isfinite (releaseLevel))
@@ -92,7 +124,16 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
 
     if (samplesLeft > 0.0f)
     {
-        level += step;
+        if (multiplying)
+        {
+            exactLevel *= ratio;
+            level = (float) exactLevel;
+        }
+        else
+        {
+            level += step;
+        }
+
         samplesLeft -= 1.0f;
     }
     else if (samplesLeft == -1.0f)
@@ -102,6 +143,13 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
     }
     else
     {
+        if (multiplying)
+        {
+            // A fall by a ratio ends exactly on its level (zero for one to silence).
+            multiplying = false;
+            level = targetLevel;
+        }
+
         step = 0.0f;
         samplesLeft = -1.0f;
         ++segmentIndex;
@@ -120,6 +168,9 @@ bool SegmentEnvelope::nextLevel (float rate, float& levelOut) noexcept
 
 int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float rate) noexcept
 {
+    if (released && releaseFalling)
+        return renderFallingRelease (levels, numSamples);
+
     if (released)
     {
         for (int i = 0; i < numSamples; ++i)
@@ -147,6 +198,25 @@ int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float 
         if (samplesLeft > 0.0f && samplesLeft < 8388608.0f)
         {
             const auto run = std::min (numSamples - i, (int) std::ceil (samplesLeft));
+
+            if (multiplying)
+            {
+                auto e = exactLevel;
+                const auto r = ratio;
+
+                for (int k = 0; k < run; ++k)
+                {
+                    e *= r;
+                    levels[i + k] = (float) e;
+                }
+
+                exactLevel = e;
+                level = (float) e;
+                samplesLeft -= (float) run;
+                i += run;
+                continue;
+            }
+
             auto l = level;
             const auto s = step;
 
@@ -175,6 +245,30 @@ int SegmentEnvelope::renderChangingLevels (float* levels, int numSamples, float 
     return numSamples;
 }
 
+int SegmentEnvelope::renderFallingRelease (float* levels, int numSamples) noexcept
+{
+    // As nextLevel gives them, sample by sample.
+    const auto l = level;
+    auto f = releaseFactor;
+    auto produced = numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        levels[i] = l * (float) f;
+        f *= releaseRatio;
+
+        if (--releaseLeft <= 0)
+        {
+            produced = i;
+            break;
+        }
+    }
+
+    releaseFactor = f;
+    releaseLevel = (float) f;
+    return produced;
+}
+
 void SegmentEnvelope::startRelease (float rate, bool oneShot, float releaseOverride) noexcept
 {
     float time = releaseTime;
@@ -188,6 +282,7 @@ void SegmentEnvelope::startRelease (float rate, bool oneShot, float releaseOverr
         // No release of its own: the factor stays where it is and the note sounds until its
         // samples end.
         releaseStep = 0.0f;
+        releaseFalling = false;
         released = true;
         return;
     }
@@ -198,4 +293,17 @@ void SegmentEnvelope::startRelease (float rate, bool oneShot, float releaseOverr
     releaseSamples = samples >= 1.0f ? (int) std::min (samples, (float) std::numeric_limits<int>::max() / 2.0f) : 0;
     releaseStep = releaseSamples >= 1 ? (float) (-1.0 / (double) releaseSamples) : -1.0f;
     released = true;
+    releaseFalling = exponential;
+
+    if (releaseFalling)
+    {
+        // From the level sounding now (a re-timed release goes on from where it is) to the floor
+        // on the sample where the linear factor would reach zero.
+        const auto from = (double) level * (double) releaseLevel;
+        releaseFactor = releaseLevel;
+        releaseLeft = releaseSamples;
+        releaseRatio = releaseSamples >= 1 && from > zp::EngineConstants::curveFloorLevel
+                           ? std::pow (zp::EngineConstants::curveFloorLevel / from, 1.0 / (double) releaseSamples)
+                           : 1.0;
+    }
 }

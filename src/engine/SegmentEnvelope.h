@@ -2,6 +2,8 @@
 
 #include "EngineConstants.h"
 
+#include "config/ConfigModes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -13,6 +15,13 @@
     The arithmetic is sample-exact and deliberately in 32-bit floats: segment lengths are
     rate * time + 1 samples (not rounded), levels accumulate step by step, and the release step is
     divided in double. The voice evaluates it once per output sample.
+
+    With the exponential curve a falling segment and the release fall evenly in decibels instead:
+    the level is multiplied by one ratio per sample (worked out once, in double, when the stage
+    begins), so that a falling segment reaches its level on its last step and the release reaches
+    curveFloorLevel (-100 dB) on the sample where a linear release of the same time would reach
+    zero. A segment falling to silence aims at that floor and then takes its level of zero.
+    Rising and level segments stay linear.
 */
 class SegmentEnvelope
 {
@@ -26,6 +35,10 @@ public:
     /** Loads attack, hold and decay as three segments rising from 0; the release is separate.
         A release of -1 marks a sound without a release of its own (one-shot). */
     void setAHDSR (float offsetSeconds, float attack, float hold, float decay, float sustainLevel, float release);
+
+    /** The shape of the falling stages from the next start on; linear unless set. */
+    void setCurve (zp::EnvelopeCurve curve) noexcept { exponential = curve == zp::EnvelopeCurve::exponential; }
+    bool isExponential() const noexcept { return exponential; }
 
     /** Makes the first segment at least this long (an override shorter than the attack is
         ignored). Returns true when it was applied. */
@@ -73,7 +86,9 @@ public:
 
 private:
     void beginSegment (float rate) noexcept;
+    void beginCurve() noexcept;
     int renderChangingLevels (float* levels, int numSamples, float rate) noexcept;
+    int renderFallingRelease (float* levels, int numSamples) noexcept;
 
     // Definition
     float offset = 0.0f;
@@ -81,6 +96,7 @@ private:
     std::vector<float> segmentTimes;
     std::vector<float> segmentLevels;
     float releaseTime = 0.0f;
+    bool exponential = false;
 
     // Running state
     int segmentIndex = -1;
@@ -92,6 +108,16 @@ private:
     float releaseLevel = 1.0f;
     float releaseStep = 0.0f;
     int releaseSamples = 0;
+
+    // Running state of the exponential curve: the level and the release factor kept in double
+    // (a float ratio near 1 would bend a long fall by a fraction of a decibel).
+    bool multiplying = false;      ///< the current segment falls by a ratio
+    double exactLevel = 0.0;
+    double ratio = 1.0;
+    bool releaseFalling = false;   ///< the release falls by a ratio
+    double releaseFactor = 1.0;
+    double releaseRatio = 1.0;
+    int releaseLeft = 0;
 
     JUCE_LEAK_DETECTOR (SegmentEnvelope)
 };

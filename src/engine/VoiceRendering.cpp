@@ -53,7 +53,7 @@ int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accu
 
 LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
 {
-    if (sound == nullptr || playingLayers != 1)
+    if (sound == nullptr || playingLayers != 1 || layerEnvelopesOn)
         return nullptr;
 
     for (int i = firstActiveLayer; i <= lastActiveLayer; ++i)
@@ -246,7 +246,7 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     {
         const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
 
-        if (! finishChunk (out, n, mixLayers (n)))
+        if (! renderChunk (out, n))
             return;
 
         numSamples -= n;
@@ -283,10 +283,10 @@ void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, 
         else
         {
             if (liveA)
-                liveA = a.finishChunk (outA, n, a.mixLayers (n));
+                liveA = a.renderChunk (outA, n);
 
             if (liveB)
-                liveB = b.finishChunk (outB, n, b.mixLayers (n));
+                liveB = b.renderChunk (outB, n);
         }
 
         numSamples -= n;

@@ -30,7 +30,8 @@ SampleEntry* SoundLayer::pickSample() noexcept
             return sampleEntries[(size_t) lastIndex];
 
         case RoundRobinMode::random:
-            lastIndex = zp::RoundRobinRandom::nextBelow (n);
+            lastIndex = cumulativeWeights.empty() ? zp::RoundRobinRandom::nextBelow (n)
+                                                  : zp::RoundRobinRandom::nextWeighted (cumulativeWeights.data(), n);
             return sampleEntries[(size_t) lastIndex];
 
         default:
@@ -52,11 +53,21 @@ XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin&
         layer.roundRobinType = element.roundRobinType;
         layer.element = &element;
         layer.sampleEntries.reserve (element.samples.size());
+        const auto weighted = element.sampleWeights.size() == element.samples.size();
+        auto weightSum = 0.0;
 
-        for (const auto& name : element.samples)
+        for (size_t j = 0; j < element.samples.size(); ++j)
         {
+            const auto& name = element.samples[j];
+
             if (auto* entry = sampleBin.findSample (name))
             {
+                if (weighted)
+                {
+                    weightSum += (double) element.sampleWeights[j];
+                    layer.cumulativeWeights.push_back (weightSum);
+                }
+
                 auto loop = loops != nullptr ? loops->load (*entry, sampleBin) : nullptr;
 
                 if (loops == nullptr)

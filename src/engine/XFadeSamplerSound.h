@@ -36,6 +36,10 @@ struct SoundLayer
     zp::RoundRobinMode roundRobinType = zp::RoundRobinMode::off;
     int lastIndex = -1;
 
+    /** Running sums of the samples' RANDOM weights, by index of sampleEntries; empty when the
+        configuration gives none (every sample weighs 1 and the draw is the plain one). */
+    std::vector<double> cumulativeWeights;
+
     /** The configuration of the layer (velocity range, gain); owned by the active patch. */
     const SoundElementConfig* element = nullptr;
 };

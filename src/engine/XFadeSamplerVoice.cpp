@@ -27,6 +27,9 @@ bool XFadeSamplerVoice::canPlaySound (juce::SynthesiserSound* s)
 void XFadeSamplerVoice::reserveLayerStates (int numLayers)
 {
     layerStates.reserve ((size_t) std::max (0, numLayers));
+
+    if ((int) layerEnvelopes.size() < numLayers)
+        layerEnvelopes.resize ((size_t) numLayers);
 }
 
 void XFadeSamplerVoice::setNoteContext (const zp::NoteContext& noteContext) noexcept
@@ -47,6 +50,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     releaseRings();
     layerStates.clear();
     playingLayers = 0;
+    layerEnvelopesOn = false;
     sound = dynamic_cast<XFadeSamplerSound*> (s);
 
     if (sound == nullptr)
@@ -61,14 +65,25 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     pickedUp = false;
 
     pitchKey = context.pitchNote.value_or (midiNoteNumber);
+    const auto attackOverride = context.attackOverride;
     setUpEnvelope (config);
 
     const auto tuning = totalTuning();
-    const auto offsetSeconds = context.offsetOverride >= 0.0f ? context.offsetOverride : envelope.getOffset();
 
     for (int i = 0; i < sound->getNumLayers(); ++i)
-        if (LayerState state; makeLayerState (sound->getLayer (i), tuning, offsetSeconds, state))
+    {
+        auto& layer = sound->getLayer (i);
+        auto* own = setUpLayerEnvelope (config, layer, attackOverride, layerStates.size());
+        const auto offsetSeconds = context.offsetOverride >= 0.0f ? context.offsetOverride
+                                                                  : (own != nullptr ? own : &envelope)->getOffset();
+
+        if (LayerState state; makeLayerState (layer, tuning, offsetSeconds, state))
+        {
+            state.envelope = own;
+            layerEnvelopesOn = layerEnvelopesOn || own != nullptr;
             layerStates.push_back (state);
+        }
+    }
 
     streamingOn = std::any_of (layerStates.begin(), layerStates.end(),
                                [] (const LayerState& state) { return state.ringBuffer != nullptr; });
@@ -99,7 +114,12 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
             if (state.loop != nullptr && state.loop->mode == zp::LoopMode::sustain)
                 state.leaveLoop = true;
 
-        envelope.startRelease ((float) getSampleRate(), sound != nullptr && sound->playsOut(), releaseOverride);
+        const auto playsOut = sound != nullptr && sound->playsOut();
+        envelope.startRelease ((float) getSampleRate(), playsOut, releaseOverride);
+
+        if (layerEnvelopesOn)
+            releaseLayerEnvelopes (playsOut);
+
         releaseOverride = -1.0f;
         return;
     }
@@ -111,6 +131,7 @@ void XFadeSamplerVoice::stopNow() noexcept
 {
     sound = nullptr;
     layerIndex = -1;
+    layerEnvelopesOn = false;
     clearCurrentNote();
     releaseRings();
     releaseOverride = -1.0f;

@@ -109,6 +109,19 @@ private:
     int mixSingleLayer (LayerState&, int from, int numSamples) noexcept;
     int mixLoopLayer (LayerState&, int numSamples, float weight) noexcept;
 
+    /** One chunk mixed and shaped, then added to the output; false when the voice has ended. */
+    bool renderChunk (BlockOutput& out, int numSamples) noexcept
+    {
+        return layerEnvelopesOn ? renderOwnEnvelopeChunk (out, numSamples) : finishChunk (out, numSamples, mixLayers (numSamples));
+    }
+
+    // Layers with envelopes of their own (VoiceLayerEnvelopes.cpp): the layers on the voice's
+    // envelope are mixed together and shaped by it, then each of the others is read alone,
+    // shaped by its own and added.
+    bool renderOwnEnvelopeChunk (BlockOutput&, int numSamples) noexcept;
+    int mixSharedLayers (int numSamples, bool& anyLeft) noexcept;
+    int readLayerAlone (LayerState&, int numSamples) noexcept;
+
     // Layer states (VoiceLayers.cpp).
     /** Sets up one layer of the starting note: picks its sample (moving the round robin on), its
         step, start and loop, and a ring for a streamed sample. False when the layer stays out. */
@@ -122,6 +135,12 @@ private:
     // Envelope (VoiceEnvelope.cpp).
     /** The stages of the starting note: the sound's own where it gives them, else the settings'. */
     void setUpEnvelope (const SoundConfig&) noexcept;
+
+    /** The envelope of a layer that gives stages of its own, set up and started from the
+        voice's store of them (the slot is the index its state will take), or null when the
+        layer follows the voice's envelope. */
+    SegmentEnvelope* setUpLayerEnvelope (const SoundConfig&, const SoundLayer&, float attackOverride, size_t slot) noexcept;
+    void releaseLayerEnvelopes (bool oneShot) noexcept;
 
     // Streaming (VoiceStreaming.cpp).
     /** The streaming values of the starting note, from the settings and the container. */
@@ -156,9 +175,18 @@ private:
 
     SegmentEnvelope envelope;
 
+    /** Envelopes for layers that give stages of their own, one per layer state (made when the
+        layer states are reserved); only the layers of such notes use them. */
+    std::vector<SegmentEnvelope> layerEnvelopes;
+    bool layerEnvelopesOn = false;   ///< some layer of the note plays its own envelope
+
     float mixWeight = 1.0f;   // weight the output stage applies to the mix
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> mix {};
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> levels {};
+
+    // A layer read alone and its envelope's levels, for layers with envelopes of their own.
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> layerMix {};
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> layerLevels {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerVoice)
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using zp::ConfigDocument;
@@ -54,6 +55,28 @@ void expectWritten (const Doc::Number& n, bool parsed, const char* what)
 
 #define EXPECT_WRITTEN(number, parsed) expectWritten (number, parsed, #number)
 
+void expectOwnEnvelope (const std::optional<Doc::Envelope>& e, const zp::SoundEnvelopeOverride& o)
+{
+    using O = zp::SoundEnvelopeOverride;
+    auto time = [] (const Doc::Number& n) { return n ? O::boundTime (asFloat (n)) : -1.0f; };
+
+    EXPECT_EQ (o.givesAny(), e.has_value());
+
+    if (! e)
+        return;
+
+    EXPECT_EQ (o.offsetTime, time (e->offsetTime));
+    EXPECT_EQ (o.attackTime, time (e->attackTime));
+    EXPECT_EQ (o.holdTime, time (e->holdTime));
+    EXPECT_EQ (o.decayTime, time (e->decayTime));
+    EXPECT_EQ (o.sustainLevel, e->sustainDb ? O::boundSustain (asFloat (e->sustainDb)) : -1.0f);
+    EXPECT_EQ (o.releaseTime, time (e->releaseTime));
+    EXPECT_EQ (o.curve.has_value(), e->curve.has_value());
+
+    if (e->curve)
+        EXPECT_EQ (modeOf (zp::envelopeCurveWords, *e->curve), *o.curve);
+}
+
 void expectDefinition (const Doc::SoundDefinition& d, const SoundConfig& s)
 {
     EXPECT_WRITTEN (d.xFade, s.xFade);
@@ -86,25 +109,21 @@ void expectDefinition (const Doc::SoundDefinition& d, const SoundConfig& s)
             samples.insert (samples.begin(), *w.sample);
 
         EXPECT_EQ (samples, r.samples);
+
+        // The shorthand sample weighs 1; a weight not written is 1.
+        std::vector<float> weights (samples.size(), 1.0f);
+
+        for (size_t i = 0; i < w.sampleWeights.size() && i < w.samples.size(); ++i)
+            if (w.sampleWeights[i])
+                weights[i + (w.sample ? 1 : 0)] = asFloat (w.sampleWeights[i]);
+
+        if (r.sampleWeights.empty())
+            EXPECT_TRUE (std::all_of (weights.begin(), weights.end(), [] (float x) { return x == 1.0f; }));
+        else
+            EXPECT_EQ (weights, r.sampleWeights);
+
+        expectOwnEnvelope (w.envelope, r.envelope);
     }
-}
-
-void expectOwnEnvelope (const std::optional<Doc::Envelope>& e, const zp::SoundEnvelopeOverride& o)
-{
-    using O = zp::SoundEnvelopeOverride;
-    auto time = [] (const Doc::Number& n) { return n ? O::boundTime (asFloat (n)) : -1.0f; };
-
-    EXPECT_EQ (o.givesAny(), e.has_value());
-
-    if (! e)
-        return;
-
-    EXPECT_EQ (o.offsetTime, time (e->offsetTime));
-    EXPECT_EQ (o.attackTime, time (e->attackTime));
-    EXPECT_EQ (o.holdTime, time (e->holdTime));
-    EXPECT_EQ (o.decayTime, time (e->decayTime));
-    EXPECT_EQ (o.sustainLevel, e->sustainDb ? O::boundSustain (asFloat (e->sustainDb)) : -1.0f);
-    EXPECT_EQ (o.releaseTime, time (e->releaseTime));
 }
 
 void expectPlacement (const Doc::SoundPlacement& w, const SoundConfig& r, int shift)
@@ -172,6 +191,7 @@ void expectPatch (const Doc::Patch& w, const PatchConfig& r)
         EXPECT_WRITTEN (e->decayTime, r.envelope.decayTime);
         EXPECT_WRITTEN (e->sustainDb, r.envelope.sustainDb);
         EXPECT_WRITTEN (e->releaseTime, r.envelope.releaseTime);
+        EXPECT_EQ (modeOf (zp::envelopeCurveWords, e->curve.value_or ("linear")), r.envelope.curve);
     }
 
     if (const auto& l = w.legato)
@@ -311,6 +331,8 @@ Doc everything()
     Doc doc;
     Doc::SoundElement low { 0, 0.5, 0.75, -1.5, std::string ("RANDOM"), std::string ("first"), { "second", "third" } };
     Doc::SoundElement high { 0.5, 1, 1, 2.25, std::string ("CYCLE"), {}, { "fourth" } };
+    low.sampleWeights = { 2.5, {} };
+    high.envelope = Doc::Envelope { {}, {}, {}, 0.75, -9.0, 3.5, std::string ("exponential") };
     doc.sounds = { { "full", 1, {}, { low, high } }, { "layered", 0, 2, { Doc::SoundElement {}, Doc::SoundElement {} } } };
 
     auto sound = placed ("full", 30, 90, 57);
@@ -326,7 +348,7 @@ Doc everything()
     sound.chokeTime = 0.02;
     sound.trigger = std::string ("release");
     sound.releaseDecayDb = 4.5;
-    sound.envelope = Doc::Envelope { 0.01, 0.02, 0.03, 0.4, -6.0, 1.25 };
+    sound.envelope = Doc::Envelope { 0.01, 0.02, 0.03, 0.4, -6.0, 1.25, std::string ("linear") };
 
     auto p = patchOf ("all", { sound, placed ("layered", 20, 29, 24) });
     p.rangeFromKey = 10;
@@ -335,7 +357,7 @@ Doc everything()
     p.setup = Doc::Setup { 24, -4.5, 0.8, 0.1, -1, 7.5, 1 };
     p.pressure = Doc::Pressure { std::string ("PRESSUREABS"), 11 };
     p.pitchwheel = Doc::Pitchwheel { std::string ("SEMITONES"), 7, 0.05, 0.06, 0.07 };
-    p.envelope = Doc::Envelope { 0.001, 0.1, 0.2, 0.3, -12.0, 2.5 };
+    p.envelope = Doc::Envelope { 0.001, 0.1, 0.2, 0.3, -12.0, 2.5, std::string ("exponential") };
     p.legato = Doc::Legato { std::string ("SIMPLE"), 0.08, 0.03, 0.02 };
     p.layers = std::vector<Doc::Layer> { { 1, -1.0 }, { 3, 2.5 } };
     p.keyswitches = Doc::Keyswitches { 12, 14, { { std::string ("SOUNDSET"), std::string ("one"), 0, 0, 1 },
@@ -390,6 +412,23 @@ std::vector<std::pair<const char*, std::function<Doc()>>> documents()
               damper.trigger = std::string ("RELEASE");
               damper.releaseDecayDb = 250.0;                 // held at 200
               doc.patches[0].sounds = { open, wild, damper };
+              return doc;
+          } },
+        { "shaped envelopes per layer and weighted alternatives", []
+          {
+              auto doc = smallest();
+              auto& element = doc.sounds[0].elements[0];
+              element.samples = { "a", "b", "c" };
+              element.roundRobinType = std::string ("RANDOM");
+              element.sampleWeights = { 1, 3, 0.5 };
+              element.envelope = Doc::Envelope {};
+              element.envelope->curve = std::string ("exponential");
+              element.envelope->releaseTime = 2.0;
+              doc.sounds.push_back (oneSample ("even", "x"));
+              doc.sounds.back().elements[0].samples = { "x", "y" };
+              doc.sounds.back().elements[0].sampleWeights = { 1, 1 };   // equal weights: the plain draw
+              doc.patches[0].envelope = Doc::Envelope {};
+              doc.patches[0].envelope->curve = std::string ("EXPONENTIAL");
               return doc;
           } },
         { "key switches choosing sound sets", []

@@ -136,6 +136,40 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 1, 2, 1 }, { 3, 0, 0 } });
 }
 
+TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing)
+{
+    // One layer with exponential stages of its own beside one on the sound's; weighted random
+    // alternatives; a second sound on the patch's exponential curve.
+    EngineRig rig;
+    rig.addSample ("soft", tone (30000));
+    rig.addSample ("loud", tone (20000));
+    rig.addSample ("alt", tone (25000));
+
+    auto loud = EngineRig::layer ({ "loud", "alt" }, 0.4f, 1.0f, 1.0f, RoundRobinMode::random);
+    loud.sampleWeights = { 3.0f, 1.0f };
+    loud.envelope.releaseTime = 0.2f;
+    loud.envelope.decayTime = 0.05f;
+    loud.envelope.sustainLevel = 0.25f;
+    loud.envelope.curve = zp::EnvelopeCurve::exponential;
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.6f, 1.0f), loud }).xFade = true;
+    auto& second = rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) });
+    second.patchEnvelopeCurve = zp::EnvelopeCurve::exponential;
+    second.layer = 1;
+    rig.patch.keyswitchRangeFromKey = 24;
+    rig.patch.keyswitchRangeToKey = 30;
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.build (6);
+
+    *rig.params.attackT = 0.01f;
+    *rig.params.decayT = 0.1f;
+    *rig.params.sustainDb = 0.5f;
+    *rig.params.releaseT = 0.05f;
+    *rig.params.pitchWheelRange = 2;
+
+    expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 1, 2, 1 }, { 3, 0, 0 } });
+}
+
 TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
 {
     // Two streamed samples played from rings the loader fills while the passage runs: queueing

@@ -10,10 +10,12 @@ namespace
 constexpr float rate = 44100.0f;
 
 /** An AHDSR envelope started at 44.1 kHz. */
-SegmentEnvelope started (float attack, float hold, float decay, float sustain, float release)
+SegmentEnvelope started (float attack, float hold, float decay, float sustain, float release,
+                         zp::EnvelopeCurve curve = zp::EnvelopeCurve::linear)
 {
     SegmentEnvelope e;
     e.setAHDSR (0.0f, attack, hold, decay, sustain, release);
+    e.setCurve (curve);
     e.startEnvelope (rate);
     return e;
 }
@@ -190,15 +192,17 @@ TEST (SegmentEnvelope, BlockRenderingGivesExactlyThePerSampleLevels)
     std::uniform_real_distribution<float> time (0.0f, 0.02f);
     std::uniform_int_distribution<int> blockSize (1, 300);
 
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 80; ++round)
     {
+        // The first half linear, the second exponential.
+        const auto curve = round < 40 ? zp::EnvelopeCurve::linear : zp::EnvelopeCurve::exponential;
         const auto attack = time (random), hold = time (random), decay = time (random);
         const auto sustain = round % 4 == 0 ? 0.0f : 0.5f;
         const auto release = time (random);
         const auto releaseAt = 200 + (int) (time (random) * 100000.0f);
 
-        auto a = started (attack, hold, decay, sustain, release);
-        auto b = started (attack, hold, decay, sustain, release);
+        auto a = started (attack, hold, decay, sustain, release, curve);
+        auto b = started (attack, hold, decay, sustain, release, curve);
 
         std::vector<float> perSample, blocks;
         float level = 0.0f;
@@ -290,5 +294,83 @@ TEST (SegmentEnvelope, AReusedEnvelopeReplacesItsSegments)
 
         EXPECT_EQ (reused.getNumSegments(), 3);
         EXPECT_EQ (play (reused), play (fresh)) << c.second.attack << " " << c.second.decay;
+    }
+}
+
+namespace
+{
+double decibels (float level) { return 20.0 * std::log10 ((double) level); }
+} // namespace
+
+TEST (SegmentEnvelope, AnExponentialDecayFallsEvenlyInDecibelsAndEndsOnTheSustain)
+{
+    struct Case { float decay; float sustainDb; };
+    const Case cases[] = { { 0.5f, -30.0f }, { 0.01f, -6.0f }, { 2.0f, -100.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto sustain = c.sustainDb > -100.0f ? std::pow (10.0f, c.sustainDb / 20.0f) : 0.0f;
+        auto e = started (0.0f, 0.0f, c.decay, sustain, 0.1f, zp::EnvelopeCurve::exponential);
+
+        // Attack and hold of zero take two samples each; the decay is rate * time + 1 samples long.
+        for (int i = 0; i < 4; ++i)
+            next (e);
+
+        ASSERT_EQ (e.getSegmentIndex(), 2);
+        const auto steps = (int) std::ceil (rate * c.decay + 1.0f);
+        const auto aim = std::max ((double) c.sustainDb, -100.0);
+        const auto perStep = aim / steps;
+
+        for (int k = 1; k <= steps; ++k)
+            ASSERT_NEAR (decibels (next (e)), perStep * k, 1e-3) << c.decay << " s, step " << k;
+
+        if (sustain > 0.0f)
+        {
+            EXPECT_EQ (next (e), sustain) << "the sustain level exactly, once the decay has ended";
+            EXPECT_EQ (next (e), sustain);
+        }
+        else
+        {
+            EXPECT_EQ (next (e), 0.0f) << "a decay to silence ends on zero";
+            EXPECT_EQ (samplesUntilFinished (e), 0);
+        }
+    }
+}
+
+TEST (SegmentEnvelope, AnExponentialReleaseFallsEvenlyInDecibelsToTheFloorAtItsEnd)
+{
+    struct Case { float sustain; float release; int releaseAfter; };
+    const Case cases[] = {
+        { 1.0f, 0.3f, 100 },
+        { 0.1f, 1.0f, 30000 },   // from the sustain level
+        { 0.1f, 0.5f, 2000 },    // during the decay
+        { 1.0f, 0.0f, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto e = started (0.0f, 0.0f, 0.1f, c.sustain, c.release, zp::EnvelopeCurve::exponential);
+
+        for (int i = 0; i < c.releaseAfter; ++i)
+            next (e);
+
+        const auto from = e.getLevel();
+        e.startRelease (rate, false, -1.0f);
+
+        const auto samples = (int) (rate * c.release);
+        std::vector<float> tail;
+        float level = 0.0f;
+
+        while (e.nextLevel (rate, level))
+            tail.push_back (level);
+
+        // The samples before the one on the floor sound, as a linear release's before its zero.
+        EXPECT_EQ ((int) tail.size(), std::max (0, samples - 1)) << c.release << " s";
+
+        // Even steps of decibels from the level at the release to -100 dB after `samples` steps.
+        const auto perStep = (-100.0 - decibels (from)) / samples;
+
+        for (size_t k = 0; k < tail.size(); ++k)
+            ASSERT_NEAR (decibels (tail[k]), decibels (from) + perStep * (double) k, 1e-3) << c.release << " s, sample " << k;
     }
 }

@@ -152,6 +152,65 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
     EXPECT_EQ (sound->getLayer (2).pickSample(), nullptr);
 }
 
+TEST (XFadeSamplerSound, WeightedRandomAlternativesAreDrawnInProportionToTheirWeights)
+{
+    EngineRig rig;
+    for (const auto* name : { "a", "b", "c", "d" })
+        rig.addSample (name, constant (10));
+
+    // One sample is missing from the container: the others keep their weights.
+    InstrumentConfig parsed;
+    ASSERT_TRUE (parsed.parse ("<Instrument><Sounds><Sound name=\"w\"><SoundElement roundRobinType=\"RANDOM\" sample=\"a\">"
+                               "<Sample name=\"missing\" weight=\"5\"/><Sample name=\"c\" weight=\"3\"/>"
+                               "<Sample name=\"d\" weight=\"0.5\"/></SoundElement></Sound></Sounds></Instrument>"));
+    const auto& config = parsed.sounds.at ("w");
+    XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&config, rig.bin, rig.missingSamples));
+
+    zp::RoundRobinRandom::seed (3);
+    constexpr int notes = 20000;
+    std::map<std::string, int> seen;
+
+    for (int i = 0; i < notes; ++i)
+        ++seen[sound->getLayer (0).pickSample()->name];
+
+    // Pearson's statistic with two degrees of freedom: above 13.8 one time in a thousand.
+    const std::map<std::string, double> weights { { "a", 1.0 }, { "c", 3.0 }, { "d", 0.5 } };
+    auto chiSquare = 0.0;
+
+    for (const auto& [name, weight] : weights)
+    {
+        const auto expected = notes * weight / 4.5;
+        chiSquare += (seen[name] - expected) * (seen[name] - expected) / expected;
+    }
+
+    EXPECT_EQ (seen.size(), 3u);
+    EXPECT_LT (chiSquare, 13.8) << "a " << seen["a"] << ", c " << seen["c"] << ", d " << seen["d"];
+}
+
+TEST (XFadeSamplerSound, AlternativesOfEqualWeightDrawExactlyThePlainSequence)
+{
+    EngineRig rig;
+    for (const auto* name : { "a", "b", "c" })
+        rig.addSample (name, constant (10));
+
+    InstrumentConfig parsed;
+    ASSERT_TRUE (parsed.parse ("<Instrument><Sounds><Sound name=\"w\"><SoundElement roundRobinType=\"RANDOM\">"
+                               "<Sample name=\"a\" weight=\"1\"/><Sample name=\"b\" weight=\"-2\"/><Sample name=\"c\"/>"
+                               "</SoundElement></Sound></Sounds></Instrument>"));
+    const auto& config = parsed.sounds.at ("w");
+    EXPECT_TRUE (config.elements[0].sampleWeights.empty()) << "a weight that is not above 0 counts as 1";
+    XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&config, rig.bin, rig.missingSamples));
+
+    zp::RoundRobinRandom::seed (42);
+    std::vector<std::string> picks;
+    for (int i = 0; i < 500; ++i)
+        picks.push_back (sound->getLayer (0).pickSample()->name);
+
+    zp::RoundRobinRandom::seed (42);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ (picks[(size_t) i], std::string (1, (char) ('a' + zp::RoundRobinRandom::nextBelow (3)))) << "note " << i;
+}
+
 TEST (XFadeSamplerSound, RandomDrawsStayInRangeForAnyCount)
 {
     zp::RoundRobinRandom::seed (12345);
