@@ -157,7 +157,7 @@ TEST (XFadeSamplerVoice, AOneChannelOutputGetsTheAverageOfLeftAndRight)
 
     rig.play (60);
     const auto out = rig.render (100, {}, 1);
-    // left 0.5 * 1 * 0.5 (pan parameter), right 0.5 * 0 (sound pan)
+    // left 0.5 * 1 * 0.5 (pan setting), right 0.5 * 0 (sound pan)
     EXPECT_FLOAT_EQ (out.getSample (0, 10), (0.25f + 0.0f) * 0.5f);
 }
 
@@ -179,7 +179,7 @@ TEST (XFadeSamplerVoice, TheStartOffsetCountsInTheSamplesOwnRate)
 
 TEST (XFadeSamplerVoice, GainsMultiplyAndALayerValueOutsideTheFourPlaysAtLayerGainOne)
 {
-    // The layer value comes unchecked from the configuration; only four layer-gain parameters
+    // The layer value comes unchecked from the configuration; only four layer-gain settings
     // exist. Such a sound plays at layer gain 1 instead of reading past them.
     struct Case { int layer; float expected; };
     const Case cases[] = { { 2, 0.5f * 0.25f }, { 4, 0.5f }, { -1, 0.5f }, { 1000000, 0.5f } };
