@@ -8,7 +8,6 @@ using zp::SampleLoops;
 
 EngineRig::EngineRig()
 {
-    parameterOwners = params.create();
     bin.getSamples().reserve (64);
     patch.numVoices = 8;
     patch.sounds.reserve (32);

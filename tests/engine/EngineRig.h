@@ -1,14 +1,11 @@
 #pragma once
 
-#include "ParameterSampler.h"
-
 #include "config/InstrumentConfig.h"
 #include "engine/SampleLoader.h"
 #include "engine/Sampler.h"
 #include "engine/StreamingRuntime.h"
 #include "engine/XFadeSamplerSound.h"
 #include "engine/XFadeSamplerVoice.h"
-#include "processor/PluginParameters.h"
 #include "samplebin/SampleBin.h"
 
 #include <map>
@@ -16,9 +13,67 @@
 #include <string>
 #include <vector>
 
-/** The engine without the processor: the live parameters, a container whose samples are held in
-    memory, a patch, and a sampler that plays it with settings read from the parameters at each
-    call. Tests set parameters directly, as the host or the editor would. */
+/** The sampler as its owner drives it, but around every call instead of every block: the tests
+    change settings between calls, as the owner would between blocks. The owner's settings are
+    handed over before each call and take the engine's own changes (a key switch choosing a sound
+    set) after it, as the processor makes them lasting in its parameters; the change record is left
+    for the test to take. */
+class RigSampler final : public Sampler
+{
+public:
+    explicit RigSampler (zp::EngineSettings& ownerSettings) noexcept : owned (ownerSettings) {}
+
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override
+    {
+        const Sync sync (*this);
+        Sampler::noteOn (midiChannel, midiNoteNumber, velocity);
+    }
+
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override
+    {
+        const Sync sync (*this);
+        Sampler::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+    }
+
+    void handlePitchWheel (int midiChannel, int wheelValue) override
+    {
+        const Sync sync (*this);
+        Sampler::handlePitchWheel (midiChannel, wheelValue);
+    }
+
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override
+    {
+        const Sync sync (*this);
+        Sampler::handleController (midiChannel, controllerNumber, controllerValue);
+    }
+
+    template <typename SampleType>
+    void renderNextBlock (juce::AudioBuffer<SampleType>& buffer, const juce::MidiBuffer& midi, int startSample, int numSamples)
+    {
+        const Sync sync (*this);
+        Sampler::renderNextBlock (buffer, midi, startSample, numSamples);
+    }
+
+    const KeyswitchConfig* findKeyswitch (int key)
+    {
+        const Sync sync (*this);
+        return Sampler::findKeyswitch (key);
+    }
+
+private:
+    struct Sync
+    {
+        explicit Sync (RigSampler& s) noexcept : sampler (s) { sampler.setSettings (sampler.owned); }
+        ~Sync() { sampler.owned = sampler.getSettings(); }
+        RigSampler& sampler;
+    };
+
+    zp::EngineSettings& owned;
+};
+
+/** The engine without the processor: the owner's settings, a container whose samples are held in
+    memory, a patch, and a sampler that plays it with those settings at each call. Tests change
+    the settings directly, as the owner would from its parameters. */
 struct EngineRig
 {
     EngineRig();
@@ -48,12 +103,11 @@ struct EngineRig
     /** The voices playing a note, in voice order. */
     std::vector<XFadeSamplerVoice*> activeVoices();
 
-    PluginParameters params;
-    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameterOwners;
+    zp::EngineSettings settings;
     SampleBin bin;
     zp::StreamingRuntime streaming { bin };
     PatchConfig patch;
-    ParameterSampler sampler { params };
+    RigSampler sampler { settings };
     SampleLoader* loader = nullptr;  ///< the streaming loader the voices get, none by default
     std::string missingSamples;
     std::map<std::string, zp::LoopConfig> loops;   ///< by sample name, as the configuration gives them

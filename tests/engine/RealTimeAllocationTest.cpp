@@ -80,10 +80,10 @@ void expectNoAllocationInEveryMode (EngineRig& rig, std::initializer_list<std::t
 
     for (const auto& [wheelMode, pressureMode, legato] : modes)
     {
-        *rig.params.pitchWheelMode = wheelMode;
-        *rig.params.pressureMode = pressureMode;
-        *rig.params.legatoMode = legato;
-        *rig.params.monoMode = pressureMode == 2;
+        rig.settings.pitchWheelMode = (zp::PitchWheelMode) (wheelMode);
+        rig.settings.pressureMode = (zp::PressureMode) (pressureMode);
+        rig.settings.legatoMode = (zp::LegatoMode) (legato);
+        rig.settings.monoMode = pressureMode == 2;
 
         auto blocks = midiPassage::passage();
         logger.lines = 0;
@@ -128,10 +128,10 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
                               KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
-    *rig.params.attackT = 0.01f;
-    *rig.params.releaseT = 0.05f;
-    *rig.params.kgMono[0] = true;
-    *rig.params.pitchWheelRange = 2;
+    rig.settings.attackT = 0.01f;
+    rig.settings.releaseT = 0.05f;
+    rig.settings.keyGroups[0].mono = true;
+    rig.settings.pitchWheelRange = 2;
 
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 1, 2, 1 }, { 3, 0, 0 } });
 }
@@ -202,13 +202,12 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     rig.loader = &loader;
     rig.build (6);
 
-    *rig.params.dfd = true;
-    *rig.params.dfdPreloadFrames = 1024;
-    *rig.params.dfdLoadFrames = 1024;
-    *rig.params.dfdLoadAtFramesLeft = 512;
-    *rig.params.attackT = 0.01f;
-    *rig.params.releaseT = 0.05f;
-    *rig.params.pitchWheelRange = 2;
+    rig.settings.dfdPreloadFrames = 1024;
+    rig.settings.dfdLoadFrames = 1024;
+    rig.settings.dfdLoadAtFramesLeft = 512;
+    rig.settings.attackT = 0.01f;
+    rig.settings.releaseT = 0.05f;
+    rig.settings.pitchWheelRange = 2;
 
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 1, 2 }, { 3, 0, 1 } });
     EXPECT_GT (rig.streaming.getLoadsQueued(), 0u);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 using zp::KeyswitchType;
+using zp::LegatoMode;
 
 namespace
 {
@@ -89,14 +91,17 @@ TEST (Sampler, SoundSetKeySwitchSoundsNothingAndLastsWhileHeldUnlessPermanent)
 
         rig.sampler.noteOn (1, 26, 1.0f);
         EXPECT_TRUE (rig.activeVoices().empty());
-        EXPECT_EQ (rig.params.soundSet->get(), 1);
+        EXPECT_EQ (rig.sampler.getSettings().soundSet, 1);
+        EXPECT_EQ (rig.sampler.takeChanges().soundSet, std::optional (1));
 
         rig.sampler.noteOn (1, 60, 1.0f);
         ASSERT_EQ (rig.sounding().size(), 1u);
         EXPECT_EQ (rig.sounding()[0]->getSound()->getConfig().soundSet, 1);
 
         rig.sampler.noteOff (1, 26, 0.0f, true);
-        EXPECT_EQ (rig.params.soundSet->get(), permanent ? 1 : 0) << permanent;
+        EXPECT_EQ (rig.sampler.getSettings().soundSet, permanent ? 1 : 0) << permanent;
+        // What the owner holds after making the changes lasting: the earlier choice unless one came since.
+        EXPECT_EQ (rig.sampler.takeChanges().soundSet.value_or (1), permanent ? 1 : 0) << permanent;
         EXPECT_EQ (rig.sampler.getCurrentSoundSet(), permanent ? 1 : 0);
 
         // A key in the range without a switch does nothing at all.
@@ -112,8 +117,8 @@ TEST (Sampler, RangeShiftsMoveTheSwitchesAndThePlayedKeys)
     rig.patch.keyswitchRangeToKey = 35;
     rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, true) };
     rig.ready();
-    *rig.params.ksRangeShift = 12;
-    *rig.params.plRangeShift = 12;
+    rig.settings.ksRangeShift = 12;
+    rig.settings.plRangeShift = 12;
 
     EXPECT_EQ (rig.sampler.findKeyswitch (26), nullptr);
     EXPECT_NE (rig.sampler.findKeyswitch (38), nullptr);
@@ -136,17 +141,24 @@ TEST (Sampler, APermanentLegatoSwitchToggles)
     rig.patch.keyswitches = { keyswitch (0, KeyswitchType::simpleLegato, -1, true), keyswitch (1, KeyswitchType::simpleLegato, -1, false) };
     rig.ready();
 
+    // The mode the engine plays with and the one it asks its owner to keep.
+    const auto expectLegato = [&rig] (LegatoMode expected)
+    {
+        EXPECT_EQ (rig.sampler.getSettings().legatoMode, expected);
+        EXPECT_EQ (rig.sampler.takeChanges().legatoMode, std::optional (expected));
+    };
+
     rig.sampler.noteOn (1, 24, 1.0f);
     rig.sampler.noteOff (1, 24, 0.0f, true);
-    EXPECT_EQ (rig.params.legatoMode->getIndex(), 1);
+    expectLegato (LegatoMode::simple);
     rig.sampler.noteOn (1, 24, 1.0f);
     rig.sampler.noteOff (1, 24, 0.0f, true);
-    EXPECT_EQ (rig.params.legatoMode->getIndex(), 0);
+    expectLegato (LegatoMode::off);
 
     rig.sampler.noteOn (1, 25, 1.0f);
-    EXPECT_EQ (rig.params.legatoMode->getIndex(), 1);
+    expectLegato (LegatoMode::simple);
     rig.sampler.noteOff (1, 25, 0.0f, true);
-    EXPECT_EQ (rig.params.legatoMode->getIndex(), 0);
+    expectLegato (LegatoMode::off);
 }
 
 TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
@@ -155,10 +167,10 @@ TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
     {
         PatchRig rig;
         rig.ready();
-        *rig.params.monoMode = true;
-        *rig.params.legatoMode = legato ? 1 : 0;
-        *rig.params.legatoOffsetT = 0.25f;
-        *rig.params.legatoAttackT = 0.1f;
+        rig.settings.monoMode = true;
+        rig.settings.legatoMode = legato ? LegatoMode::simple : LegatoMode::off;
+        rig.settings.legatoOffsetT = 0.25f;
+        rig.settings.legatoAttackT = 0.1f;
 
         rig.sampler.noteOn (1, 60, 1.0f);
         rig.sampler.noteOn (1, 64, 1.0f);
@@ -167,7 +179,7 @@ TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
         EXPECT_EQ (rig.sounding()[0]->getNote(), 64);
         ASSERT_EQ (rig.released().size(), 1u);
         EXPECT_EQ (rig.released()[0]->getNote(), 60);
-        EXPECT_EQ (rig.sounding()[0]->getLayerStates()[0].positionInFrames(), legato ? std::trunc (44100.0f * rig.params.legatoOffsetT->get()) : 0.0f) << legato;
+        EXPECT_EQ (rig.sounding()[0]->getLayerStates()[0].positionInFrames(), legato ? std::trunc (44100.0f * rig.settings.legatoOffsetT) : 0.0f) << legato;
         EXPECT_FLOAT_EQ (rig.sounding()[0]->getEnvelope().getSamplesLeft(), legato ? 4411.0f : 1.0f);
     }
 }
@@ -177,9 +189,9 @@ TEST (Sampler, AMonoKeyGroupWithLegatoReleasesOnlyItsOwnNotesWithTheLegatoReleas
     PatchRig rig;
     rig.patch.keyGroups = { group (36, 59, true), group (60, 84, false) };
     rig.ready();
-    *rig.params.kgMono[0] = true;
-    *rig.params.legatoMode = 1;
-    *rig.params.legatoReleaseT = 0.05f;
+    rig.settings.keyGroups[0].mono = true;
+    rig.settings.legatoMode = zp::LegatoMode::simple;
+    rig.settings.legatoReleaseT = 0.05f;
 
     rig.sampler.noteOn (1, 72, 1.0f);   // other group
     rig.sampler.noteOn (1, 40, 1.0f);
@@ -189,7 +201,7 @@ TEST (Sampler, AMonoKeyGroupWithLegatoReleasesOnlyItsOwnNotesWithTheLegatoReleas
     EXPECT_NE (rig.soundingOn (43), nullptr);
     ASSERT_EQ (rig.released().size(), 1u);
     EXPECT_EQ (rig.released()[0]->getNote(), 40);
-    EXPECT_EQ (rig.released()[0]->getEnvelope().getReleaseSamples(), (int) (44100.0f * rig.params.legatoReleaseT->get()));
+    EXPECT_EQ (rig.released()[0]->getEnvelope().getReleaseSamples(), (int) (44100.0f * rig.settings.legatoReleaseT));
 }
 
 TEST (Sampler, RepeatingASoundingKeyReleasesTheEarlierVoiceOfTheSameLayer)
@@ -220,7 +232,7 @@ TEST (Sampler, BevelTiltsGainAcrossTheKeyGroup)
         PatchRig rig;
         rig.patch.keyGroups = { group (60, 72) };
         rig.ready();
-        *rig.params.kgBevel[0] = c.bevel;
+        rig.settings.keyGroups[0].bevel = c.bevel;
 
         rig.sampler.noteOn (1, c.key, 1.0f);
         EXPECT_FLOAT_EQ (rig.soundingOn (c.key)->getNoteContext().keyGroup.bevelFactor, c.factor) << c.bevel << " " << c.key;
@@ -234,8 +246,8 @@ TEST (Sampler, KeyGroupsBeyondTheTwelfthPlayWithDefaults)
         rig.patch.keyGroups.push_back (group (i * 5, i * 5 + 4));
     rig.ready();
 
-    for (auto* p : rig.params.kgGainDb)
-        *p = 2.0f;
+    for (auto& g : rig.settings.keyGroups)
+        g.gain = 2.0f;
 
     EXPECT_EQ (rig.sampler.getKeyGroupOfNote (66), 13);
     rig.sampler.noteOn (1, 66, 1.0f);
@@ -278,8 +290,8 @@ TEST (Sampler, SemitonesModeBendsInWholeSteps)
 {
     PatchRig rig;
     rig.ready();
-    *rig.params.pitchWheelMode = 2;
-    *rig.params.pitchWheelRange = 2;
+    rig.settings.pitchWheelMode = zp::PitchWheelMode::semitones;
+    rig.settings.pitchWheelRange = 2;
     rig.sampler.noteOn (1, 60, 1.0f);
     auto* v = rig.soundingOn (60);
 
@@ -302,13 +314,13 @@ TEST (Sampler, ContinuousWheelReachesNewNotes)
 {
     PatchRig rig;
     rig.ready();
-    *rig.params.pitchWheelMode = 1;
-    *rig.params.pitchWheelRange = 12;
+    rig.settings.pitchWheelMode = zp::PitchWheelMode::continuous;
+    rig.settings.pitchWheelRange = 12;
     rig.sampler.handlePitchWheel (1, 16383);
     rig.sampler.noteOn (1, 60, 1.0f);
     EXPECT_FLOAT_EQ (rig.soundingOn (60)->getLayerStates()[0].increment, 2.0f);
 
-    *rig.params.pitchWheelMode = 0;
+    rig.settings.pitchWheelMode = zp::PitchWheelMode::off;
     rig.sampler.handlePitchWheel (1, 0);
     EXPECT_FLOAT_EQ (rig.soundingOn (60)->getLayerStates()[0].increment, 2.0f) << "mode Off ignores the wheel";
 }
@@ -317,10 +329,10 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
 {
     PatchRig rig;
     rig.ready();
-    *rig.params.pitchWheelMode = 3;
-    *rig.params.pitchWheelRange = 12;
-    *rig.params.pitchWheelRetriggerReleaseT = 0.02f;
-    *rig.params.pitchWheelRetriggerOffsetT = 0.1f;
+    rig.settings.pitchWheelMode = zp::PitchWheelMode::semitonesRetrigger;
+    rig.settings.pitchWheelRange = 12;
+    rig.settings.pitchWheelRetriggerReleaseT = 0.02f;
+    rig.settings.pitchWheelRetriggerOffsetT = 0.1f;
 
     LogCapture log;
     rig.sampler.noteOn (1, 60, 0.75f);
@@ -345,10 +357,10 @@ TEST (Sampler, StRetriggerRestartsHeldNotesAWholeSemitoneAway)
     EXPECT_EQ (renewed->getNote(), 60) << "it keeps its played key, so its note-off finds it";
     EXPECT_EQ (renewed->getPitchKey(), 61);
     EXPECT_FLOAT_EQ (renewed->getLayerStates()[0].increment, std::pow (2.0f, 1.0f / 12.0f));
-    EXPECT_EQ (renewed->getLayerStates()[0].positionInFrames(), std::trunc (44100.0f * rig.params.pitchWheelRetriggerOffsetT->get()));
+    EXPECT_EQ (renewed->getLayerStates()[0].positionInFrames(), std::trunc (44100.0f * rig.settings.pitchWheelRetriggerOffsetT));
     EXPECT_FLOAT_EQ (renewed->getVelocity(), 0.75f);
     EXPECT_TRUE (old->isEnvelopeReleased());
-    EXPECT_EQ (old->getEnvelope().getReleaseSamples(), (int) (44100.0f * rig.params.pitchWheelRetriggerReleaseT->get()));
+    EXPECT_EQ (old->getEnvelope().getReleaseSamples(), (int) (44100.0f * rig.settings.pitchWheelRetriggerReleaseT));
 
     // A new note while bent starts a semitone up; the note-off ends the restarted one.
     rig.sampler.noteOn (1, 64, 1.0f);
@@ -365,8 +377,8 @@ TEST (Sampler, PressureAbsoluteMovesEveryNoteAtOnce)
     rig.addSound (0, 127, 60, { EngineRig::layer ({ "lo" }, 0.0f, 0.5f, 1.0f), EngineRig::layer ({ "hi" }, 0.5f, 1.0f, 1.0f) })
         .xFade = true;
     rig.build();
-    *rig.params.pressureMode = 1;
-    *rig.params.pressureController = 1;
+    rig.settings.pressureMode = zp::PressureMode::absolute;
+    rig.settings.pressureController = 1;
 
     rig.sampler.noteOn (1, 60, 1.0f);
     rig.sampler.noteOn (1, 64, 0.2f);
@@ -402,8 +414,8 @@ TEST (Sampler, PressureRelativePicksUpEachNoteAtItsOwnVelocity)
         rig.addSample ("a", constant (441000));
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }) }).xFade = true;
         rig.build();
-        *rig.params.pressureMode = 2;
-        *rig.params.pressureController = 1;
+        rig.settings.pressureMode = zp::PressureMode::relative;
+        rig.settings.pressureController = 1;
 
         rig.sampler.noteOn (1, 60, 100.0f / 127.0f);
         auto* v = rig.activeVoices().at (0);
@@ -425,7 +437,7 @@ TEST (Sampler, PressureRelativePicksUpEachNoteAtItsOwnVelocity)
     rig.addSample ("a", constant (441000));
     rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }) });
     rig.build();
-    *rig.params.pressureMode = 2;
+    rig.settings.pressureMode = zp::PressureMode::relative;
     rig.sampler.handleController (1, 1, 127);
     rig.sampler.noteOn (1, 60, 100.0f / 127.0f);
     auto* v = rig.activeVoices().at (0);
@@ -441,8 +453,8 @@ TEST (Sampler, TheSustainPedalHoldsNotesUnlessItIsThePressureController)
     {
         PatchRig rig;
         rig.ready();
-        *rig.params.pressureMode = pedalIsPressure ? 1 : 0;
-        *rig.params.pressureController = 64;
+        rig.settings.pressureMode = pedalIsPressure ? zp::PressureMode::absolute : zp::PressureMode::velocity;
+        rig.settings.pressureController = 64;
 
         rig.sampler.noteOn (1, 60, 1.0f);
         rig.sampler.handleController (1, 64, 127);
@@ -585,8 +597,8 @@ TEST (Sampler, PitchNotesBelowKeyZeroAreUsedAsGiven)
         rig.addSample ("a", constant (441000));
         rig.addSound (c.soundFrom, 127, 60, { EngineRig::layer ({ "a" }) });
         rig.build();
-        *rig.params.pitchWheelMode = 3;
-        *rig.params.pitchWheelRange = 12;
+        rig.settings.pitchWheelMode = zp::PitchWheelMode::semitonesRetrigger;
+        rig.settings.pitchWheelRange = 12;
 
         const auto whileBent = std::string (c.path) == "struck while bent";
 
@@ -619,8 +631,8 @@ TEST (Sampler, ARetriggerRestartsHeldAndPedalHeldNotesButNotReleasedOnes)
     {
         PatchRig rig;
         rig.ready();
-        *rig.params.pitchWheelMode = 3;
-        *rig.params.pitchWheelRange = 12;
+        rig.settings.pitchWheelMode = zp::PitchWheelMode::semitonesRetrigger;
+        rig.settings.pitchWheelRange = 12;
 
         rig.sampler.noteOn (1, 60, 1.0f);
         rig.sampler.noteOn (1, 64, 0.5f);
@@ -663,7 +675,7 @@ TEST (Sampler, ReleasingAKeySwitchReleasesNoPlayedNote)
         rig.patch.keyswitchRangeToKey = 35;
         rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
-        *rig.params.plRangeShift = 12;
+        rig.settings.plRangeShift = 12;
 
         rig.sampler.noteOn (1, 38, 1.0f);
         ASSERT_NE (rig.soundingOn (26), nullptr);

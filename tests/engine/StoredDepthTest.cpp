@@ -78,10 +78,9 @@ struct DepthRig
         rig.loader = &loader;
         rig.build (2);
 
-        *rig.params.dfd = streaming;
-        *rig.params.dfdPreloadFrames = preload;
-        *rig.params.dfdLoadFrames = loadFrames;
-        *rig.params.dfdLoadAtFramesLeft = loadAhead;
+        rig.settings.dfdPreloadFrames = preload;
+        rig.settings.dfdLoadFrames = loadFrames;
+        rig.settings.dfdLoadAtFramesLeft = loadAhead;
 
         // Offline with a loader that never serves a load: every ring frame comes from the mapping.
         if (source == Source::offline)

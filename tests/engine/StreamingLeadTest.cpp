@@ -110,15 +110,14 @@ TEST (StreamingLead, ANeighbourReadAtWeightZeroIsNoLateLoad)
 
 TEST (StreamingLead, AStreamedSamplePlaysWithTheSwitchOff)
 {
-    // The switch decides how samples are held at the next activation; until then a sample held
-    // streamed plays through its ring, whatever the switch shows.
+    // The streaming switch is the owner's and decides how samples are held at the next activation;
+    // until then the engine plays a sample held streamed through its ring, whatever the switch shows.
     constexpr int length = 150000;
     StreamingRig held (length, false);
     const auto expected = held.play (72, 60000, 512, false);
 
     StreamingRig s (length, true);
     ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
-    *s.rig.params.dfd = false;
     const auto out = s.play (72, 60000, 512, true);
 
     EXPECT_TRUE (out == expected);

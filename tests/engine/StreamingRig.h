@@ -75,10 +75,9 @@ struct StreamingRig
         rig.loader = &loader;
         rig.build (numVoices);
 
-        *rig.params.dfd = streaming;
-        *rig.params.dfdPreloadFrames = s.preload;
-        *rig.params.dfdLoadFrames = s.load;
-        *rig.params.dfdLoadAtFramesLeft = s.loadAhead;
+        rig.settings.dfdPreloadFrames = s.preload;
+        rig.settings.dfdLoadFrames = s.load;
+        rig.settings.dfdLoadAtFramesLeft = s.loadAhead;
     }
 
     ~StreamingRig() { drain(); }

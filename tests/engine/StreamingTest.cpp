@@ -99,7 +99,7 @@ TEST (Streaming, ANoteStartingLateAsksForItsBlockAtOnce)
     for (const auto& [offsetSeconds, block] : { std::pair { 0.8f, 0 }, { 1.6f, 1 } })
     {
         StreamingRig s (300000, true);
-        *s.rig.params.offsetT = offsetSeconds;
+        s.rig.settings.offsetT = offsetSeconds;
         s.rig.sampler.noteOn (1, 60, 1.0f);
         EXPECT_EQ (s.rig.streaming.getLoadsQueued(), 1u);
         s.waitForLoads();
@@ -165,7 +165,7 @@ TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
         ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
 
         // Off the block grid, so that renders straddle ring blocks.
-        *s.rig.params.offsetT = 0.01f;
+        s.rig.settings.offsetT = 0.01f;
 
         auto checked = 0;
         auto previousBlock = -1;
@@ -220,14 +220,14 @@ TEST (Streaming, ANoteThatStealsAVoiceMidLoadGetsItsRingAndPlaysAtOnce)
     s.loader.suspend();
 
     // Starting 0.8 s in, the first note asks for its first ring block at once.
-    *s.rig.params.offsetT = 0.8f;
+    s.rig.settings.offsetT = 0.8f;
     s.rig.sampler.noteOn (1, 60, 1.0f);
     ASSERT_EQ (s.rig.streaming.getLoadsQueued(), 1u);
     auto* ring = s.layer().ringBuffer;
     ASSERT_NE (ring, nullptr);
     ASSERT_EQ (ring->getLoadsInFlight(), 1);
 
-    *s.rig.params.offsetT = 0.0f;
+    s.rig.settings.offsetT = 0.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
     ASSERT_EQ (s.rig.activeVoices().size(), 1u);
     ASSERT_EQ (s.layer().sample->name, "other");
@@ -258,7 +258,7 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     // plays silence (a late block) until its own load has arrived, then its own frames.
     constexpr int length = 150000;
     StreamingRig whole (length, false, {}, 1, 1, true);
-    *whole.rig.params.offsetT = 1.0f;
+    whole.rig.settings.offsetT = 1.0f;
     const auto expected = whole.play (72, 20480, 512, false);
 
     StreamingRig s (length, true, {}, 1, 1, true);
@@ -266,7 +266,7 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     auto& stall = stallFirstRead (s);
     const LetGo letStallGo { stall.proceed };
 
-    *s.rig.params.offsetT = 0.8f;
+    s.rig.settings.offsetT = 0.8f;
     s.rig.sampler.noteOn (1, 60, 1.0f);
     ASSERT_TRUE (stall.reading.wait (10000));
     auto* ring = s.layer().ringBuffer;
@@ -275,7 +275,7 @@ TEST (Streaming, AStaleLoadThatFinishesAfterItsRingChangedHandsIsNotTheNewNotes)
     s.loader.suspend();
 
     // It starts at frame P, the first frame of ring block 0.
-    *s.rig.params.offsetT = 1.0f;
+    s.rig.settings.offsetT = 1.0f;
     s.rig.sampler.noteOn (1, 72, 1.0f);
     ASSERT_EQ (s.layer().ringBuffer, ring);
     ASSERT_EQ (ring->getLoadsInFlight(), 2);
@@ -409,7 +409,7 @@ TEST (StreamingConcurrent, WaitingForTheLoaderOutlastsALoadThatIsReading)
     auto& stall = stallFirstRead (s);
     const LetGo letStallGo { stall.proceed };
 
-    *s.rig.params.offsetT = 0.8f;
+    s.rig.settings.offsetT = 0.8f;
     s.rig.sampler.noteOn (1, 60, 1.0f);
     ASSERT_TRUE (stall.reading.wait (10000));
     auto* ring = s.layer().ringBuffer;

@@ -269,7 +269,7 @@ TEST (XFadeSamplerSound, VelocityCurveFollowsVeloSens)
         rig.addSample ("a", constant (100));
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }) });
         rig.build();
-        *rig.params.veloSens = c.veloSens;
+        rig.settings.veloSens = c.veloSens;
 
         rig.sampler.noteOn (1, 60, c.velocity);
         auto& v = *rig.activeVoices().front();
@@ -307,7 +307,7 @@ TEST (XFadeSamplerSound, ASilencedLayerIsOutsideTheRangeExceptInPressureModes)
         rig.addSample ("b", constant (44100));
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }), EngineRig::layer ({ "b" }, 0.0f, 1.0f, 1.0f, RoundRobinMode::off, -100.0f) });
         rig.build();
-        *rig.params.pressureMode = mode;
+        rig.settings.pressureMode = (zp::PressureMode) (mode);
 
         rig.sampler.noteOn (1, 60, 0.8f);
         auto& v = *rig.activeVoices().front();
@@ -338,9 +338,9 @@ TEST (XFadeSamplerSound, WithoutCrossFadeInAPressureModeTheVelocityPicksTheLayer
             rig.addSample ("hi", constant (44100));
             rig.addSound (0, 127, 60, { EngineRig::layer ({ "lo" }, 0.0f, 0.5f, 0.5f), EngineRig::layer ({ "hi" }, 0.5f, 1.0f, 1.0f) });
             rig.build();
-            *rig.params.veloSens = 1.0f;
-            *rig.params.pressureMode = mode;
-            *rig.params.pressureController = 1;
+            rig.settings.veloSens = 1.0f;
+            rig.settings.pressureMode = (zp::PressureMode) (mode);
+            rig.settings.pressureController = 1;
 
             rig.sampler.noteOn (1, 60, c.velocity);
 

@@ -92,10 +92,10 @@ TEST (XFadeSamplerVoice, TuningAddsSoundPatchAndKeyGroupParts)
     KeyGroupConfig group;
     rig.patch.keyGroups = { group };
     rig.ready();
-    *rig.params.tuneSt = -2;
-    *rig.params.tune = 0.25f;
-    *rig.params.kgTuneSt[0] = 3;
-    *rig.params.kgTune[0] = -0.25f;
+    rig.settings.tuneSt = -2;
+    rig.settings.tune = 0.25f;
+    rig.settings.keyGroups[0].tuneSt = 3;
+    rig.settings.keyGroups[0].tune = -0.25f;
 
     // 0.5 + 1 - 2 + 0.25 + 3 - 0.25 = 2.5 semitones
     EXPECT_FLOAT_EQ (rig.play (60).getLayerStates()[0].increment, std::pow (2.0f, 2.5f / 12.0f));
@@ -110,8 +110,8 @@ TEST (XFadeSamplerVoice, WheelBendsByTheRangeAtItsEnds)
     {
         OneSoundRig rig (constant (1000));
         rig.ready();
-        *rig.params.pitchWheelMode = 1;
-        *rig.params.pitchWheelRange = 2;
+        rig.settings.pitchWheelMode = zp::PitchWheelMode::continuous;
+        rig.settings.pitchWheelRange = 2;
 
         auto& v = rig.play (60);
         rig.sampler.handlePitchWheel (1, c.wheel);
@@ -138,8 +138,8 @@ TEST (XFadeSamplerVoice, PanOfSoundPatchAndKeyGroupWithClamp)
         rig.sound->pan = c.soundPan;
         rig.patch.keyGroups = { KeyGroupConfig {} };
         rig.ready();
-        *rig.params.pan = c.pan;
-        *rig.params.kgPan[0] = c.groupPan;
+        rig.settings.pan = c.pan;
+        rig.settings.keyGroups[0].pan = c.groupPan;
 
         rig.play (60);
         const auto out = rig.render (100);
@@ -153,11 +153,11 @@ TEST (XFadeSamplerVoice, AOneChannelOutputGetsTheAverageOfLeftAndRight)
     OneSoundRig rig (constant (1000, 0.5f));
     rig.sound->pan = -1.0f;
     rig.ready();
-    *rig.params.pan = 0.5f;
+    rig.settings.pan = 0.5f;
 
     rig.play (60);
     const auto out = rig.render (100, {}, 1);
-    // left 0.5 * 1 * 0.5 (pan parameter), right 0.5 * 0 (sound pan)
+    // left 0.5 * 1 * 0.5 (pan setting), right 0.5 * 0 (sound pan)
     EXPECT_FLOAT_EQ (out.getSample (0, 10), (0.25f + 0.0f) * 0.5f);
 }
 
@@ -172,14 +172,14 @@ TEST (XFadeSamplerVoice, TheStartOffsetCountsInTheSamplesOwnRate)
     {
         OneSoundRig rig (constant (50000), c.sampleRate);
         rig.ready();
-        *rig.params.offsetT = c.offset;
+        rig.settings.offsetT = c.offset;
         EXPECT_EQ (rig.play (60).getLayerStates()[0].positionInFrames(), c.position) << c.offset;
     }
 }
 
 TEST (XFadeSamplerVoice, GainsMultiplyAndALayerValueOutsideTheFourPlaysAtLayerGainOne)
 {
-    // The layer value comes unchecked from the configuration; only four layer-gain parameters
+    // The layer value comes unchecked from the configuration; only four layer-gain settings
     // exist. Such a sound plays at layer gain 1 instead of reading past them.
     struct Case { int layer; float expected; };
     const Case cases[] = { { 2, 0.5f * 0.25f }, { 4, 0.5f }, { -1, 0.5f }, { 1000000, 0.5f } };
@@ -190,8 +190,7 @@ TEST (XFadeSamplerVoice, GainsMultiplyAndALayerValueOutsideTheFourPlaysAtLayerGa
         rig.sound->layer = c.layer;
         rig.ready();
 
-        for (auto* p : rig.params.layerGainDb)
-            *p = 0.25f;
+        rig.settings.layerGain.fill (0.25f);
 
         rig.play (60);
         const auto out = rig.render (100);
@@ -211,8 +210,8 @@ TEST (XFadeSamplerVoice, GainsMultiplyAndALayerValueOutsideTheFourPlaysAtLayerGa
     rig.sound->gainDb = -6.0f;
     rig.patch.keyGroups = { KeyGroupConfig {} };
     rig.ready();
-    *rig.params.gain = 2.0f;
-    *rig.params.kgGainDb[0] = 0.5f;
+    rig.settings.gain = 2.0f;
+    rig.settings.keyGroups[0].gain = 0.5f;
     rig.play (60);
     EXPECT_FLOAT_EQ (rig.render (100).getSample (0, 50), 0.5f * juce::Decibels::decibelsToGain (-6.0f) * 2.0f * 0.5f);
 }
@@ -250,8 +249,8 @@ TEST (XFadeSamplerVoice, ANoteWithoutAudibleLayersFreesItsVoiceInVelocityModeOnl
         rig.addSample ("a", constant (44100));
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
         rig.build();
-        *rig.params.pressureMode = mode;
-        *rig.params.pressureController = 1;
+        rig.settings.pressureMode = (zp::PressureMode) (mode);
+        rig.settings.pressureController = 1;
 
         rig.sampler.noteOn (1, 60, 0.2f);
         ASSERT_EQ (rig.activeVoices().size(), 1u);
@@ -277,9 +276,9 @@ TEST (XFadeSamplerVoice, ANoteWithoutAudibleLayersFreesItsVoiceInVelocityModeOnl
 
 TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchShows)
 {
-    // The switch decides how samples are held at the next activation; a sample held streamed
-    // plays through a ring while it is, with the switch on or off.
-    for (const auto& [dfd, rings] : { std::pair { false, 2 }, { true, 0 }, { true, 1 }, { false, 1 } })
+    // The streaming switch is the owner's: it decides how samples are held at the next activation,
+    // and the engine plays a sample held streamed through a ring for as long as it is so held.
+    for (const auto rings : { 2, 0, 1 })
     {
         EngineRig rig;
         rig.addSample ("streamed", constant (200000));
@@ -290,7 +289,6 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchSh
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "streamed" }), EngineRig::layer ({ "whole" }) });
         rig.build();
         rig.streaming.setStreamingSettings (true, rings, 44100, 22050, 11025);
-        *rig.params.dfd = dfd;
 
         rig.sampler.noteOn (1, 60, 1.0f);
         rig.sampler.noteOn (1, 61, 1.0f);
@@ -404,13 +402,13 @@ TEST (XFadeSamplerVoice, BlockRenderingMatchesThePerSampleRuleExactly)
         rig.addSound (0, 127, 60, layers).xFade = true;
         rig.build();
 
-        *rig.params.attackT = unit (random) * 0.05f;
-        *rig.params.holdT = unit (random) * 0.05f;
-        *rig.params.decayT = unit (random) * 0.2f;
-        *rig.params.sustainDb = round % 5 == 0 ? 0.0f : 0.6f;
-        *rig.params.releaseT = unit (random) * 0.3f;
-        *rig.params.offsetT = round % 3 == 0 ? unit (random) * 0.01f : 0.0f;
-        *rig.params.pressureMode = round % 4 == 0 ? 1 : 0;
+        rig.settings.attackT = unit (random) * 0.05f;
+        rig.settings.holdT = unit (random) * 0.05f;
+        rig.settings.decayT = unit (random) * 0.2f;
+        rig.settings.sustainDb = round % 5 == 0 ? 0.0f : 0.6f;
+        rig.settings.releaseT = unit (random) * 0.3f;
+        rig.settings.offsetT = round % 3 == 0 ? unit (random) * 0.01f : 0.0f;
+        rig.settings.pressureMode = round % 4 == 0 ? zp::PressureMode::absolute : zp::PressureMode::velocity;
 
         const auto key = 48 + (int) (unit (random) * 24.0f);
         rig.sampler.noteOn (1, key, 0.2f + 0.8f * unit (random));
@@ -421,8 +419,8 @@ TEST (XFadeSamplerVoice, BlockRenderingMatchesThePerSampleRuleExactly)
         ref.first = v.getFirstActiveLayer();
         ref.last = v.getLastActiveLayer();
         ref.playing = v.getNumPlayingLayers();
-        ref.envelope.setAHDSR (0.0f, rig.params.attackT->get(), rig.params.holdT->get(), rig.params.decayT->get(),
-                               rig.params.sustainDb->get(), rig.params.releaseT->get());
+        ref.envelope.setAHDSR (0.0f, rig.settings.attackT, rig.settings.holdT, rig.settings.decayT,
+                               rig.settings.sustainDb, rig.settings.releaseT);
         ref.envelope.startEnvelope (44100.0f);
 
         const auto releaseAt = (int) (unit (random) * 40000.0f);
@@ -485,8 +483,8 @@ TEST (XFadeSamplerVoice, VoicesRenderedSideBySideSoundExactlyAsOneByOne)
         rig.addSound (60, 127, 60, { EngineRig::layer ({ "s1" }, 0.0f, 0.5f, 1.0f), EngineRig::layer ({ "s2" }, 0.5f, 1.0f, 1.0f) })
             .xFade = true;
         rig.build (9);
-        *rig.params.attackT = 0.001f;
-        *rig.params.releaseT = 0.05f;
+        rig.settings.attackT = 0.001f;
+        rig.settings.releaseT = 0.05f;
     };
 
     for (int round = 0; round < 10; ++round)
@@ -540,7 +538,7 @@ TEST (XFadeSamplerVoice, TheKeyGroupBevelReachesTheOutput)
         OneSoundRig rig (constant (1000, 0.5f));
         rig.patch.keyGroups = { EngineRig::keyGroup (60, 72) };
         rig.ready();
-        *rig.params.kgBevel[0] = c.bevel;
+        rig.settings.keyGroups[0].bevel = c.bevel;
 
         rig.play (c.key);
         const auto out = rig.render (100);
