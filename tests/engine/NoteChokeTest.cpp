@@ -119,7 +119,7 @@ TEST (NoteChoke, AKeyLetGoDuringTheFadeDoesNotDrawItOut)
 {
     KitRig rig ({ 1, "1" }, { 1, "" }, 42, 0.01f);
     rig.patch.sounds[0].oneShot = false;   // its key's release would take 0.1 s
-    *rig.params.releaseT = 1.0f;
+    rig.settings.releaseT = 1.0f;
     auto events = strokes (42);
     events.push_back (off (chokeAt + 100, victimKey));
 

@@ -161,11 +161,11 @@ TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing
                               KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
-    *rig.params.attackT = 0.01f;
-    *rig.params.decayT = 0.1f;
-    *rig.params.sustainDb = 0.5f;
-    *rig.params.releaseT = 0.05f;
-    *rig.params.pitchWheelRange = 2;
+    rig.settings.attackT = 0.01f;
+    rig.settings.decayT = 0.1f;
+    rig.settings.sustainDb = 0.5f;
+    rig.settings.releaseT = 0.05f;
+    rig.settings.pitchWheelRange = 2;
 
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 1, 2, 1 }, { 3, 0, 0 } });
 }

@@ -41,7 +41,7 @@ struct DamperRig : EngineRig
         damper.triggering.trigger = zp::NoteTrigger::release;
         damper.triggering.releaseDecayDb = releaseDecayDb;
         build();
-        *params.releaseT = 0.0f;
+        settings.releaseT = 0.0f;
     }
 
     int releaseVoices()
