@@ -12,19 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     try
     {
-        const auto instrument = Sf2Reader::read (data, size, "fuzz");
+        const auto instrument = zp::Sf2Reader::read (data, size, "fuzz");
         std::vector<int> all;
 
         for (size_t i = 0; i < instrument.presets.size() && i < 64; ++i)
             all.push_back ((int) i);
 
-        const auto mapped = InstrumentMapper::map (instrument, all);
+        const auto mapped = zp::InstrumentMapper::map (instrument, all);
 
         for (const auto& s : mapped.samples)
             if (s.start < 0 || s.end > (juce::int64) instrument.samples[(size_t) s.source].frames.size() || s.start >= s.end)
                 __builtin_trap();
     }
-    catch (const ToolError&)
+    catch (const zp::ToolError&)
     {
     }
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const std::string text (reinterpret_cast<const char*> (data), size);
 
-    const auto parsed = SfzParser::parse (text, "fuzz.sfz", [&] (const std::string& path, std::string& included,
+    const auto parsed = zp::SfzParser::parse (text, "fuzz.sfz", [&] (const std::string& path, std::string& included,
                                                                  std::string& resolved, std::string&)
     {
         included = text;
@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return true;
     });
 
-    import::Instrument instrument;
-    import::Preset preset;
+    zp::import::Instrument instrument;
+    zp::import::Preset preset;
 
     for (const char* name : { "mono", "left", "right" })
     {
-        import::Sample s;
+        zp::import::Sample s;
         s.name = name;
         s.frames.assign (100, 0.25f);
         s.loopStart = 10;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         instrument.samples.push_back (s);
     }
 
-    SfzReader::addRegions (parsed, instrument, preset, [] (const std::string& path, std::string& error) -> std::vector<int>
+    zp::SfzReader::addRegions (parsed, instrument, preset, [] (const std::string& path, std::string& error) -> std::vector<int>
     {
         if (path.find ("missing") != std::string::npos)
         {
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     });
 
     instrument.presets.push_back (preset);
-    InstrumentMapper::map (instrument, { 0 });
+    zp::InstrumentMapper::map (instrument, { 0 });
     return 0;
 }

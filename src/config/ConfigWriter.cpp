@@ -6,7 +6,8 @@ namespace zp
 {
 namespace
 {
-using namespace configxml;
+namespace tag = configxml::tag;
+namespace attr = configxml::attr;
 using Doc = ConfigDocument;
 
 juce::String utf8 (const std::string& s)

@@ -11,7 +11,7 @@
     inline so that the rendering code is compiled with it. */
 namespace zp::LayerReading
 {
-using namespace InterpolationKernels;
+namespace kernels = InterpolationKernels;
 
 /** Layers mixed in one pass when they share a read position and increment. */
 inline constexpr int maxSharedLayers = 4;
@@ -52,15 +52,15 @@ inline int safeSamplesOf (LayerState& s, int needed) noexcept
 template <int N, bool accumulate, bool weighted>
 inline void interpolateShared (LayerState* const* states, float* mix, int numSamples) noexcept
 {
-    Positions p;
+    kernels::Positions p;
     auto position = states[0]->position;
-    advance (position, states[0]->fixedStep(), p.position, numSamples);
-    split (p, numSamples);
+    kernels::advance (position, states[0]->fixedStep(), p.position, numSamples);
+    kernels::split (p, numSamples);
 
-    interpolateStored<accumulate, weighted> (p, states[0]->frames, states[0]->format, states[0]->weight, mix, numSamples);
+    kernels::interpolateStored<accumulate, weighted> (p, states[0]->frames, states[0]->format, states[0]->weight, mix, numSamples);
 
     for (int j = 1; j < N; ++j)
-        interpolateStored<true, true> (p, states[j]->frames, states[j]->format, states[j]->weight, mix, numSamples);
+        kernels::interpolateStored<true, true> (p, states[j]->frames, states[j]->format, states[j]->weight, mix, numSamples);
 
     for (int j = 0; j < N; ++j)
     {
@@ -73,12 +73,12 @@ inline void interpolateShared (LayerState* const* states, float* mix, int numSam
     unchanged. */
 inline void interpolatePair (LayerState& a, float* mixA, LayerState& b, float* mixB, int numSamples) noexcept
 {
-    Positions pa, pb;
-    advancePair (a.position, a.fixedStep(), pa.position, b.position, b.fixedStep(), pb.position, numSamples);
-    split (pa, numSamples);
-    split (pb, numSamples);
-    interpolateStored<false, false> (pa, a.frames, a.format, 1.0f, mixA, numSamples);
-    interpolateStored<false, false> (pb, b.frames, b.format, 1.0f, mixB, numSamples);
+    kernels::Positions pa, pb;
+    kernels::advancePair (a.position, a.fixedStep(), pa.position, b.position, b.fixedStep(), pb.position, numSamples);
+    kernels::split (pa, numSamples);
+    kernels::split (pb, numSamples);
+    kernels::interpolateStored<false, false> (pa, a.frames, a.format, 1.0f, mixA, numSamples);
+    kernels::interpolateStored<false, false> (pb, b.frames, b.format, 1.0f, mixB, numSamples);
     a.safeSamples -= numSamples;
     b.safeSamples -= numSamples;
 }
@@ -111,7 +111,7 @@ inline int finishLayer (LayerState& s, Frames frame, float* mix, int from, int n
 
         if (k + 1 < length)
         {
-            const auto f = fractionOf (position);
+            const auto f = kernels::fractionOf (position);
             float a, b;
             frame.pair (k, a, b, f != 0.0f);
             mix[i] += ((1.0f - f) * a + f * b) * weight;

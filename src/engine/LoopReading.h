@@ -47,10 +47,10 @@ inline int readLoop (LayerState& s, float* mix, int numSamples, float weight) no
         const auto left = (std::uint64_t) (numSamples - i);
         const auto run = (int) (step == 0 ? left : std::min (left, (end - s.position + step - 1) / step));
 
-        Positions p;
-        advance (s.position, step, p.position, run);
-        split (p, run);
-        interpolateStored<true, true> (p, s.frames, s.format, weight, mix + i, run);
+        kernels::Positions p;
+        kernels::advance (s.position, step, p.position, run);
+        kernels::split (p, run);
+        kernels::interpolateStored<true, true> (p, s.frames, s.format, weight, mix + i, run);
         i += run;
     }
 

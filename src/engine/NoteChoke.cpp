@@ -9,8 +9,6 @@
 
 #include "config/InstrumentConfig.h"
 
-using zp::SoundTriggering;
-
 std::uint64_t Sampler::chokeGroupsStarting (int midiChannel, int key, int soundSet, bool onRelease) const noexcept
 {
     std::uint64_t groups = 0;
@@ -28,7 +26,7 @@ std::uint64_t Sampler::chokeGroupsStarting (int midiChannel, int key, int soundS
         const auto& t = sound->getConfig().triggering;
 
         if (t.startsOnRelease() == onRelease)
-            groups |= SoundTriggering::bitOf (t.chokeGroup);
+            groups |= zp::SoundTriggering::bitOf (t.chokeGroup);
     }
 
     return groups;

@@ -10,8 +10,6 @@
 
 #include <cmath>
 
-using zp::PitchWheelMode;
-
 bool Sampler::soundPlaysOn (XFadeSamplerSound& sound, int midiChannel, int key, int soundSet) const noexcept
 {
     return sound.appliesToNote (key) && sound.getConfig().soundSet == soundSet && sound.appliesToChannel (midiChannel);
@@ -31,7 +29,7 @@ void Sampler::startReleaseSounds (int midiChannel, int key, const zp::HeldNotes:
 
     zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
-    context.pitchNote = settings.pitchWheelMode == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+    context.pitchNote = settings.pitchWheelMode == zp::PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
     for (int i = sounds.size(); --i >= 0;)
     {

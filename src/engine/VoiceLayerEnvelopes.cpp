@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-using namespace zp::LayerReading;
+namespace reading = zp::LayerReading;
 
 namespace
 {
@@ -56,7 +56,7 @@ int XFadeSamplerVoice::mixSharedLayers (int n, bool& anyLeft) noexcept
 
             written = true;
             const auto end = state.loop != nullptr ? mixLoopLayer (state, n, state.weight)
-                                                   : finishLayer (state, mix.data(), 0, n, state.weight);
+                                                   : reading::finishLayer (state, mix.data(), 0, n, state.weight);
 
             if (end >= 0)
             {
@@ -71,7 +71,7 @@ int XFadeSamplerVoice::mixSharedLayers (int n, bool& anyLeft) noexcept
 
         auto count = 1;
 
-        while (count < maxSharedLayers && i + count <= lastActiveLayer)
+        while (count < reading::maxSharedLayers && i + count <= lastActiveLayer)
         {
             const auto& next = layerStates[(size_t) (i + count)];
 
@@ -102,7 +102,7 @@ int XFadeSamplerVoice::readLayerAlone (LayerState& state, int numSamples) noexce
     if (state.loop != nullptr)
     {
         std::fill (out, out + numSamples, 0.0f);
-        return readLoop (state, out, numSamples, state.weight);
+        return reading::readLoop (state, out, numSamples, state.weight);
     }
 
     auto from = 0;
@@ -110,15 +110,15 @@ int XFadeSamplerVoice::readLayerAlone (LayerState& state, int numSamples) noexce
     if (state.ringBuffer == nullptr)
     {
         auto* states = &state;
-        from = std::min (numSamples, safeSamplesOf (state, numSamples));
-        interpolateShared<1, false, true> (&states, out, from);
+        from = std::min (numSamples, reading::safeSamplesOf (state, numSamples));
+        reading::interpolateShared<1, false, true> (&states, out, from);
 
         if (from == numSamples)
             return -1;
     }
 
     std::fill (out + from, out + numSamples, 0.0f);
-    return finishLayer (state, out, from, numSamples, state.weight);
+    return reading::finishLayer (state, out, from, numSamples, state.weight);
 }
 
 bool XFadeSamplerVoice::renderOwnEnvelopeChunk (BlockOutput& out, int n) noexcept

@@ -10,24 +10,24 @@
 
 #include <algorithm>
 
-using namespace zp::LayerReading;
+namespace reading = zp::LayerReading;
 
 //==============================================================================
 int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accumulate) noexcept
 {
-    LayerState* group[maxSharedLayers] {};
+    LayerState* group[reading::maxSharedLayers] {};
     auto run = numSamples;
 
     for (int j = 0; j < count; ++j)
     {
         group[j] = &layerStates[(size_t) (first + j)];
-        run = std::min (run, safeSamplesOf (*group[j], numSamples));
+        run = std::min (run, reading::safeSamplesOf (*group[j], numSamples));
     }
 
     if (accumulate)
-        interpolateShared<true> (count, group, mix.data(), run);
+        reading::interpolateShared<true> (count, group, mix.data(), run);
     else
-        interpolateShared<false> (count, group, mix.data(), run);
+        reading::interpolateShared<false> (count, group, mix.data(), run);
 
     if (run == numSamples)
         return -1;
@@ -39,7 +39,7 @@ int XFadeSamplerVoice::mixGroup (int first, int count, int numSamples, bool accu
 
     for (int j = 0; j < count; ++j)
     {
-        const auto end = finishLayer (*group[j], mix.data(), run, numSamples, group[j]->weight);
+        const auto end = reading::finishLayer (*group[j], mix.data(), run, numSamples, group[j]->weight);
 
         if (end >= 0)
         {
@@ -81,8 +81,8 @@ int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSampl
     if (state.ringBuffer == nullptr)
     {
         auto* states = &state;
-        const auto run = std::min (numSamples - from, safeSamplesOf (state, numSamples - from));
-        interpolateShared<1, false, false> (&states, mix.data() + from, run);
+        const auto run = std::min (numSamples - from, reading::safeSamplesOf (state, numSamples - from));
+        reading::interpolateShared<1, false, false> (&states, mix.data() + from, run);
         from += run;
 
         if (from == numSamples)
@@ -90,14 +90,14 @@ int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSampl
     }
 
     std::fill (mix.begin() + from, mix.begin() + numSamples, 0.0f);
-    const auto end = finishLayer (state, mix.data(), from, numSamples, 1.0f);
+    const auto end = reading::finishLayer (state, mix.data(), from, numSamples, 1.0f);
     playingLayers -= end >= 0 ? 1 : 0;
     return end;
 }
 
 int XFadeSamplerVoice::mixLoopLayer (LayerState& s, int numSamples, float weight) noexcept
 {
-    return readLoop (s, mix.data(), numSamples, weight);
+    return reading::readLoop (s, mix.data(), numSamples, weight);
 }
 
 int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
@@ -143,7 +143,7 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
 
             written = true;
             const auto end = state.loop != nullptr ? mixLoopLayer (state, numSamples, state.weight)
-                                                   : finishLayer (state, mix.data(), 0, numSamples, state.weight);
+                                                   : reading::finishLayer (state, mix.data(), 0, numSamples, state.weight);
 
             if (end >= 0)
             {
@@ -157,7 +157,7 @@ int XFadeSamplerVoice::mixLayers (int numSamples) noexcept
 
         auto count = 1;
 
-        while (count < maxSharedLayers && i + count <= lastActiveLayer)
+        while (count < reading::maxSharedLayers && i + count <= lastActiveLayer)
         {
             const auto& next = layerStates[(size_t) (i + count)];
 
@@ -270,8 +270,8 @@ void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, 
         {
             a.mixWeight = layerA->weight;
             b.mixWeight = layerB->weight;
-            const auto run = std::min ({ n, safeSamplesOf (*layerA, n), safeSamplesOf (*layerB, n) });
-            interpolatePair (*layerA, a.mix.data(), *layerB, b.mix.data(), run);
+            const auto run = std::min ({ n, reading::safeSamplesOf (*layerA, n), reading::safeSamplesOf (*layerB, n) });
+            reading::interpolatePair (*layerA, a.mix.data(), *layerB, b.mix.data(), run);
 
             const auto endA = run == n ? -1 : a.mixSingleLayer (*layerA, run, n);
             const auto endB = run == n ? -1 : b.mixSingleLayer (*layerB, run, n);

@@ -4,9 +4,6 @@
 
 #include <string>
 
-using zp::NoteTrigger;
-using zp::SoundTriggering;
-
 namespace
 {
 constexpr std::uint64_t groups (std::initializer_list<int> numbers)
@@ -24,27 +21,27 @@ TEST (SoundTriggeringParse, ChokeGroupsAndReleaseSamplesAreReadPerPlacementAndBo
     {
         const char* name;
         const char* attributes;   // of the placed <Sound>
-        SoundTriggering expected;
+        zp::SoundTriggering expected;
     };
 
-    constexpr auto fade = SoundTriggering::defaultChokeTime;
+    constexpr auto fade = zp::SoundTriggering::defaultChokeTime;
     const Case cases[] = {
-        { "none: every sound as before", "", { 0, 0, fade, NoteTrigger::attack, 0.0f } },
+        { "none: every sound as before", "", { 0, 0, fade, zp::NoteTrigger::attack, 0.0f } },
         { "a group cut by itself and another", "chokeGroup=\"1\" chokedBy=\"1 7\" chokeTime=\"0.02\"",
-          { 1, groups ({ 1, 7 }), 0.02f, NoteTrigger::attack, 0.0f } },
+          { 1, groups ({ 1, 7 }), 0.02f, zp::NoteTrigger::attack, 0.0f } },
         { "the highest group; tabs and line breaks separate too", "chokeGroup=\"64\" chokedBy=\"\t64\n3  \"",
-          { 64, groups ({ 3, 64 }), fade, NoteTrigger::attack, 0.0f } },
+          { 64, groups ({ 3, 64 }), fade, zp::NoteTrigger::attack, 0.0f } },
         { "groups outside 1..64 are none", "chokeGroup=\"65\" chokedBy=\"0 65 -2 99999999999\"",
-          { 0, 0, fade, NoteTrigger::attack, 0.0f } },
-        { "words that are not group numbers are passed over", "chokedBy=\"2 x 3b 4.0 5\"", { 0, groups ({ 2, 5 }), fade, NoteTrigger::attack, 0.0f } },
-        { "the fade held within 0 to 10 s", "chokeTime=\"-1\"", { 0, 0, 0.0f, NoteTrigger::attack, 0.0f } },
-        { "a long fade held at 10 s", "chokeTime=\"inf\"", { 0, 0, 10.0f, NoteTrigger::attack, 0.0f } },
-        { "a fade that is not a number keeps the default", "chokeTime=\"nan\"", { 0, 0, fade, NoteTrigger::attack, 0.0f } },
-        { "a release sample", "trigger=\"release\" releaseDecayDb=\"6\"", { 0, 0, fade, NoteTrigger::release, 6.0f } },
-        { "the trigger word in any letter case", "trigger=\"Release\"", { 0, 0, fade, NoteTrigger::release, 0.0f } },
-        { "an unknown trigger word starts on the attack", "trigger=\"later\"", { 0, 0, fade, NoteTrigger::attack, 0.0f } },
-        { "the fall held within 0 to 200 dB per second", "releaseDecayDb=\"500\"", { 0, 0, fade, NoteTrigger::attack, 200.0f } },
-        { "no rising release", "releaseDecayDb=\"-6\"", { 0, 0, fade, NoteTrigger::attack, 0.0f } },
+          { 0, 0, fade, zp::NoteTrigger::attack, 0.0f } },
+        { "words that are not group numbers are passed over", "chokedBy=\"2 x 3b 4.0 5\"", { 0, groups ({ 2, 5 }), fade, zp::NoteTrigger::attack, 0.0f } },
+        { "the fade held within 0 to 10 s", "chokeTime=\"-1\"", { 0, 0, 0.0f, zp::NoteTrigger::attack, 0.0f } },
+        { "a long fade held at 10 s", "chokeTime=\"inf\"", { 0, 0, 10.0f, zp::NoteTrigger::attack, 0.0f } },
+        { "a fade that is not a number keeps the default", "chokeTime=\"nan\"", { 0, 0, fade, zp::NoteTrigger::attack, 0.0f } },
+        { "a release sample", "trigger=\"release\" releaseDecayDb=\"6\"", { 0, 0, fade, zp::NoteTrigger::release, 6.0f } },
+        { "the trigger word in any letter case", "trigger=\"Release\"", { 0, 0, fade, zp::NoteTrigger::release, 0.0f } },
+        { "an unknown trigger word starts on the attack", "trigger=\"later\"", { 0, 0, fade, zp::NoteTrigger::attack, 0.0f } },
+        { "the fall held within 0 to 200 dB per second", "releaseDecayDb=\"500\"", { 0, 0, fade, zp::NoteTrigger::attack, 200.0f } },
+        { "no rising release", "releaseDecayDb=\"-6\"", { 0, 0, fade, zp::NoteTrigger::attack, 0.0f } },
     };
 
     for (const auto& c : cases)
@@ -75,7 +72,7 @@ TEST (SoundTriggeringParse, GroupListsAreWrittenInRisingOrderAndReadBack)
     const std::uint64_t lists[] = { 0, groups ({ 1 }), groups ({ 64 }), groups ({ 1, 2, 33, 64 }), ~(std::uint64_t) 0 };
 
     for (const auto bits : lists)
-        EXPECT_EQ (SoundTriggering::parseGroups (SoundTriggering::groupsText (bits)), bits) << SoundTriggering::groupsText (bits);
+        EXPECT_EQ (zp::SoundTriggering::parseGroups (zp::SoundTriggering::groupsText (bits)), bits) << zp::SoundTriggering::groupsText (bits);
 
-    EXPECT_EQ (SoundTriggering::groupsText (groups ({ 12, 3, 1 })), "1 3 12");
+    EXPECT_EQ (zp::SoundTriggering::groupsText (groups ({ 12, 3, 1 })), "1 3 12");
 }

@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <regex>
 
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 namespace
 {
 const std::string docsFolder = ZP_DOCS_DIR;
@@ -52,7 +49,7 @@ void parseInstrument (const std::string& text)
 void parseLayout (const std::string& text)
 {
     UiConfig config;
-    parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
+    zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
 }
 
 const ParserVocabulary& instrumentVocabulary()
@@ -299,7 +296,7 @@ TEST (Reference, LayoutExamplesAreReadWholeByTheParser)
     const auto count = expectExamplesRead ("ui", layoutVocabulary(), parseLayout, [] (const std::string& text)
     {
         UiConfig config;
-        return parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
+        return zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
     });
 
     EXPECT_GE (count, 3) << "each element of the layout has an example";
@@ -311,8 +308,8 @@ TEST (Reference, CommittedFiguresAreWhatTheCodeDrawsNow)
     // Regenerate them with scripts/docs-figures.sh after a change to the velocity rule or the
     // container layout.
     const std::pair<const char*, std::string> figures[] = {
-        { "velocity-layers.svg", DocFigures::velocityLayersSvg() },
-        { "container-layout.svg", DocFigures::containerLayoutSvg() },
+        { "velocity-layers.svg", zp::DocFigures::velocityLayersSvg() },
+        { "container-layout.svg", zp::DocFigures::containerLayoutSvg() },
     };
 
     for (const auto& [name, drawn] : figures)
@@ -324,8 +321,8 @@ TEST (Reference, CrossFadedLayersAddUpAndSwitchedLayersDoNot)
 {
     // The plotted rule, checked where it matters: between two layer centres the weights of a
     // cross-faded sound sum to 1; without cross-fades exactly one layer sounds.
-    const auto faded = DocFigures::layerWeights (3, true, 300);
-    const auto switched = DocFigures::layerWeights (3, false, 300);
+    const auto faded = zp::DocFigures::layerWeights (3, true, 300);
+    const auto switched = zp::DocFigures::layerWeights (3, false, 300);
 
     for (size_t i = 0; i < faded.velocities.size(); ++i)
     {
@@ -402,7 +399,7 @@ TEST (Reference, WholeConfigurationsAreReadWholeByBothParsers)
         InstrumentConfig config;
         UiConfig layout;
         return config.parse (text)
-            && parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), layout);
+            && zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), layout);
     });
 
     EXPECT_GE (count, 1);

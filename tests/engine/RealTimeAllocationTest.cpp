@@ -17,9 +17,6 @@
 #include <cstring>
 #include <thread>
 
-using zp::SampleBinWriter;
-using zp::RoundRobinMode;
-using zp::KeyswitchType;
 using allocationCounting::CountOnThisThread;
 
 namespace
@@ -109,8 +106,8 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     rig.addSample ("soft", tone (30000));
     rig.addSample ("loud", tone (20000));
     rig.addSample ("alt", tone (25000));
-    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, RoundRobinMode::cycle),
-                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, RoundRobinMode::random) }).xFade = true;
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, zp::RoundRobinMode::cycle),
+                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, zp::RoundRobinMode::random) }).xFade = true;
     auto& choked = rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) });
     choked.layer = 1;
     choked.triggering.chokeGroup = 1;
@@ -124,8 +121,8 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     rig.patch.keyGroups = { EngineRig::keyGroup (0, 59), EngineRig::keyGroup (60, 127) };
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
     rig.settings.attackT = 0.01f;
@@ -145,7 +142,7 @@ TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing
     rig.addSample ("loud", tone (20000));
     rig.addSample ("alt", tone (25000));
 
-    auto loud = EngineRig::layer ({ "loud", "alt" }, 0.4f, 1.0f, 1.0f, RoundRobinMode::random);
+    auto loud = EngineRig::layer ({ "loud", "alt" }, 0.4f, 1.0f, 1.0f, zp::RoundRobinMode::random);
     loud.sampleWeights = { 3.0f, 1.0f };
     loud.envelope.releaseTime = 0.2f;
     loud.envelope.decayTime = 0.05f;
@@ -157,8 +154,8 @@ TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing
     second.layer = 1;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
     rig.settings.attackT = 0.01f;
@@ -175,7 +172,7 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     // Two streamed samples played from rings the loader fills while the passage runs: queueing
     // requests, stealing voices with loads in flight and handing rings back allocate nothing.
     TempFolder folder;
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
     writer.addSample ("long", 44100, 16, tone (200000));
     writer.addSample ("alt", 44100, 16, tone (150000));
@@ -197,8 +194,8 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
                                 EngineRig::layer ({ "alt" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
     rig.loader = &loader;
     rig.build (6);
 

@@ -9,9 +9,6 @@
 #include <map>
 #include <optional>
 
-using zp::KeyswitchType;
-using zp::LegatoMode;
-
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }
@@ -59,7 +56,7 @@ struct PatchRig : EngineRig
     int voices = 8;
 };
 
-KeyswitchConfig keyswitch (int key, KeyswitchType type, int parameter, bool permanent)
+KeyswitchConfig keyswitch (int key, zp::KeyswitchType type, int parameter, bool permanent)
 {
     KeyswitchConfig k;
     k.key = key;
@@ -86,7 +83,7 @@ TEST (Sampler, SoundSetKeySwitchSoundsNothingAndLastsWhileHeldUnlessPermanent)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
 
         rig.sampler.noteOn (1, 26, 1.0f);
@@ -115,7 +112,7 @@ TEST (Sampler, RangeShiftsMoveTheSwitchesAndThePlayedKeys)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, true) };
+    rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, true) };
     rig.ready();
     rig.settings.ksRangeShift = 12;
     rig.settings.plRangeShift = 12;
@@ -138,11 +135,11 @@ TEST (Sampler, APermanentLegatoSwitchToggles)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (0, KeyswitchType::simpleLegato, -1, true), keyswitch (1, KeyswitchType::simpleLegato, -1, false) };
+    rig.patch.keyswitches = { keyswitch (0, zp::KeyswitchType::simpleLegato, -1, true), keyswitch (1, zp::KeyswitchType::simpleLegato, -1, false) };
     rig.ready();
 
     // The mode the engine plays with and the one it asks its owner to keep.
-    const auto expectLegato = [&rig] (LegatoMode expected)
+    const auto expectLegato = [&rig] (zp::LegatoMode expected)
     {
         EXPECT_EQ (rig.sampler.getSettings().legatoMode, expected);
         EXPECT_EQ (rig.sampler.takeChanges().legatoMode, std::optional (expected));
@@ -150,15 +147,15 @@ TEST (Sampler, APermanentLegatoSwitchToggles)
 
     rig.sampler.noteOn (1, 24, 1.0f);
     rig.sampler.noteOff (1, 24, 0.0f, true);
-    expectLegato (LegatoMode::simple);
+    expectLegato (zp::LegatoMode::simple);
     rig.sampler.noteOn (1, 24, 1.0f);
     rig.sampler.noteOff (1, 24, 0.0f, true);
-    expectLegato (LegatoMode::off);
+    expectLegato (zp::LegatoMode::off);
 
     rig.sampler.noteOn (1, 25, 1.0f);
-    expectLegato (LegatoMode::simple);
+    expectLegato (zp::LegatoMode::simple);
     rig.sampler.noteOff (1, 25, 0.0f, true);
-    expectLegato (LegatoMode::off);
+    expectLegato (zp::LegatoMode::off);
 }
 
 TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
@@ -168,7 +165,7 @@ TEST (Sampler, MonoModeReleasesTheEarlierNoteAndLegatoStartsLater)
         PatchRig rig;
         rig.ready();
         rig.settings.monoMode = true;
-        rig.settings.legatoMode = legato ? LegatoMode::simple : LegatoMode::off;
+        rig.settings.legatoMode = legato ? zp::LegatoMode::simple : zp::LegatoMode::off;
         rig.settings.legatoOffsetT = 0.25f;
         rig.settings.legatoAttackT = 0.1f;
 
@@ -673,7 +670,7 @@ TEST (Sampler, ReleasingAKeySwitchReleasesNoPlayedNote)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
         rig.settings.plRangeShift = 12;
 

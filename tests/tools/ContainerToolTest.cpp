@@ -11,16 +11,14 @@
 
 #include "support/TempFolder.h"
 
-using zp::SampleBinWriter;
-
 using namespace tools_test;
 
 namespace
 {
-PackResult packFolder (const juce::File& folder, const juce::File& out, ChannelChoice channels = ChannelChoice::refuse)
+zp::PackResult packFolder (const juce::File& folder, const juce::File& out, zp::ChannelChoice channels = zp::ChannelChoice::refuse)
 {
     juce::StringArray warnings;
-    return ContainerPacker::pack (PackPlan::fromFolder (folder, channels, 0), out, false, warnings);
+    return zp::ContainerPacker::pack (zp::PackPlan::fromFolder (folder, channels, 0), out, false, warnings);
 }
 
 juce::String toolErrorOf (std::function<void()> f)
@@ -29,7 +27,7 @@ juce::String toolErrorOf (std::function<void()> f)
     {
         f();
     }
-    catch (const ToolError& e)
+    catch (const zp::ToolError& e)
     {
         return e.getMessage();
     }
@@ -40,7 +38,7 @@ juce::String toolErrorOf (std::function<void()> f)
 /** A container written with the library's writer: every depth, odd names, pictures. */
 juce::File writerMadeContainer (const TempFolder& temp)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"a16\"/><Sample name=\"b24\"/><Sample name=\"c8\"/><Sample name=\"d32\"/>"
                                              "<Sample name=\"odd/na:me\"/>"));
 
@@ -69,14 +67,14 @@ TEST (ContainerTool, WriterMadeContainerSurvivesExtractAndPack)
     TempFolder temp;
     const auto original = writerMadeContainer (temp);
 
-    const auto listing = ContainerListing::describe (ContainerScan::of (original));
+    const auto listing = zp::ContainerListing::describe (zp::ContainerScan::of (original));
     EXPECT_TRUE (listing.contains ("b24")) << listing;
     EXPECT_TRUE (listing.contains ("48000")) << listing;
     EXPECT_TRUE (listing.contains ("8 x 16 pixels")) << listing;
     EXPECT_FALSE (listing.contains ("Problems")) << listing;
 
     const auto folder = temp.getChildFile ("extracted");
-    const auto extracted = ContainerExtractor::extract (original, folder, false, false);
+    const auto extracted = zp::ContainerExtractor::extract (original, folder, false, false);
     EXPECT_EQ (extracted.numSamples, 6);
     EXPECT_EQ (extracted.numPictures, 2);
     EXPECT_TRUE (extracted.skipped.isEmpty());
@@ -89,13 +87,13 @@ TEST (ContainerTool, WriterMadeContainerSurvivesExtractAndPack)
 
     // And once more, from the repacked container: extraction is stable.
     const auto again = temp.getChildFile ("again");
-    ContainerExtractor::extract (repacked, again, false, false);
+    zp::ContainerExtractor::extract (repacked, again, false, false);
     const auto twice = temp.getChildFile ("twice.bin");
     packFolder (again, twice);
     expectEquivalent (original, twice);
 
     // Extracting into a folder that holds files needs --force.
-    EXPECT_TRUE (toolErrorOf ([&] { ContainerExtractor::extract (original, folder, false, false); }).contains ("not empty"));
+    EXPECT_TRUE (toolErrorOf ([&] { zp::ContainerExtractor::extract (original, folder, false, false); }).contains ("not empty"));
 }
 
 TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
@@ -124,7 +122,7 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
     EXPECT_EQ (result.numSamples, (int) std::size (cases));
     EXPECT_GT (result.audioBytes, 0);
 
-    const auto scan = ContainerScan::of (packed);
+    const auto scan = zp::ContainerScan::of (packed);
     ASSERT_EQ (scan.samples.size(), std::size (cases));
 
     for (const auto& c : cases)
@@ -139,13 +137,13 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
         // Integer sources arrive bit for bit: the stored frames are the written ones.
         if (c.storedBits != 32)
         {
-            const auto expected = SampleBinWriter::encodeFrames (testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
+            const auto expected = zp::SampleBinWriter::encodeFrames (testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
             EXPECT_TRUE (binBytes (scan, *it) == expected) << name;
         }
     }
 
     const auto folder = temp.getChildFile ("extracted");
-    ContainerExtractor::extract (packed, folder, false, false);
+    zp::ContainerExtractor::extract (packed, folder, false, false);
     const auto repacked = temp.getChildFile ("repacked.bin");
     packFolder (folder, repacked);
     expectEquivalent (packed, repacked);
@@ -170,17 +168,17 @@ TEST (ContainerTool, FilesThatAreNotMonoNeedAChoiceOfChannel)
     for (size_t i = 0; i < mix.size(); ++i)
         mix[i] = (left[i] + right[i]) * 0.5f;
 
-    const struct { ChannelChoice choice; const std::vector<float>* frames; } cases[] = {
-        { ChannelChoice::left, &left }, { ChannelChoice::right, &right }, { ChannelChoice::mix, &mix }
+    const struct { zp::ChannelChoice choice; const std::vector<float>* frames; } cases[] = {
+        { zp::ChannelChoice::left, &left }, { zp::ChannelChoice::right, &right }, { zp::ChannelChoice::mix, &mix }
     };
 
     for (const auto& c : cases)
     {
         const auto out = temp.getChildFile ("duo.bin");
         packFolder (source, out, c.choice);
-        const auto scan = ContainerScan::of (out);
+        const auto scan = zp::ContainerScan::of (out);
         ASSERT_EQ (scan.samples.size(), 1u);
-        EXPECT_TRUE (binBytes (scan, scan.samples[0]) == SampleBinWriter::encodeFrames (*c.frames, 16));
+        EXPECT_TRUE (binBytes (scan, scan.samples[0]) == zp::SampleBinWriter::encodeFrames (*c.frames, 16));
     }
 }
 
@@ -197,8 +195,8 @@ TEST (ContainerTool, ManifestNamesSamplesAndRefusesClashes)
                               "<Sample file=\"b.wav\" nameHex=\"00ff41\"/></Pack>");
     juce::StringArray warnings;
     const auto out = dir.getChildFile ("m.bin");
-    ContainerPacker::pack (PackPlan::fromManifest (manifest, ChannelChoice::refuse, 0), out, false, warnings);
-    const auto scan = ContainerScan::of (out);
+    zp::ContainerPacker::pack (zp::PackPlan::fromManifest (manifest, zp::ChannelChoice::refuse, 0), out, false, warnings);
+    const auto scan = zp::ContainerScan::of (out);
     ASSERT_EQ (scan.samples.size(), 2u);
     EXPECT_EQ (scan.samples[0].name, "Soft C4");
     EXPECT_EQ (scan.samples[0].bitsPerSample, 24);
@@ -220,7 +218,7 @@ TEST (ContainerTool, ManifestNamesSamplesAndRefusesClashes)
     {
         manifest.replaceWithText (juce::String ("<Pack>") + f.body + (juce::String (f.body).endsWith ("<Sample") ? "" : "</Pack>"));
         const auto error = toolErrorOf ([&] {
-            ContainerPacker::pack (PackPlan::fromManifest (manifest, ChannelChoice::refuse, 0), dir.getChildFile ("f.bin"), false, warnings);
+            zp::ContainerPacker::pack (zp::PackPlan::fromManifest (manifest, zp::ChannelChoice::refuse, 0), dir.getChildFile ("f.bin"), false, warnings);
         });
         EXPECT_TRUE (error.contains (f.expected)) << f.body << " -> " << error;
     }
@@ -263,12 +261,12 @@ TEST (ContainerTool, BrokenContainersGiveMessagesNotCrashes)
         else
             file.create();
 
-        const auto scan = ContainerScan::of (file);
-        ContainerListing::describe (scan);
+        const auto scan = zp::ContainerScan::of (file);
+        zp::ContainerListing::describe (scan);
 
-        ContainerVerifier::Options noActivation;
+        zp::ContainerVerifier::Options noActivation;
         noActivation.activate = false;
-        const auto report = ContainerVerifier::verify (file, noActivation);
+        const auto report = zp::ContainerVerifier::verify (file, noActivation);
 
         if (! scan.problems.isEmpty())
         {
@@ -281,16 +279,16 @@ TEST (ContainerTool, BrokenContainersGiveMessagesNotCrashes)
 
         try
         {
-            ContainerExtractor::extract (file, out, true, false);
+            zp::ContainerExtractor::extract (file, out, true, false);
         }
-        catch (const ToolError&)
+        catch (const zp::ToolError&)
         {
         }
     }
 
     EXPECT_GT (failuresSeen, 50);
-    EXPECT_TRUE (toolErrorOf ([&] { ContainerScan::of (temp.getChildFile ("nothing.bin")); }).contains ("cannot be opened"));
-    EXPECT_TRUE (toolErrorOf ([&] { ContainerScan::of (temp.getFolder()); }).contains ("folder"));
+    EXPECT_TRUE (toolErrorOf ([&] { zp::ContainerScan::of (temp.getChildFile ("nothing.bin")); }).contains ("cannot be opened"));
+    EXPECT_TRUE (toolErrorOf ([&] { zp::ContainerScan::of (temp.getFolder()); }).contains ("folder"));
 }
 
 TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
@@ -310,15 +308,15 @@ TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
     const auto error = toolErrorOf ([&] { packFolder (folder, temp.getChildFile ("x.bin")); });
     EXPECT_TRUE (error.contains ("knob.png: damaged PNG file")) << error;
 
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"s\"/>"));
     w.addEntry ("knob.png", truncated);
     w.addSample ("s", 44100, 16, testsupport::storedSine (440.0, 44100, 100));
     const auto container = temp.getChildFile ("damaged.bin");
     ASSERT_TRUE (w.writeTo (container));
 
-    EXPECT_TRUE (ContainerListing::describe (ContainerScan::of (container)).contains ("does not decode")) << "listing";
-    const auto report = ContainerVerifier::verify (container, {});
+    EXPECT_TRUE (zp::ContainerListing::describe (zp::ContainerScan::of (container)).contains ("does not decode")) << "listing";
+    const auto report = zp::ContainerVerifier::verify (container, {});
     EXPECT_EQ (report.exitCode (false), 1);
     EXPECT_TRUE (report.toText().contains ("picture \"knob.png\"")) << report.toText();
     EXPECT_TRUE (report.toText().contains ("patches were not activated")) << report.toText();

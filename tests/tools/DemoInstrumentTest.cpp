@@ -13,9 +13,6 @@
 #include "config/InstrumentConfig.h"
 #include "support/ProcessorFixture.h"
 
-using zp::LoopMode;
-using zp::LegatoMode;
-
 using namespace tools_test;
 
 namespace
@@ -73,7 +70,7 @@ void auditionDemoPatches (bool streamed)
         if (patch->dfd != streamed)
             continue;
 
-        const auto heard = PatchAudition::run (*processor);
+        const auto heard = zp::PatchAudition::run (*processor);
         EXPECT_EQ (heard.soundsPlayed, (int) patch->sounds.size()) << patch->name;
         EXPECT_TRUE (heard.silentSounds.isEmpty()) << patch->name << ": " << heard.silentSounds.joinIntoString (", ");
         EXPECT_GT (heard.peak, 0.05f) << patch->name;
@@ -100,8 +97,8 @@ TEST (DemoInstrument, StreamedPatchSoundsPastItsPreloadedFrames)
 TEST (DemoInstrument, ShowsEveryFeatureTheIssueAsksFor)
 {
     InstrumentConfig config;
-    const auto scan = ContainerScan::of (demoContainer);
-    const auto* setup = scan.findLast (ContainerScan::Kind::configuration);
+    const auto scan = zp::ContainerScan::of (demoContainer);
+    const auto* setup = scan.findLast (zp::ContainerScan::Kind::configuration);
     ASSERT_NE (setup, nullptr);
     const auto bytes = scan.readPayload (*setup);
     ASSERT_TRUE (config.parse (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize())));
@@ -114,7 +111,7 @@ TEST (DemoInstrument, ShowsEveryFeatureTheIssueAsksFor)
         keySwitches |= patch.soundSetNames.size() == 2;
 
         for (const auto& g : patch.keyGroups)
-            monoLegato |= g.mono && patch.legatoMode == LegatoMode::simple;
+            monoLegato |= g.mono && patch.legatoMode == zp::LegatoMode::simple;
     }
 
     int soundsWithLayers = 0;
@@ -155,7 +152,7 @@ TEST (DemoInstrument, HeldOrganLoopsWithoutASeam)
 
         auto& entry = bin.getSamples()[i];
         SCOPED_TRACE (entry.name);
-        EXPECT_EQ (loop->mode, LoopMode::sustain);
+        EXPECT_EQ (loop->mode, zp::LoopMode::sustain);
         EXPECT_GT (loop->end - loop->start, entry.sampleRate / 2);
         EXPECT_LT (loop->end, entry.lengthInFrames - entry.sampleRate / 20) << "a tail after the loop to die away on";
 
@@ -175,7 +172,7 @@ TEST (DemoInstrument, HeldOrganLoopsWithoutASeam)
 TEST (DemoInstrument, IsDeterministicAndPacksTheSameFromItsFolder)
 {
     TempFolder temp;
-    const auto demo = DemoInstrument::create();
+    const auto demo = zp::DemoInstrument::create();
 
     // Two layers of three velocity layers and round robin in each zone.
     EXPECT_GE (demo.samples.size(), 2u * 3u * 2u);
@@ -188,7 +185,7 @@ TEST (DemoInstrument, IsDeterministicAndPacksTheSameFromItsFolder)
     ASSERT_TRUE (demo.writeFolder (folder));
     juce::StringArray warnings;
     const auto packed = temp.getChildFile ("packed.bin");
-    ContainerPacker::pack (PackPlan::fromFolder (folder, ChannelChoice::refuse, 0), packed, false, warnings);
+    zp::ContainerPacker::pack (zp::PackPlan::fromFolder (folder, zp::ChannelChoice::refuse, 0), packed, false, warnings);
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
     EXPECT_TRUE (packed.hasIdenticalContentTo (demoContainer)) << "packing the demo's folder gives another container";
     expectEquivalent (demoContainer, packed);
@@ -196,8 +193,8 @@ TEST (DemoInstrument, IsDeterministicAndPacksTheSameFromItsFolder)
 
 TEST (DemoInstrument, LaysOutEveryControlTheEditorKnows)
 {
-    const auto scan = ContainerScan::of (demoContainer);
-    const auto* setup = scan.findLast (ContainerScan::Kind::configuration);
+    const auto scan = zp::ContainerScan::of (demoContainer);
+    const auto* setup = scan.findLast (zp::ContainerScan::Kind::configuration);
     ASSERT_NE (setup, nullptr);
     const auto xml = juce::XmlDocument::parse (scan.readPayload (*setup).toString());
     ASSERT_NE (xml, nullptr);
@@ -234,23 +231,23 @@ TEST (DemoInstrument, LaysOutEveryControlTheEditorKnows)
         if (! lnf->hasAttribute ("sliderImage"))
             continue;
 
-        const auto* knob = scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString());
+        const auto* knob = scan.findLast (zp::ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString());
         ASSERT_NE (knob, nullptr);
         const auto bytes = scan.readPayload (*knob);
         const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
         EXPECT_EQ (image.getHeight() / lnf->getIntAttribute ("rotarySliderHeight"), 64);
 
         // Each knob strip also comes at twice the size, for scaled-up windows.
-        const auto* sharp = scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString() + "@2x");
+        const auto* sharp = scan.findLast (zp::ContainerScan::Kind::picture, lnf->getStringAttribute ("sliderImage").toStdString() + "@2x");
         ASSERT_NE (sharp, nullptr) << lnf->getStringAttribute ("sliderImage");
         const auto sharpBytes = scan.readPayload (*sharp);
         const auto sharpImage = juce::ImageFileFormat::loadFrom (sharpBytes.getData(), sharpBytes.getSize());
         EXPECT_EQ (sharpImage.getWidth(), 2 * image.getWidth());
         EXPECT_EQ (sharpImage.getHeight(), 2 * image.getHeight());
-        EXPECT_NE (scan.findLast (ContainerScan::Kind::picture, lnf->getStringAttribute ("toggleImage").toStdString()), nullptr);
+        EXPECT_NE (scan.findLast (zp::ContainerScan::Kind::picture, lnf->getStringAttribute ("toggleImage").toStdString()), nullptr);
     }
 
-    EXPECT_NE (scan.findLast (ContainerScan::Kind::background), nullptr);
+    EXPECT_NE (scan.findLast (zp::ContainerScan::Kind::background), nullptr);
     EXPECT_TRUE (xml->getChildByName ("Infos")->getChildByName ("Licence")->getNumChildElements() > 0);
 }
 
@@ -258,7 +255,7 @@ TEST (DemoPiece, TheCommittedPieceIsWhatTheGeneratorWrites)
 {
     TempFolder temp;
     const auto fresh = temp.getChildFile ("piece.mid");
-    ASSERT_TRUE (DemoPiece::write (DemoPiece::createPiece(), fresh));
+    ASSERT_TRUE (zp::DemoPiece::write (zp::DemoPiece::createPiece(), fresh));
     EXPECT_TRUE (fresh.hasIdenticalContentTo (juce::File (ZP_DEMO_PIECE)))
         << "regenerate it: zp-make-demo piece tools/demo/DemoPiece.mid";
 }

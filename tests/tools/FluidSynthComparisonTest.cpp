@@ -101,14 +101,14 @@ Renders renderBoth (const TempFolder& temp, const juce::File& font, const juce::
                     const std::vector<Note>& notes, int channel, int program)
 {
     const auto container = temp.getChildFile ("imported.bin");
-    InstrumentImporter::Options options;
+    zp::InstrumentImporter::Options options;
     options.presets.add (preset);
     options.showProgress = false;
-    InstrumentImporter::run (font, container, options);
+    zp::InstrumentImporter::run (font, container, options);
 
     const auto song = writeSong (temp.getChildFile ("song.mid"), notes, channel, program);
 
-    OfflineRenderer::Options o;
+    zp::OfflineRenderer::Options o;
     o.container = container;
     o.midiFile = song;
     o.output = temp.getChildFile ("ours.wav");
@@ -116,7 +116,7 @@ Renders renderBoth (const TempFolder& temp, const juce::File& font, const juce::
     o.bitsPerSample = 32;
     o.tailSeconds = 2.0;
     o.showProgress = false;
-    OfflineRenderer::render (o);
+    zp::OfflineRenderer::render (o);
 
     const auto theirs = temp.getChildFile ("theirs.wav");
     juce::ChildProcess fs;
@@ -363,7 +363,7 @@ TEST (FluidSynthComparison, DrumKitNotesMatchInTimeAndLevel)
     if (! available())
         GTEST_SKIP() << "needs fluidsynth, timgm6mb-soundfont and avldrums.lv2-soundfont (scripts/bootstrap.sh)";
 
-    const auto kit = InstrumentImporter::read (drumKits);
+    const auto kit = zp::InstrumentImporter::read (drumKits);
     ASSERT_FALSE (kit.presets.empty());
     const auto& preset = kit.presets[0];
 

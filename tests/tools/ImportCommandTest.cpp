@@ -30,13 +30,13 @@ using SF = SoundFontBuilder;
     sample rate (0 when nothing could be read). */
 juce::AudioBuffer<float> renderSong (const juce::File& container, const juce::File& song, const TempFolder& temp, double& rate)
 {
-    OfflineRenderer::Options o;
+    zp::OfflineRenderer::Options o;
     o.container = container;
     o.midiFile = song;
     o.output = temp.getChildFile ("out.wav");
     o.bitsPerSample = 32;
     o.showProgress = false;
-    OfflineRenderer::render (o);
+    zp::OfflineRenderer::render (o);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -287,9 +287,9 @@ TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
         const auto r = run ({ ZP_BIN_TOOL, "import", sfz.getFullPathName(), container.getFullPathName(), "--quiet" });
         ASSERT_EQ (r.exitCode, 0) << c.what << "\n" << r.output;
 
-        auto expected = EditorLayout::create();
+        auto expected = zp::EditorLayout::create();
         auto& captions = expected.captions;
-        const auto aboutSoundSets = [&] (const EditorLayout::Caption& caption)
+        const auto aboutSoundSets = [&] (const zp::EditorLayout::Caption& caption)
         {
             return caption.text.containsIgnoreCase ("piano")
                 || (! c.switches && (caption.text.containsIgnoreCase ("keys switch") || caption.text.containsIgnoreCase ("sound sets")));
@@ -299,9 +299,9 @@ TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
         ASSERT_EQ (before - captions.size(), c.switches ? 1u : 3u) << c.what << ": the demo's notes are where they were";
         expected.subtitle = "Organ";
 
-        const auto scan = ContainerScan::of (container);
-        const auto* background = scan.findLast (ContainerScan::Kind::background);
+        const auto scan = zp::ContainerScan::of (container);
+        const auto* background = scan.findLast (zp::ContainerScan::Kind::background);
         ASSERT_NE (background, nullptr) << c.what;
-        EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), EditorPictures::toPng (EditorPictures::background (expected)))) << c.what;
+        EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), zp::EditorPictures::toPng (zp::EditorPictures::background (expected)))) << c.what;
     }
 }

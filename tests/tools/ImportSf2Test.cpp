@@ -12,18 +12,15 @@
 #include <cmath>
 #include <set>
 
-using zp::BinLoop;
-using zp::LoopMode;
-
 using SF = SoundFontBuilder;
 using import_test::mapAll;
 
 namespace
 {
-import::Instrument readFont (const SoundFontBuilder& font)
+zp::import::Instrument readFont (const SoundFontBuilder& font)
 {
     const auto bytes = font.build();
-    return Sf2Reader::read (bytes.getData(), bytes.getSize(), "test");
+    return zp::Sf2Reader::read (bytes.getData(), bytes.getSize(), "test");
 }
 
 SoundFontBuilder::Sample tone (const std::string& name, int root, int correction = 0, int rate = 44100, double seconds = 0.1)
@@ -264,14 +261,14 @@ TEST (ImportSf2, SampleModesChooseTheLoopOfEachCopy)
     struct Case
     {
         int key, sampleMode;
-        std::optional<BinLoop> loop;
+        std::optional<zp::BinLoop> loop;
     };
 
     const Case cases[] = {
         { 60, 0, std::nullopt },
-        { 62, 1, BinLoop { 100, 2000, LoopMode::continuous, 0 } },
+        { 62, 1, zp::BinLoop { 100, 2000, zp::LoopMode::continuous, 0 } },
         { 64, 2, std::nullopt },   // mode 2 is unused by the format: plays once
-        { 66, 3, BinLoop { 100, 2000, LoopMode::sustain, 0 } },
+        { 66, 3, zp::BinLoop { 100, 2000, zp::LoopMode::sustain, 0 } },
     };
 
     std::vector<SF::Zone> zones;
@@ -351,7 +348,7 @@ TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
     const auto good = font.build();
 
     // A zone naming a missing sample is skipped, the rest imports.
-    const auto instrument = Sf2Reader::read (good.getData(), good.getSize(), "test");
+    const auto instrument = zp::Sf2Reader::read (good.getData(), good.getSize(), "test");
     ASSERT_EQ (instrument.presets.size(), 2u);
     EXPECT_EQ (instrument.presets[0].regions.size(), 1u);
     EXPECT_TRUE (instrument.presets[1].regions.empty());
@@ -361,9 +358,9 @@ TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
     {
         try
         {
-            Sf2Reader::read (good.getData(), length, "cut");
+            zp::Sf2Reader::read (good.getData(), length, "cut");
         }
-        catch (const ToolError& e)
+        catch (const zp::ToolError& e)
         {
             EXPECT_FALSE (e.getMessage().isEmpty());
         }
@@ -375,7 +372,7 @@ TEST (ImportSf2, DamagedFontsFailOrSkipWithAMessage)
     const auto at = std::string (bytes, damaged.getSize()).find ("pgen");
     ASSERT_NE (at, std::string::npos);
     static_cast<char*> (damaged.getData())[at + 4] += 1;
-    EXPECT_THROW (Sf2Reader::read (damaged.getData(), damaged.getSize(), "damaged"), ToolError);
+    EXPECT_THROW (zp::Sf2Reader::read (damaged.getData(), damaged.getSize(), "damaged"), zp::ToolError);
 }
 
 TEST (ImportSf2, ADecibelDecayOfOneSoundsOwnEnvelopeIsReported)

@@ -11,10 +11,6 @@
 
 #include <set>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::RoundRobinMode;
-
 using import_test::mapAll;
 
 namespace
@@ -46,7 +42,7 @@ struct SfzFolder
         return file;
     }
 
-    import::Instrument read (const juce::String& text) { return SfzReader::read (write ("test.sfz", text)); }
+    zp::import::Instrument read (const juce::String& text) { return zp::SfzReader::read (write ("test.sfz", text)); }
 };
 
 bool contains (const juce::StringArray& lines, const juce::String& fragment)
@@ -219,7 +215,7 @@ TEST (ImportSfz, RoundRobinKeySwitchesStereoChokesAndOneShots)
     const auto rr = m.soundsOn (60);
     ASSERT_EQ (rr.size(), 2u);
     ASSERT_EQ (rr[0]->elements.size(), 1u);
-    EXPECT_EQ (rr[0]->elements[0].roundRobinType, RoundRobinMode::cycle);
+    EXPECT_EQ (rr[0]->elements[0].roundRobinType, zp::RoundRobinMode::cycle);
     EXPECT_EQ (rr[0]->elements[0].samples, (std::vector<std::string> { "a", "b" }));
 
     // Key switches: keys 24 and 25 select sound sets 0 and 1.
@@ -259,32 +255,32 @@ TEST (ImportSfz, RoundRobinKeySwitchesStereoChokesAndOneShots)
 TEST (ImportSfz, ParserBoundsAndNoteNames)
 {
     // Opcode values keep their spaces; headers and opcodes may share lines.
-    const auto parsed = SfzParser::parse ("<region>sample=My Piano C4.wav lokey=c4<region> sample=x.wav /* block\n comment */ key=d#5\n",
+    const auto parsed = zp::SfzParser::parse ("<region>sample=My Piano C4.wav lokey=c4<region> sample=x.wav /* block\n comment */ key=d#5\n",
                                           "t.sfz", nullptr);
     ASSERT_EQ (parsed.regions.size(), 2u);
     EXPECT_EQ (parsed.regions[0].opcodes.at ("sample"), "My Piano C4.wav");
     EXPECT_EQ (parsed.regions[1].opcodes.at ("key"), "d#5");
 
     // Bytes that are not UTF-8 become '?', so nothing reads past a broken sequence.
-    const auto broken = SfzParser::parse ("<region> sample=a\xf0.wav key=60 x\xff=1\n", "t.sfz", nullptr);
+    const auto broken = zp::SfzParser::parse ("<region> sample=a\xf0.wav key=60 x\xff=1\n", "t.sfz", nullptr);
     ASSERT_EQ (broken.regions.size(), 1u);
     EXPECT_EQ (broken.regions[0].opcodes.at ("sample"), "a?.wav");
 
     const std::pair<const char*, int> keys[] = { { "c4", 60 }, { "C#4", 61 }, { "db4", 61 }, { "a-1", 9 }, { "g9", 127 },
                                                  { "127", 127 }, { "128", -1 }, { "h3", -1 }, { "c", -1 }, { "", -1 } };
     for (const auto& [text, key] : keys)
-        EXPECT_EQ (parseSfzKey (text), key) << text;
+        EXPECT_EQ (zp::parseSfzKey (text), key) << text;
 
     // An include that always includes a new name stops at the depth limit.
     int loads = 0;
-    const auto deep = SfzParser::parse ("#include \"0\"", "top", [&] (const std::string& path, std::string& text, std::string& resolved, std::string&)
+    const auto deep = zp::SfzParser::parse ("#include \"0\"", "top", [&] (const std::string& path, std::string& text, std::string& resolved, std::string&)
     {
         ++loads;
         resolved = path;
         text = "<region> sample=s.wav\n#include \"" + std::to_string (std::stoi (path) + 1) + "\"\n";
         return true;
     });
-    EXPECT_EQ (loads, SfzParser::maxIncludeDepth - 1);
+    EXPECT_EQ (loads, zp::SfzParser::maxIncludeDepth - 1);
     EXPECT_TRUE (contains (deep.warnings, "nests deeper"));
 }
 
@@ -294,14 +290,14 @@ TEST (ImportSfz, LoopsAreKeptOnTheCopiesTheyLoop)
     struct Case
     {
         const char* opcodes;
-        std::optional<BinLoop> loop;
+        std::optional<zp::BinLoop> loop;
     };
 
     const Case cases[] = {
-        { "loop_mode=loop_continuous loop_start=100 loop_end=1099 loop_crossfade=0.001", BinLoop { 100, 1100, LoopMode::continuous, 44 } },
-        { "loop_mode=loop_sustain loop_start=200 loop_end=1999", BinLoop { 200, 2000, LoopMode::sustain, 0 } },
-        { "offset=50 loop_mode=loop_continuous loop_start=100 loop_end=1099", BinLoop { 50, 1050, LoopMode::continuous, 0 } },
-        { "loop_mode=loop_continuous loop_start=300 loop_end=1099 loop_crossfade=1", BinLoop { 300, 1100, LoopMode::continuous, 300 } },
+        { "loop_mode=loop_continuous loop_start=100 loop_end=1099 loop_crossfade=0.001", zp::BinLoop { 100, 1100, zp::LoopMode::continuous, 44 } },
+        { "loop_mode=loop_sustain loop_start=200 loop_end=1999", zp::BinLoop { 200, 2000, zp::LoopMode::sustain, 0 } },
+        { "offset=50 loop_mode=loop_continuous loop_start=100 loop_end=1099", zp::BinLoop { 50, 1050, zp::LoopMode::continuous, 0 } },
+        { "loop_mode=loop_continuous loop_start=300 loop_end=1099 loop_crossfade=1", zp::BinLoop { 300, 1100, zp::LoopMode::continuous, 300 } },
         { "loop_mode=loop_continuous loop_start=100 loop_end=5000", std::nullopt },   // past the end: reported
         { "end=999 loop_mode=loop_continuous loop_start=100 loop_end=1099", std::nullopt },   // past the copy's end
         { "loop_mode=no_loop loop_start=100 loop_end=1099", std::nullopt },

@@ -13,7 +13,7 @@ namespace import_test
 {
 struct Mapped
 {
-    InstrumentMapper::Result result;
+    zp::InstrumentMapper::Result result;
     InstrumentConfig config;
 
     const PatchConfig& patch (size_t i = 0) const { return config.patches.at (i); }
@@ -30,7 +30,7 @@ struct Mapped
         return out;
     }
 
-    const InstrumentMapper::OutputSample* sample (const std::string& name) const
+    const zp::InstrumentMapper::OutputSample* sample (const std::string& name) const
     {
         for (const auto& s : result.samples)
             if (s.name == name)
@@ -51,7 +51,7 @@ struct Mapped
     juce::String reportText() const { return result.report.joinIntoString ("\n"); }
 };
 
-inline Mapped mapAll (const import::Instrument& instrument)
+inline Mapped mapAll (const zp::import::Instrument& instrument)
 {
     Mapped m;
     std::vector<int> all;
@@ -59,7 +59,7 @@ inline Mapped mapAll (const import::Instrument& instrument)
     for (size_t i = 0; i < instrument.presets.size(); ++i)
         all.push_back ((int) i);
 
-    m.result = InstrumentMapper::map (instrument, all);
+    m.result = zp::InstrumentMapper::map (instrument, all);
     EXPECT_TRUE (m.config.parse (m.result.setupXml));
     return m;
 }

@@ -12,8 +12,6 @@
 
 #include <limits>
 
-using zp::SampleBinWriter;
-
 using namespace tools_test;
 
 namespace
@@ -35,7 +33,7 @@ juce::File toneContainer (const TempFolder& temp, const std::vector<std::pair<st
         + "<Dfd dfd=\"1\" preloadFrames=\"4096\" loadFrames=\"2048\" loadAtFramesLeft=\"1024\" numRingBuffers=\"8\"/>"
           "<Sounds>" + sound + "</Sounds></Patch></Patches></Instrument>";
 
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
 
     for (const auto& [name, bytes] : pictures)
         w.addEntry (name, bytes);
@@ -70,7 +68,6 @@ juce::File twoNotePiece (const TempFolder& temp)
     return file;
 }
 
-
 std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -86,13 +83,13 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return buffer;
 }
 
-juce::String toolErrorOf (const OfflineRenderer::Options& o)
+juce::String toolErrorOf (const zp::OfflineRenderer::Options& o)
 {
     try
     {
-        OfflineRenderer::render (o);
+        zp::OfflineRenderer::render (o);
     }
-    catch (const ToolError& e)
+    catch (const zp::ToolError& e)
     {
         return e.getMessage();
     }
@@ -104,7 +101,7 @@ juce::String toolErrorOf (const OfflineRenderer::Options& o)
 TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
 {
     TempFolder temp;
-    OfflineRenderer::Options o;
+    zp::OfflineRenderer::Options o;
     o.container = toneContainer (temp);
     o.midiFile = twoNotePiece (temp);
     o.output = temp.getChildFile ("out.wav");
@@ -113,7 +110,7 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
     o.bitsPerSample = 32;
     o.showProgress = false;
 
-    const auto result = OfflineRenderer::render (o);
+    const auto result = zp::OfflineRenderer::render (o);
     EXPECT_EQ (result.frames, 110250);   // (2 s + 0.5 s) * 44.1 kHz
     EXPECT_EQ (result.numNotes, 2);
     EXPECT_EQ (result.patchName, "Memory");
@@ -133,7 +130,7 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
     // At another output rate the tone keeps its pitch (within a cent: the voice's read position
     // is a float, which rounds a non-integer step a little).
     o.sampleRate = 48000.0;
-    EXPECT_EQ (OfflineRenderer::render (o).frames, 120000);
+    EXPECT_EQ (zp::OfflineRenderer::render (o).frames, 120000);
     const auto at48k = readWav (o.output);
     EXPECT_EQ (at48k.getNumSamples(), 120000);
     EXPECT_NEAR (AudioAnalysis::estimateFrequency (at48k.getReadPointer (0) + 4800, 38400, 48000.0), 440.0, 440.0 * 0.0006);
@@ -143,7 +140,7 @@ TEST (Render, LengthAndPitchFollowTheFileAndItsTempoChanges)
     for (int bits : { 16, 24 })
     {
         o.bitsPerSample = bits;
-        OfflineRenderer::render (o);
+        zp::OfflineRenderer::render (o);
         auto r = openWav (o.output);
         ASSERT_NE (r, nullptr);
         EXPECT_EQ ((int) r->bitsPerSample, bits);
@@ -169,7 +166,7 @@ TEST (Render, StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
         ASSERT_TRUE (midi.writeTo (out, 1));
     }
 
-    OfflineRenderer::Options o;
+    zp::OfflineRenderer::Options o;
     o.container = toneContainer (temp);
     o.midiFile = piece;
     o.tailSeconds = 0.2;
@@ -179,11 +176,11 @@ TEST (Render, StreamedPatchRendersExactlyLikeTheSameToneFromMemory)
 
     o.patch = "Memory";   // by name
     o.output = temp.getChildFile ("memory.wav");
-    OfflineRenderer::render (o);
+    zp::OfflineRenderer::render (o);
 
     o.patch = "1";   // "Streamed", by index
     o.output = temp.getChildFile ("streamed.wav");
-    EXPECT_EQ (OfflineRenderer::render (o).patchName, "Streamed");
+    EXPECT_EQ (zp::OfflineRenderer::render (o).patchName, "Streamed");
 
     const auto fromMemory = readWav (temp.getChildFile ("memory.wav"));
     const auto streamed = readWav (temp.getChildFile ("streamed.wav"));
@@ -222,7 +219,7 @@ TEST (Render, BadInputsFailWithOneClearMessage)
     struct Case
     {
         const char* what;
-        std::function<void (OfflineRenderer::Options&)> change;
+        std::function<void (zp::OfflineRenderer::Options&)> change;
         const char* expected;
     };
 
@@ -245,7 +242,7 @@ TEST (Render, BadInputsFailWithOneClearMessage)
 
     for (const auto& c : cases)
     {
-        OfflineRenderer::Options o;
+        zp::OfflineRenderer::Options o;
         o.container = container;
         o.midiFile = piece;
         o.output = temp.getChildFile ("out.wav");
@@ -288,7 +285,7 @@ TEST (Render, ChunkedWavOutputHasTheFrameworksBytesToTheBit)
             {
                 std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (bytes, 44100.0, 2, c.bits, {}, 0));
                 EXPECT_NE (writer, nullptr);
-                WavChunkWriter output (*writer, 2, c.chunkFrames);
+                zp::WavChunkWriter output (*writer, 2, c.chunkFrames);
                 const auto total = (int) samples.size() / 2;
 
                 for (int start = 0; start < total; start += c.blockSize)

@@ -92,7 +92,7 @@ inline void writeAudio (const juce::File& file, const std::vector<std::vector<fl
 }
 
 /** The frames of a container's sample as stored (BIN bytes), for exact comparisons. */
-inline juce::MemoryBlock binBytes (const ContainerScan& scan, const ContainerScan::Sample& s)
+inline juce::MemoryBlock binBytes (const zp::ContainerScan& scan, const zp::ContainerScan::Sample& s)
 {
     juce::MemoryBlock block;
     juce::FileInputStream in (scan.file);
@@ -112,7 +112,7 @@ inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     same frames. */
 inline void expectEquivalent (const juce::File& a, const juce::File& b)
 {
-    const auto sa = ContainerScan::of (a), sb = ContainerScan::of (b);
+    const auto sa = zp::ContainerScan::of (a), sb = zp::ContainerScan::of (b);
     ASSERT_EQ (sa.samples.size(), sb.samples.size());
     EXPECT_TRUE (sa.problems.isEmpty()) << sa.problems.joinIntoString ("; ");
     EXPECT_TRUE (sb.problems.isEmpty()) << sb.problems.joinIntoString ("; ");
@@ -127,8 +127,8 @@ inline void expectEquivalent (const juce::File& a, const juce::File& b)
         EXPECT_TRUE (sameBytes (binBytes (sa, x), binBytes (sb, y))) << "frames of " << x.name;
     }
 
-    const auto* ca = sa.findLast (ContainerScan::Kind::configuration);
-    const auto* cb = sb.findLast (ContainerScan::Kind::configuration);
+    const auto* ca = sa.findLast (zp::ContainerScan::Kind::configuration);
+    const auto* cb = sb.findLast (zp::ContainerScan::Kind::configuration);
     ASSERT_TRUE (ca != nullptr && cb != nullptr);
     EXPECT_TRUE (sameBytes (sa.readPayload (*ca), sb.readPayload (*cb)));
 }

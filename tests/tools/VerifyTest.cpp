@@ -10,17 +10,13 @@
 
 #include "support/TempFolder.h"
 
-using zp::LoopRecord;
-using zp::SampleBinWriter;
-using zp::XmlSafety;
-
 using namespace tools_test;
 
 namespace
 {
 juce::File containerWith (const TempFolder& temp, const std::string& configuration, bool spareSample = false)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", configuration);
     w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
@@ -92,13 +88,13 @@ TEST (Verify, FindsEachKindOfFault)
     for (const auto& c : cases)
     {
         TempFolder temp;
-        const auto report = ContainerVerifier::verify (containerWith (temp, c.configuration, c.spareSample), {});
+        const auto report = zp::ContainerVerifier::verify (containerWith (temp, c.configuration, c.spareSample), {});
         const auto text = report.toText();
 
         if (*c.expected != 0)
             EXPECT_TRUE (text.contains (c.expected)) << c.what << ":\n" << text;
         else
-            EXPECT_EQ (report.count (VerifyReport::Level::warning) + report.count (VerifyReport::Level::error), 0) << c.what << ":\n" << text;
+            EXPECT_EQ (report.count (zp::VerifyReport::Level::warning) + report.count (zp::VerifyReport::Level::error), 0) << c.what << ":\n" << text;
 
         EXPECT_EQ (report.exitCode (false), c.exitCode) << c.what << ":\n" << text;
         EXPECT_EQ (report.exitCode (true), c.strictExitCode) << c.what << ":\n" << text;
@@ -110,7 +106,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     struct Case
     {
         const char* what;
-        std::vector<LoopRecord> records;
+        std::vector<zp::LoopRecord> records;
         const char* expected;   // "" for a clean report
     };
 
@@ -133,7 +129,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     {
         SCOPED_TRACE (c.what);
         TempFolder temp;
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addEntry ("setup.xml", instrument (patchWith ("")));
         w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
@@ -142,7 +138,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
 
         const auto file = temp.getChildFile ("v.bin");
         ASSERT_TRUE (w.writeTo (file));
-        const auto report = ContainerVerifier::verify (file, {});
+        const auto report = zp::ContainerVerifier::verify (file, {});
         const auto text = report.toText();
 
         if (*c.expected != 0)
@@ -152,7 +148,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
         }
         else
         {
-            EXPECT_EQ (report.count (VerifyReport::Level::warning) + report.count (VerifyReport::Level::error), 0) << text;
+            EXPECT_EQ (report.count (zp::VerifyReport::Level::warning) + report.count (zp::VerifyReport::Level::error), 0) << text;
         }
 
         EXPECT_EQ (report.exitCode (false), 0) << text;
@@ -160,7 +156,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
 
     // A cut entry is named as such rather than passed over in silence.
     TempFolder temp;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", instrument (patchWith ("")));
     auto cut = zp::LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
     cut.setSize (cut.getSize() - 1);
@@ -168,7 +164,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
     const auto file = temp.getChildFile ("cut.bin");
     ASSERT_TRUE (w.writeTo (file));
-    const auto text = ContainerVerifier::verify (file, {}).toText();
+    const auto text = zp::ContainerVerifier::verify (file, {}).toText();
     EXPECT_TRUE (text.contains ("the loops entry is cut or its count is wrong")) << text;
 }
 
@@ -177,7 +173,7 @@ TEST (Verify, NamesTheFaultThePluginStopsAt)
 {
     TempFolder temp;
     const auto configuration = juce::String (instrument (patchWith (""))).replace ("<Patches>", "<Patches>&nbsp;").toStdString();
-    const auto text = ContainerVerifier::verify (containerWith (temp, configuration), {}).toText();
+    const auto text = zp::ContainerVerifier::verify (containerWith (temp, configuration), {}).toText();
 
     EXPECT_TRUE (text.contains ("setup.xml:3:10: unknown entity &nbsp;")) << text;
     EXPECT_FALSE (text.contains ("root element")) << text;
@@ -189,7 +185,7 @@ TEST (Verify, ActivationFailureIsAnErrorOfThatPatchOnly)
     auto configuration = juce::String (instrument (patchWith ("") + "<Patch name=\"Broken\"><Setup/><Sounds><Sound name=\"U\"/></Sounds></Patch>"))
                              .replace ("</Sounds>\n<Patches>", "<Sound name=\"U\"><SoundElement sample=\"gone\"/></Sound></Sounds>\n<Patches>")
                              .toStdString();
-    const auto report = ContainerVerifier::verify (containerWith (temp, configuration), {});
+    const auto report = zp::ContainerVerifier::verify (containerWith (temp, configuration), {});
     const auto text = report.toText();
 
     ASSERT_EQ (report.patches.size(), 2u) << text;
@@ -222,7 +218,7 @@ TEST (XmlErrorLocator, PointsAtTheFault)
 
     for (const auto& c : cases)
     {
-        const auto problems = XmlErrorLocator::check (c.text);
+        const auto problems = zp::XmlErrorLocator::check (c.text);
 
         if (*c.message == 0)
         {
@@ -245,7 +241,7 @@ TEST (XmlErrorLocator, PointsAtTheFault)
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
 
-    const auto problems = XmlErrorLocator::check (deep);
+    const auto problems = zp::XmlErrorLocator::check (deep);
     ASSERT_FALSE (problems.empty());
     EXPECT_TRUE (problems.front().message.contains ("nested deeper than"));
 }
@@ -256,9 +252,9 @@ TEST (XmlErrorLocator, PointsAtTheFault)
 TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
 {
     std::string deep;
-    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "<a>";
+    for (int i = 0; i < zp::XmlSafety::defaultMaxDepth; ++i) deep += "<a>";
     deep += "<b/>";
-    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "</a>";
+    for (int i = 0; i < zp::XmlSafety::defaultMaxDepth; ++i) deep += "</a>";
 
     std::string manyWarnings = "<a";
     for (int i = 0; i < 20; ++i) manyWarnings += " x=\"1\"";
@@ -295,9 +291,9 @@ TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto problems = XmlErrorLocator::check (c.text);
+        const auto problems = zp::XmlErrorLocator::check (c.text);
         const auto fatal = std::find_if (problems.begin(), problems.end(), [] (auto& p) { return p.fatal; });
-        const auto accepted = XmlSafety::isAcceptableUtf8 (c.text.data(), c.text.size());
+        const auto accepted = zp::XmlSafety::isAcceptableUtf8 (c.text.data(), c.text.size());
 
         EXPECT_EQ (fatal != problems.end(), c.fatal);
         EXPECT_EQ (accepted, ! c.fatal);
@@ -314,6 +310,6 @@ TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
         }
 
         // What the gate accepts, JUCE's reader reads.
-        EXPECT_EQ (XmlSafety::parse (c.text) != nullptr, accepted);
+        EXPECT_EQ (zp::XmlSafety::parse (c.text) != nullptr, accepted);
     }
 }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** The demo instrument, made entirely by code: synthesised samples (a piano and a harp in
     zones of three cross-faded velocity layers with round-robin variations, a long drone
     string for streaming and a held organ pipe with a sustain loop), pictures drawn in code, and a configuration with several patches
@@ -46,3 +49,5 @@ struct DemoInstrument
         keeps the order. False on failure. */
     bool writeFolder (const juce::File& folder) const;
 };
+
+} // namespace zp

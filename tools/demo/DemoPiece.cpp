@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp
+{
+
 namespace
 {
 constexpr int ppq = 960;
@@ -174,3 +177,5 @@ bool DemoPiece::write (const juce::MidiFile& midi, const juce::File& file)
     juce::FileOutputStream out (file);
     return out.openedOk() && midi.writeTo (out, 1) && out.getStatus().wasOk();
 }
+
+} // namespace zp

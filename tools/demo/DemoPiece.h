@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace zp
+{
+
 /** MIDI files written by code: the demo piece for the first patch of the demo instrument (piano
     and harp, switched by key switches, with a tempo change at the end), and a dense stress file. */
 struct DemoPiece
@@ -16,3 +19,5 @@ struct DemoPiece
     /** Writes a standard MIDI file (type 1); false on failure. */
     static bool write (const juce::MidiFile& midi, const juce::File& file);
 };
+
+} // namespace zp

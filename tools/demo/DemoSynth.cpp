@@ -5,6 +5,9 @@
 #include <cmath>
 #include <utility>
 
+namespace zp
+{
+
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -219,3 +222,5 @@ DemoSynth::Held DemoSynth::organ (int midiNote, int rate)
     held.loopEnd = (risePeriods + holdPeriods - loopOffset) * period;
     return held;
 }
+
+} // namespace zp

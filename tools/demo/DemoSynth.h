@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** The demo instrument's sounds, synthesised: sums of decaying, slightly inharmonic partials
     whose upper partials die away first, with a short strike noise. Deterministic: the same
     arguments always give the same frames, on every machine. Values stay within -1..1. */
@@ -31,3 +34,5 @@ struct DemoSynth
 
     static double frequencyOf (int midiNote) noexcept;
 };
+
+} // namespace zp

@@ -3,7 +3,8 @@
 
 #include "samplebin/SampleBinWriter.h"
 
-using zp::SampleBinWriter;
+namespace zp
+{
 
 namespace
 {
@@ -84,7 +85,7 @@ namespace
 std::string DocFigures::containerLayoutSvg()
 {
     // A tiny instrument: the configuration, a background, one knob strip and two short samples.
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string ("<Instrument>...</Instrument>"));
     writer.addEntry ("background.png", juce::MemoryBlock (120));
     writer.addEntry ("knob.png", juce::MemoryBlock (64));
@@ -123,3 +124,5 @@ std::string DocFigures::containerLayoutSvg()
 
     return svg.finish();
 }
+
+} // namespace zp

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** The pictures of the documentation, drawn from the code they describe: the layer weights from
     the engine's own velocity rule, the container's layout from bytes the container writer wrote. */
 namespace DocFigures
@@ -27,3 +30,5 @@ namespace DocFigures
     /** The SVG picture of the container's layout. */
     std::string containerLayoutSvg();
 }
+
+} // namespace zp

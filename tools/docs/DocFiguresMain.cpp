@@ -19,8 +19,8 @@ int main (int argc, char* argv[])
     folder.createDirectory();
 
     const std::pair<const char*, std::string> figures[] = {
-        { "velocity-layers.svg", DocFigures::velocityLayersSvg() },
-        { "container-layout.svg", DocFigures::containerLayoutSvg() },
+        { "velocity-layers.svg", zp::DocFigures::velocityLayersSvg() },
+        { "container-layout.svg", zp::DocFigures::containerLayoutSvg() },
     };
 
     for (const auto& [name, content] : figures)

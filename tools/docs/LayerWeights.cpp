@@ -6,7 +6,8 @@
 #include "engine/XFadeSamplerVoice.h"
 #include "samplebin/SampleBin.h"
 
-using zp::SampleFrames;
+namespace zp
+{
 
 namespace
 {
@@ -27,7 +28,7 @@ namespace
                 entry.sampleRate = 44100;
                 entry.bitsPerSample = 32;
                 entry.lengthInFrames = 44100;
-                entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, 44100);
+                entry.buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::Format::float32, 1, 44100);
                 entry.buffer->clear();
                 bin.getSamples().push_back (std::move (entry));
             }
@@ -109,3 +110,5 @@ std::vector<float> DocFigures::velocityCurve (float veloSens, const std::vector<
 
     return levels;
 }
+
+} // namespace zp

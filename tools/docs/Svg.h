@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+namespace zp
+{
+
 /** Just enough SVG for the documentation's figures: shapes and text appended to one document. */
 class Svg
 {
@@ -72,3 +75,5 @@ private:
 
     std::string text;
 };
+
+} // namespace zp

@@ -1,6 +1,9 @@
 #include "DocFigures.h"
 #include "Svg.h"
 
+namespace zp
+{
+
 namespace
 {
     const char* const layerColours[] = { "#1f77b4", "#d62728", "#2ca02c", "#9467bd" };
@@ -82,3 +85,5 @@ std::string DocFigures::velocityLayersSvg()
 
     return svg.finish();
 }
+
+} // namespace zp

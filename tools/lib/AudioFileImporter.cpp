@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-using zp::BinLoop;
-using zp::LoopMode;
+namespace zp
+{
 
 ChannelChoice parseChannelChoice (const juce::String& text)
 {
@@ -65,7 +65,7 @@ std::optional<std::int32_t> frameValue (const juce::StringPairArray& metadata, c
 }
 } // namespace
 
-std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
+std::optional<zp::BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
 {
     if (metadata.containsKey ("Loop0StartIdentifier"))
     {
@@ -90,7 +90,7 @@ std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& m
         if (! start || ! end)
             return std::nullopt;
 
-        return BinLoop { *start, *end, LoopMode::sustain, 0 };
+        return zp::BinLoop { *start, *end, zp::LoopMode::sustain, 0 };
     }
 
     if (metadata["NumSampleLoops"].getIntValue() <= 0)
@@ -102,7 +102,7 @@ std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& m
     if (! start || ! last || *last == std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
 
-    return BinLoop { *start, *last + 1, LoopMode::continuous, 0 };
+    return zp::BinLoop { *start, *last + 1, zp::LoopMode::continuous, 0 };
 }
 
 ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice channels, int bitsOverride) const
@@ -201,3 +201,5 @@ ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice cha
 
     return result;
 }
+
+} // namespace zp

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** What to do with a file of more than one channel: the container holds mono samples only. */
 enum class ChannelChoice
 {
@@ -56,3 +59,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFileImporter)
 };
+
+} // namespace zp

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace zp
+{
+
 ConsoleProgress::ConsoleProgress (const juce::String& taskName, juce::int64 totalUnits, bool isEnabled)
     : task (taskName),
       total (juce::jmax ((juce::int64) 1, totalUnits)),
@@ -67,3 +70,5 @@ void ConsoleProgress::draw (juce::int64 done, const juce::String& item)
 
     std::fflush (stderr);
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zp
+{
+
 /** A one-line progress bar on standard error. On a terminal it redraws in place (at most every
     few tens of milliseconds, so it never slows the work down); elsewhere (logs, pipes) it stays
     quiet until the end and then prints one line. */
@@ -31,3 +34,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleProgress)
 };
+
+} // namespace zp

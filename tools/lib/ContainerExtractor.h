@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zp
+{
+
 /** Figures of one extraction. */
 struct ExtractResult
 {
@@ -21,3 +24,5 @@ public:
         folder that already holds files unless `overwrite`. */
     static ExtractResult extract (const juce::File& container, const juce::File& folder, bool overwrite, bool showProgress);
 };
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include "ToolError.h"
 
+namespace zp
+{
+
 ContainerFolder::ContainerFolder (const juce::File& container, const juce::File& configurationOverride)
 {
     if (! container.existsAsFile())
@@ -35,3 +38,5 @@ void ContainerFolder::link (const juce::File& target, const juce::File& linkFile
     if (! target.copyFileTo (linkFile))
         throw ToolError (target.getFullPathName() + ": cannot be linked or copied into " + linkFile.getParentDirectory().getFullPathName());
 }
+
+} // namespace zp

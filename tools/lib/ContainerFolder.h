@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zp
+{
+
 /** A folder in which a given container file appears as "Zantor_Perkal.bin", the one name the
     processor looks for. The tools never pick up loose override files by accident: the folder is
     a fresh temporary one holding a link to (or, where links fail, a copy of) the container, and
@@ -22,3 +25,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContainerFolder)
 };
+
+} // namespace zp

@@ -9,8 +9,8 @@
 
 #include <limits>
 
-using zp::LoopRecord;
-using zp::SampleBinWriter;
+namespace zp
+{
 
 namespace
 {
@@ -46,7 +46,7 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     PackResult result;
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
 
     auto setupBytes = loadBytes (plan.setup);
     const std::string setupText (static_cast<const char*> (setupBytes.getData()), setupBytes.getSize());
@@ -97,7 +97,7 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
             loop.mode = s.loopMode.value_or (loop.mode);
             loop.crossFadeFrames = s.loopCrossFade;
             loop.curve = s.loopCurve;
-            const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
+            const zp::LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
                                       (std::int32_t) loop.curve };
 
             // A loop the plug-in would drop is left out here, with the reason.
@@ -124,3 +124,5 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
     result.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
     return result;
 }
+
+} // namespace zp

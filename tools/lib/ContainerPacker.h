@@ -2,6 +2,9 @@
 
 #include "PackPlan.h"
 
+namespace zp
+{
+
 /** Figures of one packing run. */
 struct PackResult
 {
@@ -29,3 +32,5 @@ public:
     static PackResult pack (const PackPlan& plan, const juce::File& output,
                             bool showProgress, juce::StringArray& warnings);
 };
+
+} // namespace zp

@@ -3,7 +3,8 @@
 #include "PictureCheck.h"
 #include "ToolError.h"
 
-using zp::LoopRecord;
+namespace zp
+{
 
 namespace
 {
@@ -240,7 +241,7 @@ const ContainerScan::Entry* ContainerScan::findLast (Kind kind, const std::strin
     return found;
 }
 
-std::vector<LoopRecord> ContainerScan::loopRecords() const
+std::vector<zp::LoopRecord> ContainerScan::loopRecords() const
 {
     const auto* entry = findLast (Kind::loops);
 
@@ -269,3 +270,5 @@ juce::StringArray ContainerScan::damagedPictures() const
 
     return damaged;
 }
+
+} // namespace zp

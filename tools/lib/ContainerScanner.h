@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** The structure of a container file as the bytes lay it out: every entry with its offsets and
     sizes, and the sample records, read the way the plug-in reads them but checked at every step.
     Nothing is decoded here; the listing, the verifier and the extractor build on it.
@@ -66,3 +69,5 @@ struct ContainerScan
 
     static juce::String describe (Kind kind);
 };
+
+} // namespace zp

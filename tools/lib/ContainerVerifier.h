@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** What `zp-bin verify` finds in a container: structural faults, configuration parse errors with
     line and column, and per patch the sample names the container lacks, sounds that play on no
     key, layer values outside 0 to 3, key groups beyond the twelfth, and whether the patch
@@ -53,3 +56,5 @@ public:
 
     static VerifyReport verify (const juce::File& container, const Options& options);
 };
+
+} // namespace zp

@@ -17,6 +17,9 @@
 #include <string>
 #include <utility>
 
+namespace zp
+{
+
 namespace
 {
 /** The plug-in decodes the container's pictures through its own guarded decoder and keeps one
@@ -267,3 +270,5 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& o)
 
     return result;
 }
+
+} // namespace zp

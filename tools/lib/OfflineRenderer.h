@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace zp
+{
+
 /** Renders a standard MIDI file through the processor, exactly as a host drives it offline:
     the processor is built on the container's folder, set non-realtime, prepared, and fed blocks
     with the file's events at their sample positions. */
@@ -43,3 +46,5 @@ public:
     /** Renders; throws ToolError with one clear message on any failure (and writes nothing). */
     static Result render (const Options& options);
 };
+
+} // namespace zp

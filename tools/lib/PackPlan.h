@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** What goes into a container, in container order: the configuration, the background, further
     pictures, then the samples. Made from a folder or from a manifest; the packer only executes it.
 
@@ -63,3 +66,5 @@ struct PackPlan
         ToolError naming the first fault. */
     void validate() const;
 };
+
+} // namespace zp

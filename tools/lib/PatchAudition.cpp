@@ -2,6 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 
+namespace zp
+{
+
 namespace
 {
 /** A key on which the sound plays, outside the key-switch range, or -1. */
@@ -99,3 +102,5 @@ PatchAudition::Result PatchAudition::run (SimpleSamplerComponentAudioProcessor& 
     processor.releaseResources();
     return result;
 }
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 class SimpleSamplerComponentAudioProcessor;
 
+namespace zp
+{
+
 /** Plays the active patch of a processor, one note per sound (at a key the sound covers, in the
     sound's sound set, velocity 100), and measures what comes out. A streamed patch holds each
     note past its preloaded frames and measures the end of the hold, so the streamed part of the
@@ -22,3 +25,5 @@ struct PatchAudition
 
     static Result run (SimpleSamplerComponentAudioProcessor& processor, double sampleRate = 44100.0, int blockSize = 512);
 };
+
+} // namespace zp

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp
+{
+
 PictureCheck PictureCheck::of (const void* data, size_t numBytes)
 {
     PictureCheck result;
@@ -53,3 +56,5 @@ PictureCheck PictureCheck::of (const void* data, size_t numBytes)
     result.ok = true;
     return result;
 }
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zp
+{
+
 /** Checks that bytes hold a PNG picture that decodes completely, without going through JUCE's
     PNG loader: Debian's JUCE 7.0.5 build answers a libpng error (a damaged or truncated file) by
     jumping into a stack frame that no longer exists, and crashes. libpng's simplified reading
@@ -19,3 +22,5 @@ struct PictureCheck
     static PictureCheck of (const void* data, size_t numBytes);
     static PictureCheck of (const juce::MemoryBlock& bytes) { return of (bytes.getData(), bytes.getSize()); }
 };
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+namespace zp
+{
+
 /** A failure the user has to hear about: one clear message, then a non-zero exit. The tools'
     library throws it; the command-line front ends print it. */
 class ToolError : public std::runtime_error
@@ -13,3 +16,5 @@ public:
 
     juce::String getMessage() const { return juce::String::fromUTF8 (what()); }
 };
+
+} // namespace zp

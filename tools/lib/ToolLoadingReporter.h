@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** Keeps every loading report and, while forwarding is on, also writes it to standard error
     (the way a command-line tool shows what a plug-in shows in a warning box). */
 class ToolLoadingReporter final : public zp::LoadingReporter
@@ -27,3 +30,5 @@ public:
     bool forwarding = true;
     zp::StderrLoadingReporter toStderr;
 };
+
+} // namespace zp

@@ -8,6 +8,9 @@
  #include <emmintrin.h>
 #endif
 
+namespace zp
+{
+
 namespace
 {
 constexpr double roundingShift = 6755399441055744.0;   // 1.5 * 2^52, as roundToInt adds it
@@ -113,3 +116,5 @@ bool WavChunkWriter::flush()
     failed = ! writer.write (const_cast<const int**> (convertedChannels.data()), n);
     return ! failed;
 }
+
+} // namespace zp

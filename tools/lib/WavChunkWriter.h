@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** Collects rendered blocks into chunks and hands each chunk to a WAV writer in one call. The
     bytes are the framework's own: integer depths convert each sample exactly as its
     writeFromAudioSampleBuffer does, float goes through unchanged. What it saves is the framework
@@ -32,3 +35,5 @@ private:
     int filled = 0;
     bool failed = false;
 };
+
+} // namespace zp

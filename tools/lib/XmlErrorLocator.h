@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** Finds where an XML text goes wrong, with line and column. JUCE's parser says what went wrong
     but not where, and it tolerates some faults (a closing tag that names another element, text
     after the root) that are still worth a warning.
@@ -36,3 +39,5 @@ public:
         one. The text ends at a zero byte, as it does for the plug-in. */
     static std::vector<Problem> check (const std::string& text);
 };
+
+} // namespace zp

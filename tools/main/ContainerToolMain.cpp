@@ -18,7 +18,7 @@ juce::File resolve (const juce::String& path)
 
 juce::StringArray need (const juce::ArgumentList& args, int count, const juce::String& usage)
 {
-    const auto positional = positionalArguments (args, 1);
+    const auto positional = zp::positionalArguments (args, 1);
 
     if (positional.size() != count)
         juce::ConsoleApplication::fail ("usage: zp-bin " + usage);
@@ -28,18 +28,18 @@ juce::StringArray need (const juce::ArgumentList& args, int count, const juce::S
 
 void pack (const juce::ArgumentList& args)
 {
-    checkOptions (args, { "--channel", "--bits", "--quiet" });
+    zp::checkOptions (args, { "--channel", "--bits", "--quiet" });
     const auto files = need (args, 2, "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=8|16|24|32] [--quiet]");
     const auto source = resolve (files[0]);
     const auto output = resolve (files[1]);
-    const auto channels = parseChannelChoice (args.getValueForOption ("--channel"));
-    const auto bits = intOption (args, "--bits", 0);
+    const auto channels = zp::parseChannelChoice (args.getValueForOption ("--channel"));
+    const auto bits = zp::intOption (args, "--bits", 0);
     const auto quiet = args.containsOption ("--quiet");
 
-    const auto plan = source.isDirectory() ? PackPlan::fromFolder (source, channels, bits)
-                                           : PackPlan::fromManifest (source, channels, bits);
+    const auto plan = source.isDirectory() ? zp::PackPlan::fromFolder (source, channels, bits)
+                                           : zp::PackPlan::fromManifest (source, channels, bits);
     juce::StringArray warnings;
-    const auto result = ContainerPacker::pack (plan, output, ! quiet, warnings);
+    const auto result = zp::ContainerPacker::pack (plan, output, ! quiet, warnings);
 
     for (const auto& w : warnings)
         std::cerr << "warning: " << w << std::endl;
@@ -52,10 +52,10 @@ void pack (const juce::ArgumentList& args)
 
 void list (const juce::ArgumentList& args)
 {
-    checkOptions (args, {});
+    zp::checkOptions (args, {});
     const auto files = need (args, 1, "list <container.bin>");
-    const auto scan = ContainerScan::of (resolve (files[0]));
-    std::cout << ContainerListing::describe (scan);
+    const auto scan = zp::ContainerScan::of (resolve (files[0]));
+    std::cout << zp::ContainerListing::describe (scan);
 
     if (! scan.hasSampleDirectory)
         juce::ConsoleApplication::fail ("zp-bin: " + files[0] + " is not a readable container");
@@ -66,17 +66,17 @@ void list (const juce::ArgumentList& args)
 
 void verify (const juce::ArgumentList& args)
 {
-    checkOptions (args, { "--no-activate", "--no-play", "--strict", "--config" });
+    zp::checkOptions (args, { "--no-activate", "--no-play", "--strict", "--config" });
     const auto files = need (args, 1, "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]");
 
-    ContainerVerifier::Options options;
+    zp::ContainerVerifier::Options options;
     options.activate = ! args.containsOption ("--no-activate");
     options.play = ! args.containsOption ("--no-play");
 
     if (args.containsOption ("--config"))
         options.configurationOverride = resolve (args.getValueForOption ("--config"));
 
-    const auto report = ContainerVerifier::verify (resolve (files[0]), options);
+    const auto report = zp::ContainerVerifier::verify (resolve (files[0]), options);
     std::cout << report.toText();
 
     if (const auto code = report.exitCode (args.containsOption ("--strict")); code != 0)
@@ -85,10 +85,10 @@ void verify (const juce::ArgumentList& args)
 
 void extract (const juce::ArgumentList& args)
 {
-    checkOptions (args, { "--force", "--quiet" });
+    zp::checkOptions (args, { "--force", "--quiet" });
     const auto files = need (args, 2, "extract <container.bin> <folder> [--force] [--quiet]");
     const auto folder = resolve (files[1]);
-    const auto result = ContainerExtractor::extract (resolve (files[0]), folder, args.containsOption ("--force"),
+    const auto result = zp::ContainerExtractor::extract (resolve (files[0]), folder, args.containsOption ("--force"),
                                                      ! args.containsOption ("--quiet"));
 
     std::cout << "extracted " << result.numSamples << " samples and " << result.numPictures << " pictures to "
@@ -102,10 +102,10 @@ void extract (const juce::ArgumentList& args)
 }
 void importInstrument (const juce::ArgumentList& args)
 {
-    checkOptions (args, { "--preset", "--folder", "--force", "--report", "--quiet" });
+    zp::checkOptions (args, { "--preset", "--folder", "--force", "--report", "--quiet" });
     const auto files = need (args, 2, "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR [--force]] [--report=FILE] [--quiet]");
 
-    InstrumentImporter::Options options;
+    zp::InstrumentImporter::Options options;
     options.showProgress = ! args.containsOption ("--quiet");
     options.overwrite = args.containsOption ("--force");
 
@@ -121,7 +121,7 @@ void importInstrument (const juce::ArgumentList& args)
         options.report = resolve (args.getValueForOption ("--report"));
 
     const auto output = resolve (files[1]);
-    const auto result = InstrumentImporter::run (resolve (files[0]), output, options);
+    const auto result = zp::InstrumentImporter::run (resolve (files[0]), output, options);
 
     for (const auto& w : result.warnings)
         std::cerr << "warning: " << w << std::endl;
@@ -140,14 +140,14 @@ void importInstrument (const juce::ArgumentList& args)
 
 int main (int argc, char* argv[])
 {
-    return runTool ("zp-bin", [&]
+    return zp::runTool ("zp-bin", [&]
     {
         juce::ConsoleApplication app;
         app.addHelpCommand ("--help|-h|help",
                             "zp-bin: instrument containers (Zantor_Perkal.bin) for the Zantor_Perkal sample player\n\n"
                             "Usage: zp-bin <command> ...",
                             false);
-        addCommandWithHelp (app, { "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
+        zp::addCommandWithHelp (app, { "pack", "pack <folder|manifest.xml> <output.bin> [--channel=left|right|mix] [--bits=N] [--quiet]",
                                    "Packs setup.xml, pictures and audio files (WAV, AIFF, FLAC, Ogg) into a container.",
                                    "A folder packs its setup.xml, background.png, other *.png pictures and every audio file\n"
                                    "(subfolders too), samples named after their files; a folder with a pack.xml manifest, or\n"
@@ -157,9 +157,9 @@ int main (int argc, char* argv[])
                                    "loop=\"none|continuous|sustain\", crossfade=\"FRAMES\" and crossfadeCurve=\"auto|power|gain\"\n"
                                    "on a manifest's Sample or Samples change that.",
                                    pack });
-        addCommandWithHelp (app, { "list", "list <container.bin>",
+        zp::addCommandWithHelp (app, { "list", "list <container.bin>",
                                    "Lists entries, pictures, the configuration's size and every sample with its loop.", {}, list });
-        addCommandWithHelp (app, { "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
+        zp::addCommandWithHelp (app, { "verify", "verify <container.bin> [--config=override.xml] [--no-activate] [--no-play] [--strict]",
                                    "Checks the configuration and every patch; exits non-zero when a patch cannot activate.",
                                    "Reports parse errors with line and column, and per patch missing samples, sounds on no key,\n"
                                    "layers outside 0 to 3, key groups beyond the twelfth, and loops outside their sample, ending\n"
@@ -167,11 +167,11 @@ int main (int argc, char* argv[])
                                    "every patch in the processor and plays a note per sound. --strict also fails on warnings\n"
                                    "(exit code 2).",
                                    verify });
-        addCommandWithHelp (app, { "extract", "extract <container.bin> <folder> [--force] [--quiet]",
+        zp::addCommandWithHelp (app, { "extract", "extract <container.bin> <folder> [--force] [--quiet]",
                                    "Writes the samples as WAV files (each loop in its smpl chunk), setup.xml, the pictures and\n"
                                    "a pack.xml manifest (with each loop's mode and cross-fade where a WAV file cannot say them).", {}, extract });
 
-        addCommandWithHelp (app, { "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR [--force]] [--report=FILE] [--quiet]",
+        zp::addCommandWithHelp (app, { "import", "import <file.sf2|file.sfz> <output.bin> [--preset=NAME|BANK:PROGRAM ...] [--folder=DIR [--force]] [--report=FILE] [--quiet]",
                                    "Imports a SoundFont 2 or SFZ instrument: each preset becomes a patch.",
                                    "All presets by default, or those named (by name or bank:program; the option repeats).\n"
                                    "--folder also writes the instrument as a folder (setup.xml, pictures, WAV files and a\n"

@@ -9,7 +9,7 @@ namespace
 {
 juce::File outputArgument (const juce::ArgumentList& args, const juce::String& usage)
 {
-    const auto files = positionalArguments (args, 1);
+    const auto files = zp::positionalArguments (args, 1);
 
     if (files.size() != 1)
         juce::ConsoleApplication::fail ("usage: zp-make-demo " + usage);
@@ -26,7 +26,7 @@ void check (bool ok, const juce::File& file)
 
 int main (int argc, char* argv[])
 {
-    return runTool ("zp-make-demo", [&]
+    return zp::runTool ("zp-make-demo", [&]
     {
         juce::ConsoleApplication app;
         app.addHelpCommand ("--help|-h|help", "zp-make-demo: the Zantor_Perkal demo instrument, made by code\n\n"
@@ -36,7 +36,7 @@ int main (int argc, char* argv[])
                           [] (const juce::ArgumentList& args)
                           {
                               const auto out = outputArgument (args, "instrument <Zantor_Perkal.bin>");
-                              check (DemoInstrument::create().writeContainer (out), out);
+                              check (zp::DemoInstrument::create().writeContainer (out), out);
                           } });
 
         app.addCommand ({ "folder", "folder <folder>",
@@ -44,29 +44,29 @@ int main (int argc, char* argv[])
                           [] (const juce::ArgumentList& args)
                           {
                               const auto out = outputArgument (args, "folder <folder>");
-                              check (DemoInstrument::create().writeFolder (out), out);
+                              check (zp::DemoInstrument::create().writeFolder (out), out);
                           } });
 
         app.addCommand ({ "piece", "piece <piece.mid>", "Writes the demo piece (for the first patch).", {},
                           [] (const juce::ArgumentList& args)
                           {
                               const auto out = outputArgument (args, "piece <piece.mid>");
-                              check (DemoPiece::write (DemoPiece::createPiece(), out), out);
+                              check (zp::DemoPiece::write (zp::DemoPiece::createPiece(), out), out);
                           } });
 
         app.addCommand ({ "stress", "stress <stress.mid> [--notes=256] [--seconds=12]",
                           "Writes a MIDI file of many held notes, struck again every 1.5 s.", {},
                           [] (const juce::ArgumentList& args)
                           {
-                              checkOptions (args, { "--notes", "--seconds" });
+                              zp::checkOptions (args, { "--notes", "--seconds" });
                               const auto out = outputArgument (args, "stress <stress.mid> [--notes=256] [--seconds=12]");
-                              const auto notes = intOption (args, "--notes", 256);
-                              const auto seconds = doubleOption (args, "--seconds", 12.0);
+                              const auto notes = zp::intOption (args, "--notes", 256);
+                              const auto seconds = zp::doubleOption (args, "--seconds", 12.0);
 
                               if (notes < 1 || notes > 16 * 88 || seconds <= 0.0 || seconds > 600.0)
                                   juce::ConsoleApplication::fail ("zp-make-demo: --notes must be 1 to 1408, --seconds 0 to 600");
 
-                              check (DemoPiece::write (DemoPiece::createStress (notes, seconds), out), out);
+                              check (zp::DemoPiece::write (zp::DemoPiece::createStress (notes, seconds), out), out);
                           } });
 
         app.addDefaultCommand ({ "", "", "", {}, [] (const juce::ArgumentList& args)

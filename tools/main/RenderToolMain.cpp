@@ -6,7 +6,7 @@
 
 int main (int argc, char* argv[])
 {
-    return runTool ("zp-render", [&]
+    return zp::runTool ("zp-render", [&]
     {
         const juce::ArgumentList args (argc, argv);
 
@@ -24,28 +24,28 @@ int main (int argc, char* argv[])
             return args.size() == 0 ? 1 : 0;
         }
 
-        checkOptions (args, { "--patch", "--rate", "--block", "--tail", "--bits", "--config", "--quiet" });
-        const auto files = positionalArguments (args, 0);
+        zp::checkOptions (args, { "--patch", "--rate", "--block", "--tail", "--bits", "--config", "--quiet" });
+        const auto files = zp::positionalArguments (args, 0);
 
         if (files.size() != 3)
             juce::ConsoleApplication::fail ("usage: zp-render <container.bin> <piece.mid> <output.wav> [options] (try --help)");
 
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        OfflineRenderer::Options o;
+        zp::OfflineRenderer::Options o;
         o.container = cwd.getChildFile (files[0]);
         o.midiFile = cwd.getChildFile (files[1]);
         o.output = cwd.getChildFile (files[2]);
         o.patch = args.getValueForOption ("--patch");
-        o.sampleRate = doubleOption (args, "--rate", o.sampleRate);
-        o.blockSize = intOption (args, "--block", o.blockSize);
-        o.tailSeconds = doubleOption (args, "--tail", o.tailSeconds);
-        o.bitsPerSample = intOption (args, "--bits", o.bitsPerSample);
+        o.sampleRate = zp::doubleOption (args, "--rate", o.sampleRate);
+        o.blockSize = zp::intOption (args, "--block", o.blockSize);
+        o.tailSeconds = zp::doubleOption (args, "--tail", o.tailSeconds);
+        o.bitsPerSample = zp::intOption (args, "--bits", o.bitsPerSample);
         o.showProgress = ! args.containsOption ("--quiet");
 
         if (args.containsOption ("--config"))
             o.configurationOverride = cwd.getChildFile (args.getValueForOption ("--config"));
 
-        const auto result = OfflineRenderer::render (o);
+        const auto result = zp::OfflineRenderer::render (o);
         std::cout << o.output.getFullPathName() << ": " << result.summary() << std::endl;
 
         if (result.peak > 1.0f && o.bitsPerSample != 32)

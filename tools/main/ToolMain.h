@@ -7,6 +7,9 @@
 #include <iostream>
 #include <new>
 
+namespace zp
+{
+
 /** Runs a tool's body so that every failure becomes one message on standard error and a
     non-zero exit: the tools' own errors, JUCE's console failures, exhausted memory, anything. */
 template <typename Body>
@@ -113,3 +116,5 @@ inline void checkOptions (const juce::ArgumentList& args, const juce::StringArra
             juce::ConsoleApplication::fail ("unknown option " + name + " (try --help)");
     }
 }
+
+} // namespace zp

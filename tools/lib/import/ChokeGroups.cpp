@@ -6,6 +6,9 @@
 #include <map>
 #include <utility>
 
+namespace zp
+{
+
 ChokeGroups::Result ChokeGroups::find (const std::vector<Zone>& zones, int maxGroups)
 {
     Result result;
@@ -82,3 +85,5 @@ ChokeGroups::Result ChokeGroups::find (const std::vector<Zone>& zones, int maxGr
 
     return result;
 }
+
+} // namespace zp

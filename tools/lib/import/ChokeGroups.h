@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace zp
+{
+
 /** Which classes of zones that cut each other (SF2 exclusive classes, SFZ group/off_by) can
     become our key groups. A mono key group stops the notes of its keys when one of them plays;
     it is a key range, so a class is kept only when no other zone plays inside the range its
@@ -31,3 +34,5 @@ struct ChokeGroups
 
     static Result find (const std::vector<Zone>& zones, int maxGroups);
 };
+
+} // namespace zp

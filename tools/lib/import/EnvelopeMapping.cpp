@@ -1,5 +1,8 @@
 #include "EnvelopeMapping.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** Our stages for a source envelope; what does not map is reported when asked to. */
@@ -130,3 +133,5 @@ void EnvelopeMapping::report()
         patch.warn ("sounds' own envelope times beyond 20 s shortened to 20 s (" + plural (ownTimesShortened, "time", "times").toStdString() + ")");
 }
 } // namespace import::mapping
+
+} // namespace zp

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** Envelopes: the most common envelope of the patch's zones becomes the patch envelope; the
@@ -45,3 +48,5 @@ private:
     bool decayApproximated = false, decayReported = false;
 };
 } // namespace import::mapping
+
+} // namespace zp

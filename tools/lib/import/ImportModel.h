@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** What a sound font or SFZ file says about its instruments, in the units of neither format:
     seconds, decibels, cents, MIDI keys and sample frames. The readers fill it; the mapper turns it
     into our configuration. It holds more than the configuration can keep today (loops, per-zone
@@ -97,3 +100,5 @@ struct Instrument
     juce::StringArray warnings;   ///< faults of the source that did not stop the reading
 };
 } // namespace import
+
+} // namespace zp

@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+namespace zp
+{
+
 namespace import
 {
 /** The text with every byte sequence that is not UTF-8 (and every zero byte) replaced by '?'.
@@ -68,3 +71,5 @@ private:
     std::set<std::string> taken;   // lower case: folders on some systems ignore case
 };
 } // namespace import
+
+} // namespace zp

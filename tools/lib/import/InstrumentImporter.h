@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zp
+{
+
 /** `zp-bin import`: reads a SoundFont 2 or SFZ instrument, maps the chosen presets and writes a
     container (and, when asked, the instrument folder that `zp-bin pack` turns into the same
     container), with a report of what does not map. */
@@ -41,3 +44,5 @@ public:
         source's order; throws ToolError naming a choice that matches nothing. */
     static std::vector<int> choosePresets (const import::Instrument& instrument, const juce::StringArray& choices);
 };
+
+} // namespace zp

@@ -7,6 +7,9 @@
 
 #include <set>
 
+namespace zp
+{
+
 // The stages live in files of their own (ZonePlacement, LoopMapping, SampleCopies, SoundBuilder,
 // LayerNumbers, KeysAndVelocity, EnvelopeMapping, PatchDocument), run in order by PresetMapper.
 InstrumentMapper::Result InstrumentMapper::map (const import::Instrument& instrument, const std::vector<int>& presets)
@@ -46,3 +49,5 @@ std::vector<float> InstrumentMapper::framesOf (const import::Instrument& instrum
     const auto& frames = instrument.samples[(size_t) sample.source].frames;
     return { frames.begin() + sample.start, frames.begin() + sample.end };
 }
+
+} // namespace zp

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** Turns the import model into our instrument: the configuration text (patches, sounds, the
     generated editor layout) and the list of container samples, with a report of everything that
     does not map exactly.
@@ -63,3 +66,5 @@ public:
     /** The frames of an output sample. */
     static std::vector<float> framesOf (const import::Instrument& instrument, const OutputSample& sample);
 };
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 using Doc = zp::ConfigDocument;
@@ -99,3 +102,5 @@ std::optional<Doc::Keyswitches> KeysAndVelocity::keyswitchSection (PatchMapping&
     return ks;
 }
 } // namespace import::mapping
+
+} // namespace zp

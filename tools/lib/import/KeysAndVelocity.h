@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** What a patch does with keys and velocity beyond its sounds: mono key groups for exclusive
@@ -28,3 +31,5 @@ struct KeysAndVelocity
     static std::optional<zp::ConfigDocument::Keyswitches> keyswitchSection (PatchMapping& patch);
 };
 } // namespace import::mapping
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include <set>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 void LayerNumbers::assign (PatchMapping& patch)
@@ -38,3 +41,5 @@ void LayerNumbers::assign (PatchMapping& patch)
                     + " a layer number, and a note there stops the other's note of the same key");
 }
 } // namespace import::mapping
+
+} // namespace zp

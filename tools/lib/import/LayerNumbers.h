@@ -2,6 +2,9 @@
 
 #include "PatchMapping.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** A new note stops the notes of its key that play on the same layer number, so sounds that
@@ -11,3 +14,5 @@ struct LayerNumbers
     static void assign (PatchMapping& patch);
 };
 } // namespace import::mapping
+
+} // namespace zp

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 std::pair<juce::int64, juce::int64> LoopMapping::copyRange (const Instrument& instrument, const Region& r)
@@ -48,3 +51,5 @@ void LoopMapping::check (PatchMapping& patch)
                     + "; those zones play unlooped");
 }
 } // namespace import::mapping
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** Where a zone's copy of its sample begins and ends, and the loop that copy carries. A zone
@@ -21,3 +24,5 @@ struct LoopMapping
     static void check (PatchMapping& patch);
 };
 } // namespace import::mapping
+
+} // namespace zp

@@ -1,5 +1,8 @@
 #include "PatchDocument.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 using Doc = zp::ConfigDocument;
@@ -53,3 +56,5 @@ Doc::SoundPlacement PatchDocument::placementOf (const Sound& s)
     return ref;
 }
 } // namespace import::mapping
+
+} // namespace zp

@@ -4,6 +4,9 @@
 
 #include "config/ConfigDocument.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** A mapped sound as the configuration holds it: its definition (velocity layers and their
@@ -16,3 +19,5 @@ struct PatchDocument
     static zp::ConfigDocument::SoundPlacement placementOf (const Sound& s);
 };
 } // namespace import::mapping
+
+} // namespace zp

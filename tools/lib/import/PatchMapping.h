@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp
+{
+
 /** What the stages of mapping one preset to a patch hand each other: the zones placed on the
     keyboard, the sounds made of them, and where each stage says what does not map. */
 namespace import::mapping
@@ -119,3 +122,5 @@ struct PatchMapping
     std::vector<Sound> sounds;
 };
 } // namespace import::mapping
+
+} // namespace zp

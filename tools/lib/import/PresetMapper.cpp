@@ -8,6 +8,9 @@
 #include "SoundBuilder.h"
 #include "ZonePlacement.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 using Doc = zp::ConfigDocument;
@@ -59,3 +62,5 @@ void PresetMapper::map (const Preset& preset, PatchMapping& patch, SampleCopies&
                                                    : ", " + plural (ownEnvelopes, "sound", "sounds") + " with envelope stages of their own"));
 }
 } // namespace import::mapping
+
+} // namespace zp

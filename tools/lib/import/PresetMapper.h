@@ -4,6 +4,9 @@
 
 #include "config/ConfigDocument.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** Maps one preset to one patch, stage by stage: zones placed on the keys, loops checked,
@@ -14,3 +17,5 @@ struct PresetMapper
     static void map (const Preset& preset, PatchMapping& patch, SampleCopies& copies, zp::ConfigDocument& document);
 };
 } // namespace import::mapping
+
+} // namespace zp

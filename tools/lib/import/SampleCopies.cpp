@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 int SampleCopies::copyFor (const Region& r, double cents)
@@ -79,3 +82,5 @@ int SampleCopies::copyFor (const Region& r, double cents)
     return copy;
 }
 } // namespace import::mapping
+
+} // namespace zp

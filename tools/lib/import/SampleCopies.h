@@ -5,6 +5,9 @@
 #include <map>
 #include <tuple>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** The container's samples: one copy per stretch of a source sample, stored rate and loop, shared
@@ -32,3 +35,5 @@ private:
     std::map<Key, int> index;
 };
 } // namespace import::mapping
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include "ImportModel.h"
 
+namespace zp
+{
+
 /** Reads a SoundFont 2 file held in memory into the import model: its presets with their zones
     resolved (instrument and preset generators combined as the format prescribes), the samples the
     zones use (16-bit, or 24-bit with an sm24 chunk) and the file's information texts.
@@ -18,3 +21,5 @@ public:
     /** Whether the bytes start like a sound font ("RIFF" ... "sfbk"). */
     static bool looksLikeSoundFont (const void* data, size_t size) noexcept;
 };
+
+} // namespace zp

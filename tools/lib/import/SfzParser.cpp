@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+namespace zp
+{
+
 namespace
 {
 bool isNameChar (char c) noexcept
@@ -434,3 +437,5 @@ int parseSfzKey (const std::string& text)
     const auto v = (std::stoi (octave) + 1) * 12 + key;
     return v >= 0 && v <= 127 ? v : -1;
 }
+
+} // namespace zp

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** The text side of SFZ: headers, opcodes, comments, #define and #include, and the inheritance
     of opcodes from <global>, <master> and <group> down to each <region>. Knows nothing of what
     the opcodes mean and touches no file itself: includes come through a loader, so the whole
@@ -49,3 +52,5 @@ public:
 
 /** A key given as a number (0..127) or a note name (c4 = 60, c#4, db4); -1 when it is neither. */
 int parseSfzKey (const std::string& text);
+
+} // namespace zp

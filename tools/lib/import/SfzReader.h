@@ -5,6 +5,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+namespace zp
+{
+
 /** Reads an SFZ instrument: the text through SfzParser, then each region's opcodes into the
     import model and its sample file (WAV, AIFF, FLAC, Ogg) through JUCE's readers. The whole
     file becomes one preset named after it.
@@ -30,3 +33,5 @@ public:
         leaves the folder or is absolute. Backslashes count as separators. */
     static juce::File resolveInside (const juce::File& folder, const std::string& path, std::string& error);
 };
+
+} // namespace zp

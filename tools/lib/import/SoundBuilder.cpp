@@ -4,6 +4,9 @@
 #include <map>
 #include <tuple>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 void SoundBuilder::build()
@@ -133,3 +136,5 @@ void SoundBuilder::reportRoundRobinGains()
                     + plural (roundRobinGainDiffers, "step", "steps").toStdString() + ")");
 }
 } // namespace import::mapping
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include "SampleCopies.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** Zones to sounds: placed zones with the same key range, sound set, pan and one-shot setting
@@ -28,3 +31,5 @@ private:
     int roundRobinGainDiffers = 0;
 };
 } // namespace import::mapping
+
+} // namespace zp

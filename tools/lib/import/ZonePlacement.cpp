@@ -5,6 +5,9 @@
 #include <cmath>
 #include <tuple>
 
+namespace zp
+{
+
 namespace import::mapping
 {
 // left = sqrt2 cos t, right = sqrt2 sin t, t = (q + 1) pi / 4.
@@ -109,3 +112,5 @@ void ZonePlacement::place (const Preset& preset, PatchMapping& patch)
                     + "); each channel goes to its own side");
 }
 } // namespace import::mapping
+
+} // namespace zp

@@ -2,6 +2,9 @@
 
 #include "PatchMapping.h"
 
+namespace zp
+{
+
 namespace import::mapping
 {
 /** The first stage: the preset's zones placed on our keyboard. A zone whose pitch does not
@@ -17,3 +20,5 @@ struct ZonePlacement
     static std::pair<double, double> balanceFor (double q);
 };
 } // namespace import::mapping
+
+} // namespace zp

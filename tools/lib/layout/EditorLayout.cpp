@@ -1,5 +1,8 @@
 #include "EditorLayout.h"
 
+namespace zp
+{
+
 namespace
 {
 zp::ConfigDocument::LookAndFeel lookAndFeel (const char* name, int knobSize, const char* knobImage)
@@ -208,3 +211,5 @@ zp::ConfigDocument::Ui EditorLayout::uiSection() const
 
     return ui;
 }
+
+} // namespace zp

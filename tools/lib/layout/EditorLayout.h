@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** Where the generated editor (the demo's, and an imported instrument's) puts every control it
     knows, and the panels and captions its background draws around them. One description serves both the configuration's UI section and
     the background picture, so the two always line up. */
@@ -42,3 +45,5 @@ struct EditorLayout
         (pictures "knob", "knobsmall", "toggle") and every element. */
     zp::ConfigDocument::Ui uiSection() const;
 };
+
+} // namespace zp

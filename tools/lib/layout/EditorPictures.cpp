@@ -1,5 +1,8 @@
 #include "EditorPictures.h"
 
+namespace zp
+{
+
 namespace
 {
 const juce::Colour ivory (0xffece4d2), ink (0xff2e241c), brass (0xffe8a33d), walnutLight (0xff4a3425), walnutDark (0xff20150d);
@@ -161,3 +164,5 @@ juce::MemoryBlock EditorPictures::toPng (const juce::Image& image)
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
 }
+
+} // namespace zp

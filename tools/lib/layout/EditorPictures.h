@@ -2,6 +2,9 @@
 
 #include "EditorLayout.h"
 
+namespace zp
+{
+
 /** The demo editor's pictures, drawn in code. */
 struct EditorPictures
 {
@@ -18,3 +21,5 @@ struct EditorPictures
     /** PNG bytes of a picture (deterministic for the same pixels). */
     static juce::MemoryBlock toPng (const juce::Image& image);
 };
+
+} // namespace zp

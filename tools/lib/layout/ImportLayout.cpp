@@ -3,6 +3,9 @@
 #include "EditorLayout.h"
 #include "EditorPictures.h"
 
+namespace zp
+{
+
 namespace
 {
 /** The demo's note beside the sound-set box: which keys switch sound sets, and what its own
@@ -49,3 +52,5 @@ std::vector<ImportLayout::Picture> ImportLayout::pictures (const std::string& in
              { "knobsmall", EditorPictures::toPng (EditorPictures::knobStrip (28, 64)) },
              { "toggle", EditorPictures::toPng (EditorPictures::toggleStrip (24)) } };
 }
+
+} // namespace zp

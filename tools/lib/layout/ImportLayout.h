@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace zp
+{
+
 /** The editor an imported instrument opens with: the demo instrument's layout (every control
     the editor knows, the twelve key groups, the keyboard) and its pictures, with the
     instrument's name in the header and its information texts in the About box. */
@@ -29,3 +32,5 @@ struct ImportLayout
         switches do when a patch has some. */
     static std::vector<Picture> pictures (const std::string& instrumentName, bool withKeyswitches);
 };
+
+} // namespace zp
