@@ -16,7 +16,10 @@ build="${ZP_TEST_BUILD_DIR:-build/test}"
 jobs="${ZP_JOBS:-$(nproc)}"
 
 # The benchmarks are built (not run) so they keep compiling; their figures come from release builds.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON -DZP_BUILD_BENCH=ON
+# ZP_UNITY_BUILD=ON (as CI sets it) compiles the project's own sources in batches: faster from
+# nothing, slower to rebuild after an edit.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON -DZP_BUILD_BENCH=ON \
+    -DZP_UNITY_BUILD="${ZP_UNITY_BUILD:-OFF}"
 cmake --build "$build" -j "$jobs"
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -4,18 +4,30 @@
 # importer's SoundFont 2 and SFZ readers: a clang build in its own folder with address and
 # undefined-behaviour sanitizers everywhere, seeds written by the container writer and the demo
 # generator, then a short bounded run of each target. A crash, a sanitizer report, a timeout or
-# running out of memory fails the step and leaves the input in build/fuzz/artifacts.
+# running out of memory fails the step and leaves the input in <build folder>/artifacts.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 jobs="${ZP_JOBS:-$(nproc)}"
 seconds="${ZP_FUZZ_SECONDS:-30}"
-dir="${ZP_FUZZ_BUILD_DIR:-build/fuzz}"
+# 20-sanitizers.sh leaves a fuzzing build of the whole project in build/asan (its address and
+# undefined-behaviour run); the targets are built there when it is present, and in a folder of
+# their own otherwise (ZP_FUZZ_BUILD_DIR chooses the folder either way).
+shared=build/asan
+if [ -z "${ZP_FUZZ_BUILD_DIR:-}" ] && grep -qx 'ZP_BUILD_FUZZ:BOOL=ON' "$shared/CMakeCache.txt" 2>/dev/null; then
+    dir="$shared"
+else
+    dir="${ZP_FUZZ_BUILD_DIR:-build/fuzz}"
+fi
 
 start=$(date +%s)
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_PLUGIN=OFF > /dev/null
+if grep -qx 'ZP_BUILD_FUZZ:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+    echo "fuzz: building in $dir"
+else
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZP_BUILD_FUZZ=ON -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_PLUGIN=OFF -DZP_UNITY_BUILD="${ZP_UNITY_BUILD:-OFF}" > /dev/null
+fi
 cmake --build "$dir" -j "$jobs" --target fuzz_container fuzz_instrument_config fuzz_ui_config fuzz_state_chunk fuzz_xml_policies \
     fuzz_sf2 fuzz_sfz fuzz_seeds
 
