@@ -3,7 +3,7 @@
 # parser, the state chunk, the plug-in's XML gate against the tools' error locator and the
 # importer's SoundFont 2 and SFZ readers: a clang build in its own folder with address and
 # undefined-behaviour sanitizers everywhere, seeds written by the container writer and the demo
-# generator, then a short bounded run of each target. A crash, a sanitizer report, a timeout or
+# generator, then a short bounded run of each target (as many at once as there are jobs). A crash, a sanitizer report, a timeout or
 # running out of memory fails the step and leaves the input in <build folder>/artifacts.
 set -euo pipefail
 
@@ -40,13 +40,26 @@ mkdir -p "$artifacts"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# Each target is a single process: as many run side by side as there are jobs, each for its full
+# time, each into a log of its own that is printed when all are done.
+logs="$dir/fuzz-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+targets=()
+pids=()
+
 run() {
     local target="$1"; shift
     # New inputs go to a scratch folder; the seeds stay as written.
     mkdir -p "$corpus/$target.new"
     "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$artifacts/$target-" -print_final_stats=1 "$@" \
-        "$corpus/$target.new" "$corpus/$target"
+        "$corpus/$target.new" "$corpus/$target" > "$logs/$target.log" 2>&1 &
+    targets+=("$target")
+    pids+=($!)
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
 }
 
 run container -max_len=8192
@@ -56,4 +69,17 @@ run state_chunk -max_len=16384
 run xml_policies -max_len=16384 -dict=fuzz/xml.dict
 run sf2 -max_len=16384
 run sfz -max_len=8192 -dict=fuzz/sfz.dict
+
+failed=()
+for i in "${!targets[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    echo "-- fuzz_${targets[$i]} (exit $status)"
+    cat "$logs/${targets[$i]}.log"
+    [ $status -eq 0 ] || failed+=("${targets[$i]}")
+done
 echo "fuzz: $(( $(date +%s) - start )) s"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzz: FAILED: ${failed[*]} (inputs in $artifacts)" >&2
+    exit 1
+fi
