@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # libFuzzer over the container reader, the instrument configuration parser, the editor's layout
 # parser, the state chunk, the plug-in's XML gate against the tools' error locator and the
-# importer's SoundFont 2 and SFZ readers: a clang build in its own folder with address and
-# undefined-behaviour sanitizers everywhere, seeds written by the container writer and the demo
-# generator, then a short bounded run of each target (as many at once as there are jobs). A crash, a sanitizer report, a timeout or
-# running out of memory fails the step and leaves the input in <build folder>/artifacts.
+# importer's SoundFont 2 and SFZ readers: a clang build with address and undefined-behaviour
+# sanitizers everywhere (20-sanitizers.sh's, or one in a folder of its own), seeds written by the
+# container writer and the demo generator, then a short bounded run of each target (as many at
+# once as there are jobs). A crash, a sanitizer report, a timeout or running out of memory fails
+# the step and leaves the input in <build folder>/artifacts.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
