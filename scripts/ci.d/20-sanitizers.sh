@@ -25,6 +25,10 @@ configure_and_build() {
 
 start=$(date +%s)
 # The tools and their suite too: the packer, the renderer and the demo generator run sanitized.
+# A folder configured with another compiler (gcc made this build before) is started afresh.
+if [ -f build/asan/CMakeCache.txt ] && ! grep -qE '^CMAKE_CXX_COMPILER:[A-Z]+=.*clang\+\+' build/asan/CMakeCache.txt; then
+    rm -rf build/asan
+fi
 CC=clang CXX=clang++ configure_and_build build/asan ON -DZP_BUILD_FUZZ=ON -- zp_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
