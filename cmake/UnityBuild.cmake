@@ -9,6 +9,7 @@ set(ZP_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "Sources per batch when ZP_UNITY_B
 # Sources that cannot share a batch with others (names at file scope that clash), as paths
 # relative to the repository root.
 set(ZP_UNITY_BUILD_EXCLUDED
+    tests/windows/WineHostMain.cpp
     tests/engine/XFadeSamplerVoiceTest.cpp
     tests/tools/RenderTest.cpp
     src/editor/PluginEditor.cpp
