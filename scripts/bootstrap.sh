@@ -12,7 +12,7 @@ packages=(
     juce-modules-source fst-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     xvfb xauth x11-utils libxtst-dev fontconfig-config fonts-dejavu-core
     valgrind
     fluidsynth timgm6mb-soundfont avldrums.lv2-soundfont

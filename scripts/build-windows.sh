@@ -34,6 +34,7 @@ cmake -S . -B "$out/cmake" -G Ninja \
     -DZP_WINDOWS_DEPS="$out/deps/prefix" \
     -DCMAKE_BUILD_TYPE=Release \
     -DZP_BUILD_TESTS=OFF -DZP_BUILD_TOOLS=OFF -DZP_BUILD_BENCH=OFF \
+    -DZP_UNITY_BUILD="${ZP_UNITY_BUILD:-OFF}" \
     ${ZP_CMAKE_ARGS:-}
 cmake --build "$out/cmake" -j "$jobs"
 modules_seconds=$(( $(date +%s) - phase_start ))

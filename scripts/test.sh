@@ -16,7 +16,12 @@ build="${ZP_TEST_BUILD_DIR:-build/test}"
 jobs="${ZP_JOBS:-$(nproc)}"
 
 # The benchmarks are built (not run) so they keep compiling; their figures come from release builds.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON -DZP_BUILD_BENCH=ON
+# The project's own sources are compiled in batches (faster from nothing, which is how CI starts;
+# slower to rebuild after an edit): ZP_UNITY_BUILD=OFF compiles them one by one. The later steps'
+# builds follow the same choice.
+export ZP_UNITY_BUILD="${ZP_UNITY_BUILD:-ON}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS=ON -DZP_BUILD_BENCH=ON \
+    -DZP_UNITY_BUILD="$ZP_UNITY_BUILD"
 cmake --build "$build" -j "$jobs"
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -4,6 +4,9 @@
 # editor's timer against host writes, program changes and state restores on host threads, the
 # built modules' editors opened while audio runs). Each configuration compiles JUCE's modules once and reuses
 # them for all its targets.
+# The address and undefined-behaviour build is clang's fuzzing build (coverage instrumentation
+# besides the sanitizers), so that 50-fuzz.sh builds its targets in the same folder instead of
+# compiling JUCE and the engine a third time.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -11,15 +14,22 @@ cd "$root"
 jobs="${ZP_JOBS:-$(nproc)}"
 
 configure_and_build() {
-    local dir="$1" sanitizers="$2" tools="$3"; shift 3
+    local dir="$1" tools="$2"; shift 2
+    local options=()
+    while [ "${1:-}" != -- ]; do options+=("$1"); shift; done
+    shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-          -DZP_SANITIZE="$sanitizers" -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS="$tools" > /dev/null
+          -DZP_BUILD_TESTS=ON -DZP_BUILD_TOOLS="$tools" -DZP_UNITY_BUILD="${ZP_UNITY_BUILD:-OFF}" "${options[@]}" > /dev/null
     cmake --build "$dir" -j "$jobs" --target "$@"
 }
 
 start=$(date +%s)
 # The tools and their suite too: the packer, the renderer and the demo generator run sanitized.
-configure_and_build build/asan "address,undefined" ON zp_tests
+# A folder configured with another compiler (gcc made this build before) is started afresh.
+if [ -f build/asan/CMakeCache.txt ] && ! grep -qE '^CMAKE_CXX_COMPILER:[A-Z]+=.*clang\+\+' build/asan/CMakeCache.txt; then
+    rm -rf build/asan
+fi
+CC=clang CXX=clang++ configure_and_build build/asan ON -DZP_BUILD_FUZZ=ON -- zp_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp"
@@ -32,7 +42,7 @@ start=$(date +%s)
 # so that a suite gaining its first one is not left out.
 mapfile -t concurrent < <(grep -rlE '^TEST(_P|_F)? *\(.*Concurrent' tests | cut -d/ -f2 | sort -u | sed 's/^/tests_/')
 echo "tsan suites: ${concurrent[*]}"
-configure_and_build build/tsan "thread" OFF "${concurrent[@]}"
+configure_and_build build/tsan OFF -DZP_SANITIZE=thread -- "${concurrent[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
 # Tests where threads meet carry "Concurrent" in their suite or test name.
 for t in build/tsan/tests/tests_*; do

@@ -3,12 +3,13 @@
 # LV2 modules of the test build, each installed with the fixture container beside it.
 #   scripts/ci.d/30-pluginval.sh <test build folder>
 # pluginval is not in Debian: it is used from ../shared/tools/pluginval beside the repository
-# when it is there, and the step says so and skips when it is not (a fresh clone has none).
+# when it is there (or from ZP_PLUGINVAL), and the step says so and skips when it is not (a fresh
+# clone has none).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(realpath "${1:?test build folder}")"
-pluginval="$root/../shared/tools/pluginval"
+pluginval="${ZP_PLUGINVAL:-$root/../shared/tools/pluginval}"
 
 if [ ! -x "$pluginval" ]; then
     echo "30-pluginval: skipped: no pluginval at $pluginval (see ../shared/tools/README.md)"

@@ -1,3 +1,4 @@
+#include "LooseFile.h"
 #include "PluginProcessor.h"
 
 #include <new>
@@ -6,12 +7,6 @@
 namespace
 {
 const juce::String productName ("Zantor_Perkal");
-
-/** A loose file counts only when it is a regular file: a folder of the same name is ignored. */
-bool isLooseFile (const juce::String& path)
-{
-    return juce::File (path).existsAsFile();
-}
 } // namespace
 
 juce::String SimpleSamplerComponentAudioProcessor::pathNextToContainer (const juce::String& extension) const
@@ -56,7 +51,7 @@ void SimpleSamplerComponentAudioProcessor::loadPatchConfiguration()
 {
     const auto overridePath = pathNextToContainer (".xml");
 
-    if (isLooseFile (overridePath) && ! sampleBin.loadConfigurationFromFile (overridePath.toStdString()))
+    if (zp::isLooseFile (overridePath) && ! sampleBin.loadConfigurationFromFile (overridePath.toStdString()))
         throw LoadingError { "Config file", "Could not load configuration file." };
 
     const auto& text = sampleBin.getConfigurationText();

@@ -2,26 +2,18 @@
 // the editor it creates. The editor is reached only through zp::LayoutView.
 
 #include "LayoutView.h"
+#include "LooseFile.h"
 #include "PluginProcessor.h"
 
 #include "config/UiConfigParser.h"
 
 #include <new>
 
-namespace
-{
-/** A loose file next to the container counts only when it is a regular file, not a folder. */
-bool isLooseFile (const juce::String& path)
-{
-    return juce::File (path).existsAsFile();
-}
-} // namespace
-
 void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 {
     const auto backgroundPath = pathNextToContainer (".png");
     doubleSizeBackground = nullptr;
-    const auto looseBackground = isLooseFile (backgroundPath);
+    const auto looseBackground = zp::isLooseFile (backgroundPath);
 
     if (looseBackground && ! sampleBin.loadBackgroundFromFile (backgroundPath.toStdString()))
         throw LoadingError { "SampleBin", "Could not load background file." };
@@ -46,7 +38,7 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
     // user interface picks up an edited file.
     const auto configurationPath = pathNextToContainer (".xml");
 
-    if (isLooseFile (configurationPath) && ! sampleBin.loadConfigurationFromFile (configurationPath.toStdString()))
+    if (zp::isLooseFile (configurationPath) && ! sampleBin.loadConfigurationFromFile (configurationPath.toStdString()))
         throw LoadingError { "Config file", "Could not load configuration file." };
 
     const auto& text = sampleBin.getConfigurationText();

@@ -157,8 +157,10 @@ TEST (Streaming, StreamedAndWholeRenderTheSame)
 TEST (Streaming, FastBlocksSkipNoHalfAndCountLateness)
 {
     // One block moves 1,024 frames (+12, 512) or 16,384 (+24, 4,096) through 1,024-frame halves.
-    for (const auto& [key, blockSize] : { std::pair { 72, 512 }, { 84, 4096 } })
+    for (const auto& run : { std::pair { 72, 512 }, { 84, 4096 } })
     {
+        // Plain names: the lambdas below capture them, which C++17 forbids for structured bindings.
+        const auto key = run.first, blockSize = run.second;
         StreamingRig s (120000, true, { 1024, 1024, 512 });
         ASSERT_TRUE (s.rig.bin.findSample ("long")->streamed);
 

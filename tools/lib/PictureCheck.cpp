@@ -25,7 +25,7 @@ PictureCheck PictureCheck::of (const void* data, size_t numBytes)
 
     if (png_image_begin_read_from_memory (&image, data, numBytes) == 0)
     {
-        result.problem = juce::String ("damaged PNG file (") + image.message + ")";
+        result.problem = juce::String ("damaged PNG file (") + juce::String (image.message) + ")";
         png_image_free (&image);
         return result;
     }
@@ -48,7 +48,7 @@ PictureCheck PictureCheck::of (const void* data, size_t numBytes)
 
     if (png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr) == 0)
     {
-        result.problem = juce::String ("damaged PNG file (") + image.message + ")";
+        result.problem = juce::String ("damaged PNG file (") + juce::String (image.message) + ")";
         png_image_free (&image);
         return result;
     }
