@@ -58,11 +58,39 @@ struct ConfigDocument
         Number offsetTime, attackTime, holdTime, decayTime, sustainDb, releaseTime;
     };
 
+    struct Filter
+    {
+        Text type;
+        Number poles, cutoff, resonanceDb, keyTrack, keyCenter, velocityTrack;
+    };
+
+    struct ModEnvelope
+    {
+        Number delayTime, attackTime, holdTime, decayTime, sustain, releaseTime, toPitch, toCutoff;
+    };
+
+    struct Lfo
+    {
+        Number index;
+        Text shape;
+        Number rate, beats, delayTime, fadeTime, toPitch, toGainDb, toCutoff, toPan;
+        Text retrigger;
+    };
+
+    /** A voice's filter, modulation envelope and LFOs, at a patch or a placed sound. */
+    struct Modulation
+    {
+        std::optional<Filter> filter;
+        std::optional<ModEnvelope> modEnvelope;
+        std::vector<Lfo> lfos;
+    };
+
     struct SoundPlacement
     {
         std::string name;
         Number noteRangeFrom, noteRangeTo, centerNote, tuneSt, tuneCt, pan, gainDb, soundSet, layer, oneShot;
         std::optional<Envelope> envelope;       ///< stages of the patch envelope replaced here
+        Modulation modulation;
     };
 
     struct Setup
@@ -129,6 +157,7 @@ struct ConfigDocument
         std::optional<Keyswitches> keyswitches;
         std::optional<std::vector<KeyGroup>> keyGroups;
         std::optional<Streaming> streaming;
+        Modulation modulation;
         std::vector<SoundPlacement> sounds;
     };
 

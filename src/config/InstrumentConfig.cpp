@@ -1,6 +1,7 @@
 #include "InstrumentConfig.h"
 
 #include "ConfigNames.h"
+#include "ModulationParsing.h"
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
@@ -249,6 +250,8 @@ namespace
                                 R::readFloat (*env, attr::releaseTime, 0.0f));
         }
 
+        patch.modulation = zp::readModulation (e);
+
         if (const auto* switches = R::firstChild (e, tag::keyswitches))
         {
             patch.keyswitchRangeFromKey = displace (R::readInt (*switches, attr::rangeFromKey, -1), d);
@@ -311,6 +314,8 @@ namespace
 
                 if (const auto* env = R::firstChild (ref, tag::envelope))
                     sound.envelope = readEnvelopeOverride (*env);
+
+                sound.modulation = zp::readModulation (ref);
 
                 patch.sounds.push_back (std::move (sound));
             });

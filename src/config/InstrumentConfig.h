@@ -2,6 +2,7 @@
 
 #include "AHDSREnvelopeDefinition.h"
 #include "ConfigModes.h"
+#include "ModulationConfig.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,6 +38,7 @@ struct SoundConfig
     int layer = 0;
     bool oneShot = false;
     zp::SoundEnvelopeOverride envelope;   ///< stages of the patch envelope this placement replaces
+    zp::ModulationConfig modulation;      ///< the placement's own filter, modulation envelope and LFOs
 };
 
 struct KeyGroupConfig
@@ -115,6 +117,7 @@ struct PatchConfig
     int loadAtFramesLeft = 0;
     std::vector<KeyGroupConfig> keyGroups;
     juce::StringArray soundSetNames;
+    zp::ModulationConfig modulation;   ///< every sound's filter, modulation envelope and LFOs
 };
 
 /** All patches and sound definitions of the instrument, parsed from the configuration text. */

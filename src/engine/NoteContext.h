@@ -32,5 +32,9 @@ struct NoteContext
 
     float offsetOverride = -1.0f;   ///< start offset in seconds for this note, -1 unset
     float attackOverride = -1.0f;   ///< a longer attack for this note, -1 unset
+
+    /** The sampler's clock at the note, in seconds rendered since it started: free-running LFOs
+        take their phase from it, so all notes of a sound share it. */
+    double clockSeconds = 0.0;
 };
 } // namespace zp

@@ -52,6 +52,11 @@ void Sampler::setPatch (const PatchConfig* newPatch)
     if (patch == nullptr)
         return;
 
+    // Each sound plays the patch's filter, modulation envelope and LFOs with its own in their place.
+    for (int i = 0; i < getNumSounds(); ++i)
+        if (auto* sound = dynamic_cast<XFadeSamplerSound*> (getSound (i).get()))
+            sound->setPatchModulation (patch->modulation);
+
     // Ranges come from the configuration unchecked: only keys 0..127 exist, and clamping first
     // keeps a huge range from looping over billions of keys.
     for (size_t i = 0; i < patch->keyGroups.size(); ++i)
@@ -267,6 +272,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
             context.attackOverride = p.legatoAttackT;
         }
 
+        context.clockSeconds = clockSeconds();
         voice->setNoteContext (context);
 
         if (velocity > 0.0f)
@@ -460,6 +466,7 @@ void Sampler::retrigger (int midiChannel)
         context.pitchNote = key;
         context.offsetOverride = p.pitchWheelRetriggerOffsetT;
         context.attackOverride = p.pitchWheelRetriggerAttackT;
+        context.clockSeconds = clockSeconds();
         voice->setNoteContext (context);
 
         startVoice (voice, record.sound, midiChannel, record.key, record.velocity);
@@ -513,6 +520,8 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
 //==============================================================================
 void Sampler::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
+    clockSamples += numSamples;
+
     // Voices add into the buffer in voice order whether or not they are paired, so the sum is
     // the same to the last bit. Idle voices add nothing and are passed over.
     XFadeSamplerVoice* waiting = nullptr;

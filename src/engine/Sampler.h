@@ -118,6 +118,7 @@ private:
     void applyWheelAfterStart (int midiChannel);
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;
+    double clockSeconds() const noexcept { return (double) clockSamples / (getSampleRate() > 0.0 ? getSampleRate() : 44100.0); }
 
     /** The engine's own changes: they take effect in its settings at once and are noted for the
         owner. */
@@ -134,6 +135,7 @@ private:
     int lastPitchWheelValue = zp::PitchWheel::centre;
     int currentSemitones = 0;
     int previousSemitones = 0;
+    std::int64_t clockSamples = 0;   // rendered since the sampler was made
     std::vector<RetriggerRecord> retriggerRecords;
     zp::RetriggerLog ownRetriggerLog;
     zp::RetriggerLog* retriggerLog = &ownRetriggerLog;

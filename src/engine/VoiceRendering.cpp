@@ -69,7 +69,7 @@ LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
 
 bool XFadeSamplerVoice::canRenderPaired() noexcept
 {
-    return singleWholeLayer() != nullptr;
+    return ! modulator.isOn() && singleWholeLayer() != nullptr;
 }
 
 int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSamples) noexcept
@@ -223,7 +223,33 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
     // does not produce the sample where it finishes.
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
 
-    out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    if (modulator.isOn())
+    {
+        // Every layer of the voice shares the filter's settings and the filter is linear, so
+        // filtering the layers' sum once is the same as filtering each layer and adding them,
+        // at a quarter of the cost with four layers.
+        modulator.filter (mix.data(), n);
+
+        if (modulator.shapesLevels())
+        {
+            if (constant)
+                std::fill (levels.begin(), levels.begin() + n, constantLevel);
+
+            constant = false;
+            modulator.shapeLevels (levels.data(), levelsLeft.data(), levelsRight.data(), n);
+        }
+
+        modulator.advance (n);
+
+        if (modulator.movesPan())
+            out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
+        else
+            out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    }
+    else
+    {
+        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    }
 
     if (count < n || layersEnd >= 0)
     {
@@ -242,6 +268,12 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     if (! beginBlock (outputBuffer, startSample, numSamples, out))
         return;
 
+    if (modulator.isOn())
+    {
+        renderModulated (out, numSamples);
+        return;
+    }
+
     while (numSamples > 0)
     {
         const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
@@ -253,9 +285,40 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     }
 }
 
+void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexcept
+{
+    // Chunks end at the control points, so the pitch, the filter's coefficients and the ramps
+    // change on the same samples whatever the host's blocks.
+    while (numSamples > 0)
+    {
+        if (modulator.isUpdateDue())
+        {
+            modulator.update (settings.tempoBpm);
+
+            if (modulator.movesPitch())
+                applyPitchModulation();
+        }
+
+        const auto n = modulator.chunkLength (std::min (numSamples, zp::EngineConstants::renderChunk));
+
+        if (! finishChunk (out, n, mixLayers (n)))
+            return;
+
+        numSamples -= n;
+    }
+}
+
 void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
                                     int startSample, int numSamples)
 {
+    // A modulated voice cuts its chunks at its own control points; the two render one by one.
+    if (a.modulator.isOn() || b.modulator.isOn())
+    {
+        a.renderNextBlock (outputBuffer, startSample, numSamples);
+        b.renderNextBlock (outputBuffer, startSample, numSamples);
+        return;
+    }
+
     BlockOutput outA, outB;
     auto liveA = a.beginBlock (outputBuffer, startSample, numSamples, outA);
     auto liveB = b.beginBlock (outputBuffer, startSample, numSamples, outB);

@@ -5,6 +5,7 @@
 #include "LayerState.h"
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
+#include "VoiceModulator.h"
 #include "VoiceOutput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -118,6 +119,11 @@ private:
     // Pitch (VoicePitch.cpp).
     float totalTuning() const noexcept;
     float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
+    /** Every layer's step: its own times the modulation's pitch factor (at a control point). */
+    void applyPitchModulation() noexcept;
+
+    // Modulation (VoiceRendering.cpp): the block in chunks cut at the modulator's control points.
+    void renderModulated (BlockOutput&, int numSamples) noexcept;
 
     // Envelope (VoiceEnvelope.cpp).
     /** The stages of the starting note: the sound's own where it gives them, else the settings'. */
@@ -155,10 +161,14 @@ private:
     int loadAtFramesLeft = 0;
 
     SegmentEnvelope envelope;
+    zp::VoiceModulator modulator;
 
     float mixWeight = 1.0f;   // weight the output stage applies to the mix
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> mix {};
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> levels {};
+    // The levels with the modulated pan's left and right factors in, for a voice whose pan moves.
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> levelsLeft {};
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> levelsRight {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerVoice)
 };

@@ -1,8 +1,10 @@
 #include "config/ConfigWriter.h"
 #include "config/InstrumentConfig.h"
+#include "config/ModulationParsing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using zp::ConfigDocument;
@@ -53,6 +55,74 @@ void expectWritten (const Doc::Number& n, bool parsed, const char* what)
 }
 
 #define EXPECT_WRITTEN(number, parsed) expectWritten (number, parsed, #number)
+
+/** An optional value of the parsed modulation: present exactly when written, and then as written
+    (the values used here lie inside the bounds). */
+void expectOptional (const Doc::Number& n, const std::optional<float>& parsed, const char* what)
+{
+    ASSERT_EQ (n.has_value(), parsed.has_value()) << what;
+
+    if (n)
+    {
+        EXPECT_EQ (asFloat (n), *parsed) << what;
+    }
+}
+
+#define EXPECT_OPTIONAL(number, parsed) expectOptional (number, parsed, #number)
+
+void expectModulation (const Doc::Modulation& w, const zp::ModulationConfig& r)
+{
+    ASSERT_EQ (w.filter.has_value(), r.filter.has_value());
+
+    if (const auto& f = w.filter)
+    {
+        EXPECT_EQ (f->type.value_or (""), r.filter->type ? zp::wordOf (*r.filter->type) : "");
+        EXPECT_OPTIONAL (f->poles, r.filter->poles ? std::optional<float> ((float) *r.filter->poles) : std::nullopt);
+        EXPECT_OPTIONAL (f->cutoff, r.filter->cutoff);
+        EXPECT_OPTIONAL (f->resonanceDb, r.filter->resonanceDb);
+        EXPECT_OPTIONAL (f->keyTrack, r.filter->keyTrack);
+        EXPECT_OPTIONAL (f->keyCenter, r.filter->keyCenter);
+        EXPECT_OPTIONAL (f->velocityTrack, r.filter->velocityTrack);
+    }
+
+    ASSERT_EQ (w.modEnvelope.has_value(), r.modEnvelope.has_value());
+
+    if (const auto& e = w.modEnvelope)
+    {
+        EXPECT_OPTIONAL (e->delayTime, r.modEnvelope->delayTime);
+        EXPECT_OPTIONAL (e->attackTime, r.modEnvelope->attackTime);
+        EXPECT_OPTIONAL (e->holdTime, r.modEnvelope->holdTime);
+        EXPECT_OPTIONAL (e->decayTime, r.modEnvelope->decayTime);
+        EXPECT_OPTIONAL (e->sustain, r.modEnvelope->sustain);
+        EXPECT_OPTIONAL (e->releaseTime, r.modEnvelope->releaseTime);
+        EXPECT_OPTIONAL (e->toPitch, r.modEnvelope->toPitch);
+        EXPECT_OPTIONAL (e->toCutoff, r.modEnvelope->toCutoff);
+    }
+
+    auto given = 0;
+
+    for (const auto& l : w.lfos)
+    {
+        const auto& parsed = r.lfos.at ((size_t) asInt (l.index) - 1);
+        ASSERT_TRUE (parsed.has_value());
+        ++given;
+        EXPECT_EQ (l.shape.value_or (""), parsed->shape ? zp::wordOf (*parsed->shape) : "");
+        EXPECT_OPTIONAL (l.rate, parsed->rate);
+        EXPECT_OPTIONAL (l.beats, parsed->beats);
+        EXPECT_OPTIONAL (l.delayTime, parsed->delayTime);
+        EXPECT_OPTIONAL (l.fadeTime, parsed->fadeTime);
+        EXPECT_OPTIONAL (l.toPitch, parsed->toPitch);
+        EXPECT_OPTIONAL (l.toGainDb, parsed->toGainDb);
+        EXPECT_OPTIONAL (l.toCutoff, parsed->toCutoff);
+        EXPECT_OPTIONAL (l.toPan, parsed->toPan);
+        EXPECT_EQ (l.retrigger.has_value(), parsed->retrigger.has_value());
+
+        if (l.retrigger)
+            EXPECT_EQ (*l.retrigger == "yes", *parsed->retrigger);
+    }
+
+    EXPECT_EQ (given, std::count_if (r.lfos.begin(), r.lfos.end(), [] (const auto& l) { return l.has_value(); }));
+}
 
 void expectDefinition (const Doc::SoundDefinition& d, const SoundConfig& s)
 {
@@ -121,6 +191,7 @@ void expectPlacement (const Doc::SoundPlacement& w, const SoundConfig& r, int sh
     EXPECT_WRITTEN (w.layer, r.layer);
     EXPECT_WRITTEN (w.oneShot, r.oneShot);
     expectOwnEnvelope (w.envelope, r.envelope);
+    expectModulation (w.modulation, r.modulation);
 }
 
 void expectPatch (const Doc::Patch& w, const PatchConfig& r)
@@ -223,6 +294,8 @@ void expectPatch (const Doc::Patch& w, const PatchConfig& r)
         EXPECT_WRITTEN (s->loadAtFramesLeft, r.loadAtFramesLeft);
         EXPECT_WRITTEN (s->numRingBuffers, r.numRingBuffers);
     }
+
+    expectModulation (w.modulation, r.modulation);
 
     ASSERT_EQ (w.sounds.size(), r.sounds.size());
 
@@ -359,6 +432,22 @@ std::vector<std::pair<const char*, std::function<Doc()>>> documents()
               long_.envelope->attackTime = 45.0;     // beyond the knob's reach
               doc.patches[0].sounds = { own, long_ };
               doc.patches[0].envelope = Doc::Envelope { 0, 0.005, 0, 0.5, -3, 0.3 };
+              return doc;
+          } },
+        { "filter, modulation envelope and LFOs at the patch and a sound", []
+          {
+              auto doc = smallest();
+              auto& p = doc.patches[0];
+              p.modulation.filter = Doc::Filter { std::string ("lowpass"), 4, 1200, 6.5, 50, 64, 1200 };
+              p.modulation.modEnvelope = Doc::ModEnvelope { 0.01, 0.2, 0, 0.5, 0.25, 1.5, 100, 2400 };
+              p.modulation.lfos = { { 1, std::string ("triangle"), 5.5, {}, 0.1, 0.3, 20, -3, {}, 0.5, std::string ("no") },
+                                    { 3, std::string ("sawDown"), {}, 0.5, {}, {}, {}, {}, -1200, {}, std::string ("yes") } };
+              auto own = placed ("s", 0, 127, 60);
+              own.modulation.filter = Doc::Filter {};
+              own.modulation.filter->type = std::string ("notch");
+              own.modulation.filter->cutoff = 800;
+              own.modulation.lfos = { { 2, std::string ("random"), 2, {}, {}, {}, {}, {}, 300, {}, {} } };
+              p.sounds = { own };
               return doc;
           } },
         { "key switches choosing sound sets", []
