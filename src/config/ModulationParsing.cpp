@@ -115,9 +115,10 @@ ModulationConfig readModulation (const juce::XmlElement& parent)
             continue;
 
         const auto index = R::readInt (*child, attr::index, 0);
+        const auto lfo = readLfo (*child);
 
         if (index >= 1 && index <= M::numLfos && ! m.lfos[(size_t) index - 1])
-            m.lfos[(size_t) index - 1] = readLfo (*child);
+            m.lfos[(size_t) index - 1] = lfo;
     }
 
     return m;
