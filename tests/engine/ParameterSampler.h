@@ -43,6 +43,9 @@ public:
         Sampler::renderNextBlock (buffer, midi, startSample, numSamples);
     }
 
+    /** The host's tempo the processor would read from the play head, 0 none. */
+    double tempoBpm = 0.0;
+
     const KeyswitchConfig* findKeyswitch (int key)
     {
         setSettings (zp::settingsFrom (parameters));
@@ -52,7 +55,12 @@ public:
 private:
     struct Sync
     {
-        explicit Sync (ParameterSampler& s) noexcept : sampler (s) { sampler.setSettings (zp::settingsFrom (sampler.parameters)); }
+        explicit Sync (ParameterSampler& s) noexcept : sampler (s)
+        {
+            auto settings = zp::settingsFrom (sampler.parameters);
+            settings.tempoBpm = sampler.tempoBpm;
+            sampler.setSettings (settings);
+        }
         ~Sync() { zp::writeChanges (sampler.takeChanges(), sampler.parameters); }
         ParameterSampler& sampler;
     };
