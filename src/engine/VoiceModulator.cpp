@@ -39,6 +39,8 @@ void VoiceModulator::noteOn (const VoiceModulation& m, double sampleRate, double
         envelope.noteOn();
     }
 
+    numActiveLfos = 0;
+
     for (size_t i = 0; i < lfos.size(); ++i)
     {
         const auto& l = m.lfos[i];
@@ -46,6 +48,7 @@ void VoiceModulator::noteOn (const VoiceModulation& m, double sampleRate, double
         if (! l.on)
             continue;
 
+        activeLfos[(size_t) numActiveLfos++] = (int) i;
         auto& lfo = lfos[i];
         lfo.prepare (sampleRate);
         lfo.setShape (l.shape);
@@ -80,12 +83,10 @@ void VoiceModulator::update (double tempoBpm) noexcept
         cutoffCents += level * m.envelope.toCutoff;
     }
 
-    for (size_t i = 0; i < lfos.size(); ++i)
+    for (int j = 0; j < numActiveLfos; ++j)
     {
+        const auto i = (size_t) activeLfos[(size_t) j];
         const auto& l = m.lfos[i];
-
-        if (! l.on)
-            continue;
 
         // A rate in beats follows the tempo as it changes; with no tempo known the rate in Hz plays.
         if (l.beats > 0.0f && tempoBpm > 0.0)
@@ -101,8 +102,12 @@ void VoiceModulator::update (double tempoBpm) noexcept
         pan += v * l.toPan;
     }
 
-    if (m.filter.on)
+    // A sustaining note with nothing swinging the cutoff keeps its coefficients.
+    if (m.filter.on && (cutoffCents != appliedCutoffCents || firstUpdate))
+    {
+        appliedCutoffCents = cutoffCents;
         voiceFilter.setParameters (VoiceFilter::modulatedCutoff (m.filter.cutoff, cutoffCents), m.filter.resonanceDb);
+    }
 
     if (m.movesPitch)
         pitchFactor = VoiceFilter::powerOfTwo (pitchCents * (1.0f / 1200.0f));
@@ -146,18 +151,6 @@ void VoiceModulator::shapeLevels (float* levels, float* left, float* right, int 
         left[i] = levels[i] * (p <= 0.0f ? 1.0f : 1.0f - p);
         right[i] = levels[i] * (p >= 0.0f ? 1.0f : 1.0f + p);
     }
-}
-
-void VoiceModulator::advance (int numSamples) noexcept
-{
-    clock.advance (numSamples);
-
-    if (modulation->envelope.on)
-        envelope.advance (numSamples);
-
-    for (size_t i = 0; i < lfos.size(); ++i)
-        if (modulation->lfos[i].on)
-            lfos[i].advance (numSamples);
 }
 
 } // namespace zp

@@ -34,6 +34,11 @@ public:
     bool isOn() const noexcept { return modulation != nullptr; }
     bool movesPitch() const noexcept { return modulation->movesPitch; }
 
+    /** Whether the mix must be cut at every control point: the pitch moves the layers' steps
+        there, or the gain and pan ramps start there. A filter alone takes its new coefficients
+        between the runs of a whole chunk (filterChunk()). */
+    bool cutsChunks() const noexcept { return modulation->movesPitch || modulation->movesGain || modulation->movesPan; }
+
     /** Samples the next chunk may take so that it ends at the next update point at the latest. */
     int chunkLength (int numSamples) const noexcept { return clock.samplesUntilUpdate (numSamples); }
     bool isUpdateDue() const noexcept { return clock.isUpdateDue(); }
@@ -53,6 +58,18 @@ public:
             voiceFilter.process (mix, numSamples);
     }
 
+    /** With chunks not cut (cutsChunks() false): filters a whole chunk, updating at each control
+        point inside it and moving on past it. */
+    void filterChunk (float* mix, int numSamples, double tempoBpm) noexcept
+    {
+        clock.render (numSamples, [&] { update (tempoBpm); },
+                      [&] (int start, int length)
+                      {
+                          voiceFilter.process (mix + start, length);
+                          advanceSources (length);
+                      });
+    }
+
     bool shapesLevels() const noexcept { return modulation->movesGain || modulation->movesPan; }
     bool movesPan() const noexcept { return modulation->movesPan; }
 
@@ -61,17 +78,33 @@ public:
     void shapeLevels (float* levels, float* left, float* right, int numSamples) const noexcept;
 
     /** Moves the clock, the envelope and the LFOs on past a rendered chunk. */
-    void advance (int numSamples) noexcept;
+    void advance (int numSamples) noexcept
+    {
+        clock.advance (numSamples);
+        advanceSources (numSamples);
+    }
 
 private:
+    void advanceSources (int numSamples) noexcept
+    {
+        if (modulation->envelope.on)
+            envelope.advance (numSamples);
+
+        for (int i = 0; i < numActiveLfos; ++i)
+            lfos[(size_t) activeLfos[i]].advance (numSamples);
+    }
+
     const VoiceModulation* modulation = nullptr;
     ControlClock clock;
     VoiceFilter voiceFilter;
     ModEnvelope envelope;
     std::array<Lfo, ModulationConfig::numLfos> lfos;
+    std::array<int, ModulationConfig::numLfos> activeLfos {};   // the indices of those on
+    int numActiveLfos = 0;
 
     double rate = 44100.0;
     float baseCutoffCents = 0.0f;   // key and velocity tracking
+    float appliedCutoffCents = 0.0f;   // what the filter's coefficients were worked out for
     float pitchFactor = 1.0f;
 
     // Gain and pan ramps: the value at the last point and the step per sample towards the next.

@@ -228,7 +228,10 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
         // Every layer of the voice shares the filter's settings and the filter is linear, so
         // filtering the layers' sum once is the same as filtering each layer and adding them,
         // at a quarter of the cost with four layers.
-        modulator.filter (mix.data(), n);
+        if (modulator.cutsChunks())
+            modulator.filter (mix.data(), n);
+        else
+            modulator.filterChunk (mix.data(), n, settings.tempoBpm);
 
         if (modulator.shapesLevels())
         {
@@ -239,7 +242,8 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
             modulator.shapeLevels (levels.data(), levelsLeft.data(), levelsRight.data(), n);
         }
 
-        modulator.advance (n);
+        if (modulator.cutsChunks())
+            modulator.advance (n);
 
         if (modulator.movesPan())
             out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
@@ -287,11 +291,14 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
 
 void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexcept
 {
-    // Chunks end at the control points, so the pitch, the filter's coefficients and the ramps
-    // change on the same samples whatever the host's blocks.
+    // Where the pitch or the level moves, chunks end at the control points, so the steps and the
+    // ramps change on the same samples whatever the host's blocks; a filter alone changes its
+    // coefficients at those points inside whole chunks.
+    const auto cut = modulator.cutsChunks();
+
     while (numSamples > 0)
     {
-        if (modulator.isUpdateDue())
+        if (cut && modulator.isUpdateDue())
         {
             modulator.update (settings.tempoBpm);
 
@@ -299,7 +306,8 @@ void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexc
                 applyPitchModulation();
         }
 
-        const auto n = modulator.chunkLength (std::min (numSamples, zp::EngineConstants::renderChunk));
+        const auto whole = std::min (numSamples, zp::EngineConstants::renderChunk);
+        const auto n = cut ? modulator.chunkLength (whole) : whole;
 
         if (! finishChunk (out, n, mixLayers (n)))
             return;

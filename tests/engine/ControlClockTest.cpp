@@ -132,7 +132,7 @@ namespace
 /** Two notes through the voice with every modulation on (two cross-faded layers recorded at
     different rates, so each has a step of its own), the second starting while the first plays,
     the first released later; rendered in blocks of blockSize, or of random sizes when it is 0. */
-std::vector<float> modulatedNotes (int blockSize)
+std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& modulation)
 {
     constexpr int length = 40000, secondAt = 3001, releaseAt = 20011;
     EngineRig rig;
@@ -149,7 +149,7 @@ std::vector<float> modulatedNotes (int blockSize)
 
     rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
                                 EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
-    rig.patch.modulation = everyModulation();
+    rig.patch.modulation = modulation;
     rig.sampler.tempoBpm = 133.0;
     rig.build (4);
     *rig.params.releaseT = 0.2f;
@@ -189,9 +189,21 @@ std::vector<float> modulatedNotes (int blockSize)
 
 TEST (ControlClock, AFilteredAndModulatedNoteRendersTheSameBitsAtEveryBlockSize)
 {
-    const auto reference = modulatedNotes (4096);
-    ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+    // Everything on, and the filter with its cutoff moved but neither pitch nor level (the voice
+    // then mixes whole chunks and moves the filter inside them).
+    auto filterOnly = everyModulation();
+    filterOnly.lfos = {};
+    filterOnly.lfos[3] = everyModulation().lfos[3];
+    filterOnly.modEnvelope->toPitch.reset();
 
-    for (auto blockSize : { 1, 7, 64, 512, 0 })
-        EXPECT_TRUE (modulatedNotes (blockSize) == reference) << "blocks of " << (blockSize > 0 ? std::to_string (blockSize) : "random sizes");
+    for (const auto& modulation : { everyModulation(), filterOnly })
+    {
+        const auto reference = modulatedNotes (4096, modulation);
+        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+
+        for (auto blockSize : { 1, 7, 64, 512, 0 })
+            EXPECT_TRUE (modulatedNotes (blockSize, modulation) == reference)
+                << "blocks of " << (blockSize > 0 ? std::to_string (blockSize) : "random sizes")
+                << (modulation.lfos[0] ? ", everything on" : ", the filter alone");
+    }
 }
