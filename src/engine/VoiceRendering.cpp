@@ -298,6 +298,18 @@ void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexc
 
     while (numSamples > 0)
     {
+        if (cut)
+            if (auto* layer = singleWholeLayer())
+            {
+                const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
+
+                if (! finishModulatedRuns (out, *layer, n))
+                    return;
+
+                numSamples -= n;
+                continue;
+            }
+
         if (cut && modulator.isUpdateDue())
         {
             modulator.update (settings.tempoBpm);
@@ -314,6 +326,62 @@ void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexc
 
         numSamples -= n;
     }
+}
+
+bool XFadeSamplerVoice::finishModulatedRuns (BlockOutput& out, LayerState& layer, int n) noexcept
+{
+    // One layer from memory, the commonest case: the chunk is mixed, filtered and shaped in runs
+    // between the control points, and the envelope and the output stage take it whole, which
+    // saves each run their fixed costs. The arithmetic per sample is that of 32-sample chunks.
+    auto constant = false;
+    auto constantLevel = 0.0f;
+    const auto produced = envelope.renderLevels (levels.data(), n, out.rate, constant, constantLevel);
+    const auto shapes = modulator.shapesLevels();
+
+    if (shapes && constant)
+    {
+        std::fill (levels.begin(), levels.begin() + n, constantLevel);
+        constant = false;
+    }
+
+    auto layersEnd = -1;
+
+    for (int from = 0; from < n && layersEnd < 0;)
+    {
+        if (modulator.isUpdateDue())
+        {
+            modulator.update (settings.tempoBpm);
+
+            if (modulator.movesPitch())
+                applyPitchModulation();
+        }
+
+        const auto length = modulator.chunkLength (n - from);
+        layersEnd = mixSingleLayer (layer, from, from + length);
+        modulator.filter (mix.data() + from, length);
+
+        if (shapes)
+            modulator.shapeLevels (levels.data() + from, levelsLeft.data() + from, levelsRight.data() + from, length);
+
+        modulator.advance (length);
+        from += length;
+    }
+
+    const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+
+    if (modulator.movesPan())
+        out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
+    else
+        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+
+    if (count < n || layersEnd >= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    out.output.advance (n);
+    return true;
 }
 
 void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,

@@ -124,6 +124,7 @@ private:
 
     // Modulation (VoiceRendering.cpp): the block in chunks cut at the modulator's control points.
     void renderModulated (BlockOutput&, int numSamples) noexcept;
+    bool finishModulatedRuns (BlockOutput&, LayerState& layer, int numSamples) noexcept;
 
     // Envelope (VoiceEnvelope.cpp).
     /** The stages of the starting note: the sound's own where it gives them, else the settings'. */

@@ -402,6 +402,11 @@ Doc everything()
                                                  { std::string ("SIMPLELEGATO"), std::string ("two"), 2, 1, 0 } } };
     p.keyGroups = std::vector<Doc::KeyGroup> { { std::string ("kg"), 40, 50, 1, -2.0, 0.3, 5, -7.5, 0.25 } };
     p.streaming = Doc::Streaming { 1, 30000, 8000, 4000, 20 };
+    p.modulation.filter = Doc::Filter { std::string ("bandpass"), 2, 700, 12, -25, 48, -600 };
+    p.modulation.modEnvelope = Doc::ModEnvelope { 0, 0.3, 0.1, 2, 0.75, 0.4, -200, 1800 };
+    p.modulation.lfos = { { 4, std::string ("square"), 0.25, 2, 1, 0.5, -50, 6, 600, -1, std::string ("yes") } };
+    p.sounds[0].modulation.modEnvelope = Doc::ModEnvelope {};
+    p.sounds[0].modulation.modEnvelope->sustain = 0.5;
     doc.patches = { p };
     doc.loops = { { "first", 100, 900, std::string ("SUSTAIN"), 40, std::string ("power") } };
     return doc;

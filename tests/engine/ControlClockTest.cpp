@@ -129,10 +129,10 @@ TEST (ControlClock, ANoteRendersTheSameBitsAtEveryBlockSize)
 
 namespace
 {
-/** Two notes through the voice with every modulation on (two cross-faded layers recorded at
-    different rates, so each has a step of its own), the second starting while the first plays,
+/** Two notes through the voice with the modulation (one layer, or two cross-faded layers recorded
+    at different rates, so each has a step of its own), the second starting while the first plays,
     the first released later; rendered in blocks of blockSize, or of random sizes when it is 0. */
-std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& modulation)
+std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& modulation, int numLayers)
 {
     constexpr int length = 40000, secondAt = 3001, releaseAt = 20011;
     EngineRig rig;
@@ -147,8 +147,12 @@ std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& mo
         rig.addSample (name, frames, name[0] == 's' ? 44100 : 37000);
     }
 
-    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
-                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
+    if (numLayers == 1)
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "loud" }) });
+    else
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
+                                    EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
+
     rig.patch.modulation = modulation;
     rig.sampler.tempoBpm = 133.0;
     rig.build (4);
@@ -189,21 +193,27 @@ std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& mo
 
 TEST (ControlClock, AFilteredAndModulatedNoteRendersTheSameBitsAtEveryBlockSize)
 {
-    // Everything on, and the filter with its cutoff moved but neither pitch nor level (the voice
-    // then mixes whole chunks and moves the filter inside them).
+    // Everything on, with one layer (mixed in runs between the control points) and with two
+    // (mixed in chunks cut there), and the filter with its cutoff moved but neither pitch nor
+    // level (the voice then mixes whole chunks and moves the filter inside them).
     auto filterOnly = everyModulation();
     filterOnly.lfos = {};
     filterOnly.lfos[3] = everyModulation().lfos[3];
     filterOnly.modEnvelope->toPitch.reset();
 
-    for (const auto& modulation : { everyModulation(), filterOnly })
+    const struct { zp::ModulationConfig modulation; int layers; const char* what; } cases[] {
+        { everyModulation(), 1, "everything on, one layer" },
+        { everyModulation(), 2, "everything on, two layers" },
+        { filterOnly, 2, "the filter alone" },
+    };
+
+    for (const auto& c : cases)
     {
-        const auto reference = modulatedNotes (4096, modulation);
-        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+        const auto reference = modulatedNotes (4096, c.modulation, c.layers);
+        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << c.what;
 
         for (auto blockSize : { 1, 7, 64, 512, 0 })
-            EXPECT_TRUE (modulatedNotes (blockSize, modulation) == reference)
-                << "blocks of " << (blockSize > 0 ? std::to_string (blockSize) : "random sizes")
-                << (modulation.lfos[0] ? ", everything on" : ", the filter alone");
+            EXPECT_TRUE (modulatedNotes (blockSize, c.modulation, c.layers) == reference)
+                << "blocks of " << (blockSize > 0 ? std::to_string (blockSize) : "random sizes") << ", " << c.what;
     }
 }
