@@ -57,8 +57,11 @@ void XFadeSamplerVoice::applyPitchModulation() noexcept
 
         if (increment != state.increment && increment > 0.0f)
         {
+            // A smaller step reaches the last frame later: the cached bound still holds.
+            if (increment > state.increment)
+                state.safeSamples = 0;
+
             state.increment = increment;
-            state.safeSamples = 0;
         }
     }
 }
