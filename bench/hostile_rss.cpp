@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-using zp::RecordingLoadingReporter;
-
 namespace
 {
 /** Loads the container and plays a note in a forked child; the child's peak resident size in
@@ -32,7 +30,7 @@ double peakMegabytesOfLoading (const juce::MemoryBlock& bytes)
     const auto peak = processMemory::peakMegabytesInChild ([&folder]
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        RecordingLoadingReporter reports;
+        zp::RecordingLoadingReporter reports;
         SimpleSamplerComponentAudioProcessor processor (folder, &reports);
         processor.setRateAndBufferSizeDetails (44100.0, 256);
         processor.prepareToPlay (44100.0, 256);

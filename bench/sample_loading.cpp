@@ -33,9 +33,6 @@
 #include <string>
 #include <vector>
 
-using zp::SampleFrames;
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr int framesPerSample = 1 << 20;
@@ -62,7 +59,7 @@ void makeContainer()
     c.file = c.folder.getChildFile ("Zantor_Perkal.bin");
 
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         juce::Random random (1);
         std::vector<float> frames ((size_t) framesPerSample);
 
@@ -136,13 +133,13 @@ void BM_LoadAllSamplesWhole (benchmark::State& state)
 void BM_LoadIntoTouchedMemory (benchmark::State& state)
 {
     auto bin = openContainer();
-    std::map<SampleFrames::Format, std::unique_ptr<SampleFrames>> buffers;
+    std::map<zp::SampleFrames::Format, std::unique_ptr<zp::SampleFrames>> buffers;
     juce::FileInputStream in (container().file);
 
     for (auto& entry : bin->getSamples())
     {
-        auto& b = buffers[SampleFrames::formatFor (entry.bitsPerSample)];
-        b = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), 1, framesPerSample);
+        auto& b = buffers[zp::SampleFrames::formatFor (entry.bitsPerSample)];
+        b = std::make_unique<zp::SampleFrames> (zp::SampleFrames::formatFor (entry.bitsPerSample), 1, framesPerSample);
         b->clear();
     }
 
@@ -152,7 +149,7 @@ void BM_LoadIntoTouchedMemory (benchmark::State& state)
         {
             BinAudioFormat format (&entry);
             std::unique_ptr<BinAudioFormatReader> reader (format.createReaderFor (&in, false));
-            reader->readStored (*buffers[SampleFrames::formatFor (entry.bitsPerSample)], 0, 0, entry.lengthInFrames);
+            reader->readStored (*buffers[zp::SampleFrames::formatFor (entry.bitsPerSample)], 0, 0, entry.lengthInFrames);
         }
     }
 
@@ -166,12 +163,12 @@ void BM_TouchFreshMemory (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<std::unique_ptr<SampleFrames>> buffers;
+        std::vector<std::unique_ptr<zp::SampleFrames>> buffers;
 
         for (int i = 0; i < samples16 + samples24; ++i)
         {
-            const auto format = i < samples16 ? SampleFrames::Format::int16 : SampleFrames::Format::float32;
-            buffers.push_back (std::make_unique<SampleFrames> (format, 1, framesPerSample));
+            const auto format = i < samples16 ? zp::SampleFrames::Format::int16 : zp::SampleFrames::Format::float32;
+            buffers.push_back (std::make_unique<zp::SampleFrames> (format, 1, framesPerSample));
             buffers.back()->clear();
         }
 

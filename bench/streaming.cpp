@@ -30,8 +30,6 @@
 #include <thread>
 #include <vector>
 
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr int sampleFrames = 40 * 44100;
@@ -43,7 +41,7 @@ juce::File writeContainer()
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = 0.5f * (float) std::sin ((double) i * 0.031);
 
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
     writer.addSample ("long", 44100, 16, frames);
     auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zp_bench_streaming", ".bin", false);

@@ -25,9 +25,6 @@
 #include <thread>
 #include <vector>
 
-using zp::SampleBinWriter;
-using zp::RecordingLoadingReporter;
-
 namespace
 {
 constexpr int numSamples = 128;
@@ -75,7 +72,7 @@ struct Instrument
         ok = processMemory::peakMegabytesInChild ([&container]
         {
             std::vector<float> frames ((size_t) framesPerSample);
-            SampleBinWriter writer;
+            zp::SampleBinWriter writer;
             writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
 
             for (int s = 0; s < numSamples; ++s)
@@ -122,7 +119,7 @@ Figures loadActivateAndPlay (const juce::File& folder)
 {
     using clock = std::chrono::steady_clock;
     const juce::ScopedJuceInitialiser_GUI juce;
-    RecordingLoadingReporter reports;
+    zp::RecordingLoadingReporter reports;
     Figures f;
 
     const auto t0 = clock::now();

@@ -30,11 +30,6 @@
 #include <string>
 #include <vector>
 
-using zp::SampleFrames;
-using zp::LoopMode;
-using zp::LoopConfig;
-using zp::SampleLoops;
-
 namespace
 {
 constexpr double rate = 44100.0;
@@ -120,7 +115,7 @@ public:
             entry.bitsPerSample = int16 ? 16 : 32;
             entry.lengthInFrames = sampleFrames;
             const auto frames = sine (220.0 * (1 + i));
-            entry.buffer = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), 1, sampleFrames);
+            entry.buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::formatFor (entry.bitsPerSample), 1, sampleFrames);
 
             if (int16)
                 for (size_t f = 0; f < frames.size(); ++f)
@@ -170,17 +165,17 @@ public:
             patch.modulation.lfos[0] = vibrato;
         }
 
-        std::map<std::string, LoopConfig> loopConfigs;
+        std::map<std::string, zp::LoopConfig> loopConfigs;
 
         if (looped)
         {
             for (int i = 0; i < layers; ++i)
                 loopConfigs["layer" + std::to_string (i)] = { loopStart, loopStart + loopLength,
-                                                              LoopMode::continuous, loopCrossfade };
+                                                              zp::LoopMode::continuous, loopCrossfade };
             firstFrameToReach = loopStart;
         }
 
-        SampleLoops loops (loopConfigs);
+        zp::SampleLoops loops (loopConfigs);
         std::string missing;
         sampler.addSound (new XFadeSamplerSound (&patch.sounds[0], bin, missing, &loops));
 

@@ -7,8 +7,6 @@
 
 #include <string>
 
-using zp::XmlSafety;
-
 namespace
 {
 /** A configuration-like text of about the given size: patches with attributes, an entity and a
@@ -36,7 +34,7 @@ void gate (benchmark::State& state)
     const auto& t = text();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (XmlSafety::isAcceptableUtf8 (t.data(), t.size()));
+        benchmark::DoNotOptimize (zp::XmlSafety::isAcceptableUtf8 (t.data(), t.size()));
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) t.size());
 }

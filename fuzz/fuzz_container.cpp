@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <unistd.h>
 
-using zp::SampleFrames;
-
 namespace
 {
 /** One file per fuzzing process, removed when the process ends normally. */
@@ -24,7 +22,7 @@ struct InputFile
     juce::File file;
 };
 
-float touch (const SampleFrames& frames)
+float touch (const zp::SampleFrames& frames)
 {
     float sum = 0.0f;
 
@@ -98,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 sink = sink + touch (ring);
 
                 // And as the loader fills a ring: at the sample's stored depth.
-                SampleFrames stored (SampleFrames::formatFor (entry.bitsPerSample), 1, 2 * streaming.getLoadFrames());
+                zp::SampleFrames stored (zp::SampleFrames::formatFor (entry.bitsPerSample), 1, 2 * streaming.getLoadFrames());
 
                 for (juce::int64 start = streaming.getPreloadFrames(); start < entry.lengthInFrames + 1024; start += streaming.getLoadFrames())
                     entry.reader->readStored (stored.getWritePointer (0), start, streaming.getLoadFrames());

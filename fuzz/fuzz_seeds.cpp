@@ -17,9 +17,6 @@
 #include <cstring>
 #include <vector>
 
-using zp::LoopMode;
-using zp::SampleBinWriter;
-
 namespace
 {
 juce::MemoryBlock png (int w, int h)
@@ -112,7 +109,7 @@ int main (int argc, char** argv)
     bool ok = true;
 
     {
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addEntry ("setup.xml", std::string (instrument));
         w.addEntry ("background.png", png (4, 3));
         w.addEntry ("knob.png", png (2, 2));
@@ -122,13 +119,13 @@ int main (int argc, char** argv)
         ok &= write (containers.getChildFile ("full.bin"), w.toMemoryBlock());
     }
     {
-        SampleBinWriter w;   // long enough to stream with the smallest settings
+        zp::SampleBinWriter w;   // long enough to stream with the smallest settings
         w.addSample ("long", 48000, 8, sine (3200));
         w.addSample ("short", 48000, 16, sine (10));
         ok &= write (containers.getChildFile ("streamed.bin"), w.toMemoryBlock());
     }
     {
-        SampleBinWriter w;   // records that point anywhere or describe odd widths
+        zp::SampleBinWriter w;   // records that point anywhere or describe odd widths
         w.addRecord ("before", 44100, 16, 10, -4);
         w.addRecord ("after", 44100, 24, 10, 1 << 30);
         w.addRawSample ("odd", 44100, 12, 10, juce::MemoryBlock (15, true));
@@ -137,12 +134,12 @@ int main (int argc, char** argv)
         ok &= write (containers.getChildFile ("odd.bin"), w.toMemoryBlock());
     }
     {
-        SampleBinWriter w;   // loops: playable ones and each kind the reader drops
+        zp::SampleBinWriter w;   // loops: playable ones and each kind the reader drops
         w.addEntry ("setup.xml", std::string (instrument));
         w.addSample ("held", 44100, 16, sine (400));
         w.addSample ("pad", 44100, 24, sine (400));
-        w.addLoop (0, { 100, 300, LoopMode::sustain, 50 });
-        w.addLoop (1, { 0, 400, LoopMode::continuous, 0 });
+        w.addLoop (0, { 100, 300, zp::LoopMode::sustain, 50 });
+        w.addLoop (1, { 0, 400, zp::LoopMode::continuous, 0 });
         w.addLoopRecord ({ 1, 300, 100, 1, 0 });
         w.addLoopRecord ({ 0, 100, 401, 2, 0 });
         w.addLoopRecord ({ 0, 100, 300, 9, -1 });
@@ -150,17 +147,17 @@ int main (int argc, char** argv)
         ok &= write (containers.getChildFile ("loops.bin"), w.toMemoryBlock());
     }
     {
-        SampleBinWriter w;   // loops with the extension behind the records: known and unknown curves
+        zp::SampleBinWriter w;   // loops with the extension behind the records: known and unknown curves
         w.addEntry ("setup.xml", std::string (instrument));
         w.addSample ("held", 44100, 16, sine (400));
         w.addSample ("pad", 44100, 24, sine (400));
-        w.addLoop (0, { 100, 300, LoopMode::sustain, 50, zp::CrossfadeCurve::gain });
-        w.addLoop (1, { 0, 400, LoopMode::continuous, 100, zp::CrossfadeCurve::power });
+        w.addLoop (0, { 100, 300, zp::LoopMode::sustain, 50, zp::CrossfadeCurve::gain });
+        w.addLoop (1, { 0, 400, zp::LoopMode::continuous, 100, zp::CrossfadeCurve::power });
         w.addLoopRecord ({ 0, 100, 300, 1, 10, 9 });
         ok &= write (containers.getChildFile ("loop_curves.bin"), w.toMemoryBlock());
     }
     {
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         ok &= write (containers.getChildFile ("empty.bin"), w.toMemoryBlock());
     }
 

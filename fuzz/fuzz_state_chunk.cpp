@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-using zp::RecordingLoadingReporter;
-
 namespace
 {
 struct Rig
@@ -34,7 +32,7 @@ struct Rig
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File folder;
-    RecordingLoadingReporter reports;
+    zp::RecordingLoadingReporter reports;
     std::unique_ptr<SimpleSamplerComponentAudioProcessor> processor;
 };
 } // namespace

@@ -13,9 +13,6 @@
 #include <map>
 #include <string>
 
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 namespace
 {
 struct Rig
@@ -24,7 +21,7 @@ struct Rig
     std::map<std::string, juce::Image> pictures { { "knob", editortest::makeStrip (16, 16, 8) },
                                                   { "toggle", editortest::makeStrip (8, 8, 2) },
                                                   { "background", editortest::makeStrip (32, 24, 1) } };
-    PictureLookup lookup = [this] (const std::string& name) -> const juce::Image*
+    zp::PictureLookup lookup = [this] (const std::string& name) -> const juce::Image*
     {
         const auto it = pictures.find (name);
         return it != pictures.end() ? &it->second : nullptr;
@@ -42,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     UiConfig config;
 
-    if (! parseUiConfig (std::string (reinterpret_cast<const char*> (data), size), rig.lookup, config))
+    if (! zp::parseUiConfig (std::string (reinterpret_cast<const char*> (data), size), rig.lookup, config))
         return 0;
 
     for (const auto& element : config.elements)

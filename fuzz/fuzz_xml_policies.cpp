@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <string>
 
-using zp::XmlSafety;
-
 namespace
 {
 [[noreturn]] void fail (const char* what, const std::string& text)
@@ -38,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     const std::string text (reinterpret_cast<const char*> (data), size);
 
-    const auto accepted = XmlSafety::isAcceptableUtf8 (text.data(), text.size());
+    const auto accepted = zp::XmlSafety::isAcceptableUtf8 (text.data(), text.size());
     const auto problems = XmlErrorLocator::check (text);
 
     size_t numFatal = 0;
@@ -70,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (accepted)
     {
-        const auto xml = XmlSafety::parse (text);
+        const auto xml = zp::XmlSafety::parse (text);
 
         if (xml == nullptr && isAscii (text.substr (0, text.find ('\0'))))
             fail ("JUCE's reader refuses a text the gate accepts", text);

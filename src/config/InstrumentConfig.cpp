@@ -10,19 +10,6 @@
 #include <cstdint>
 #include <limits>
 
-using zp::SoundEnvelopeOverride;
-using zp::ModeTable;
-using zp::roundRobinModes;
-using zp::pressureModes;
-using zp::pitchWheelModes;
-using zp::legatoModes;
-using zp::KeyswitchType;
-using zp::keyswitchTypes;
-using zp::loopModeWords;
-using zp::crossfadeCurveWords;
-using zp::LoopConfig;
-using zp::XmlSafety;
-
 namespace
 {
     using R = zp::XmlAttributeReader;
@@ -66,7 +53,7 @@ namespace
     /** The mode an attribute names; an absent or unknown name gives the mode numbered 0. */
     template <typename Mode, std::size_t N>
     Mode readMode (const juce::XmlElement& e, const char* attribute, const char* defaultWord,
-                   const ModeTable<Mode, N>& modes, bool ignoreCase = false)
+                   const zp::ModeTable<Mode, N>& modes, bool ignoreCase = false)
     {
         const auto value = R::readString (e, attribute, defaultWord);
 
@@ -120,7 +107,7 @@ namespace
             }
 
             element.gainDb = R::readFloat (*child, attr::gainDb, 0.0f);
-            element.roundRobinType = readMode (*child, attr::roundRobinType, "OFF", roundRobinModes);
+            element.roundRobinType = readMode (*child, attr::roundRobinType, "OFF", zp::roundRobinModes);
 
             const auto first = R::readString (*child, attr::sample);
 
@@ -142,17 +129,17 @@ namespace
         sounds.emplace (sound.name, std::move (sound));
     }
 
-    void readLoop (const juce::XmlElement& e, std::map<std::string, LoopConfig>& loops)
+    void readLoop (const juce::XmlElement& e, std::map<std::string, zp::LoopConfig>& loops)
     {
-        LoopConfig loop;
+        zp::LoopConfig loop;
         const auto sample = R::readString (e, attr::sample);
         loop.start = R::readInt (e, attr::start, 0);
         loop.end = R::readInt (e, attr::end, 0);
-        loop.mode = readMode (e, attr::mode, "CONTINUOUS", loopModeWords);
+        loop.mode = readMode (e, attr::mode, "CONTINUOUS", zp::loopModeWords);
         loop.crossfade = R::readInt (e, attr::crossfade, 0);
         // The pack manifest's lower-case words; the upper case of the other choice words here
         // reads the same.
-        loop.curve = readMode (e, attr::crossfadeCurve, "auto", crossfadeCurveWords, true);
+        loop.curve = readMode (e, attr::crossfadeCurve, "auto", zp::crossfadeCurveWords, true);
 
         // As with sounds, the first loop given for a sample wins.
         if (! sample.empty())
@@ -161,12 +148,12 @@ namespace
 
     /** A placed sound's own envelope stages; an attribute left out (or not a number) keeps the
         patch's stage. */
-    SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
+    zp::SoundEnvelopeOverride readEnvelopeOverride (const juce::XmlElement& e)
     {
         constexpr auto absent = std::numeric_limits<float>::quiet_NaN();
-        using O = SoundEnvelopeOverride;
+        using O = zp::SoundEnvelopeOverride;
 
-        SoundEnvelopeOverride own;
+        zp::SoundEnvelopeOverride own;
         own.offsetTime = O::boundTime (R::readFloat (e, attr::offsetTime, absent));
         own.attackTime = O::boundTime (R::readFloat (e, attr::attackTime, absent));
         own.holdTime = O::boundTime (R::readFloat (e, attr::holdTime, absent));
@@ -210,13 +197,13 @@ namespace
 
         if (const auto* pressure = R::firstChild (e, tag::pressure))
         {
-            patch.pressureMode = readMode (*pressure, attr::mode, "", pressureModes);
+            patch.pressureMode = readMode (*pressure, attr::mode, "", zp::pressureModes);
             patch.pressureController = R::readInt (*pressure, attr::controller, 0);
         }
 
         if (const auto* wheel = R::firstChild (e, tag::pitchwheel))
         {
-            patch.pitchwheelMode = readMode (*wheel, attr::mode, "", pitchWheelModes);
+            patch.pitchwheelMode = readMode (*wheel, attr::mode, "", zp::pitchWheelModes);
             patch.pitchwheelAttackTime = R::readFloat (*wheel, attr::attackTime, 0.0f);
             patch.pitchwheelOffsetTime = R::readFloat (*wheel, attr::offsetTime, 0.0f);
             patch.pitchwheelReleaseTime = R::readFloat (*wheel, attr::releaseTime, 0.0f);
@@ -225,7 +212,7 @@ namespace
 
         if (const auto* legato = R::firstChild (e, tag::legato))
         {
-            patch.legatoMode = readMode (*legato, attr::mode, "", legatoModes);
+            patch.legatoMode = readMode (*legato, attr::mode, "", zp::legatoModes);
             patch.legatoAttackTime = R::readFloat (*legato, attr::attackTime, 0.0f);
             patch.legatoOffsetTime = R::readFloat (*legato, attr::offsetTime, 0.0f);
             patch.legatoReleaseTime = R::readFloat (*legato, attr::releaseTime, 0.0f);
@@ -260,13 +247,13 @@ namespace
             forEachChild (*switches, tag::keyswitch, [&] (const juce::XmlElement& ks)
             {
                 KeyswitchConfig k;
-                k.type = readMode (ks, attr::type, "SOUNDSET", keyswitchTypes);
+                k.type = readMode (ks, attr::type, "SOUNDSET", zp::keyswitchTypes);
                 k.name = R::readString (ks, attr::name);
                 k.parameter = R::readInt (ks, attr::parameter, -1);
                 k.permanent = R::readBool (ks, attr::permanent, false);
                 k.key = R::readInt (ks, attr::key, -1);
 
-                if (k.type == KeyswitchType::soundSet)
+                if (k.type == zp::KeyswitchType::soundSet)
                     patch.soundSetNames.add (juce::String::fromUTF8 (k.name.data(), (int) k.name.size()));
 
                 patch.keyswitches.push_back (std::move (k));
@@ -327,7 +314,7 @@ namespace
 
 bool InstrumentConfig::parse (const std::string& text)
 {
-    const auto root = XmlSafety::parse (text);
+    const auto root = zp::XmlSafety::parse (text);
 
     if (root == nullptr || ! R::hasName (*root, tag::instrument))
         return false;

@@ -2,8 +2,6 @@
 
 #include "XmlNameObserver.h"
 
-using zp::XmlNameObserver;
-
 UiConfig::~UiConfig()
 {
     clear();
@@ -11,7 +9,7 @@ UiConfig::~UiConfig()
 
 const UiElementConfig* UiConfig::findElement (const std::string& name) const
 {
-    XmlNameObserver::layoutElement (name);
+    zp::XmlNameObserver::layoutElement (name);
 
     for (const auto& e : elements)
         if (e.name == name)

@@ -8,10 +8,6 @@
 #include <cmath>
 #include <new>
 
-using zp::KeyswitchType;
-using zp::PatchSelector;
-using zp::StatusArea;
-
 namespace
 {
 // The layout comes from the container: a side beyond any screen would only make the window
@@ -248,8 +244,8 @@ void SimpleSamplerComponentAudioProcessorEditor::buildUi()
 
     const auto buildPatchArea = [&]
     {
-        patchSelector = create<PatchSelector> ("CoPatchSelector", Kind::other, processor);
-        create<StatusArea> ("CoStatus", Kind::other, t, processor);
+        patchSelector = create<zp::PatchSelector> ("CoPatchSelector", Kind::other, processor);
+        create<zp::StatusArea> ("CoStatus", Kind::other, t, processor);
         addHeaderPatchSelector();
         patchAreaBuilt = true;
     };
@@ -320,7 +316,7 @@ void SimpleSamplerComponentAudioProcessorEditor::addHeaderPatchSelector()
 
     // A slim strip along the top right, clear of the reload buttons on the left.
     const auto width = juce::jlimit (1, 280, layoutWidth - 140);
-    headerPatchSelector = std::make_unique<PatchSelector> (processor);
+    headerPatchSelector = std::make_unique<zp::PatchSelector> (processor);
     headerPatchSelector->setBounds (layoutWidth - width, 0, width, headerHeight);
     content.addAndMakeVisible (*headerPatchSelector);
     patchSelector = headerPatchSelector.get();
@@ -383,7 +379,7 @@ void SimpleSamplerComponentAudioProcessorEditor::updateFromPatch()
         std::vector<KeyRangeMidiKeyboardComponent::KeySwitchMark> marks;
 
         for (const auto& k : currentPatch->keyswitches)
-            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == KeyswitchType::soundSet ? k.parameter : -1 });
+            marks.push_back ({ k.key, juce::String::fromUTF8 (k.name.c_str()), k.type == zp::KeyswitchType::soundSet ? k.parameter : -1 });
 
         keyboard->setKeySwitches (std::move (marks));
         keyboard->showLowestRangeKey();

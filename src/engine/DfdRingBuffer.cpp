@@ -2,15 +2,12 @@
 
 #include "config/StreamingLimits.h"
 
-using zp::SampleFrames;
-
-
-DfdRingBuffer::DfdRingBuffer (int loadFrames, SampleFrames::Format widest)
+DfdRingBuffer::DfdRingBuffer (int loadFrames, zp::SampleFrames::Format widest)
     : DfdRingBuffer (Capacity { 2 * juce::jmax (0, loadFrames) }, widest)
 {
 }
 
-DfdRingBuffer::DfdRingBuffer (Capacity capacity, SampleFrames::Format widest)
+DfdRingBuffer::DfdRingBuffer (Capacity capacity, zp::SampleFrames::Format widest)
     : audio (widest, 1, juce::jmax (0, capacity.frames))
 {
     audio.clear();

@@ -4,8 +4,6 @@
 #include "samplebin/MemoryMappedBinReader.h"
 #include "samplebin/SampleEntry.h"
 
-using zp::SampleFrames;
-
 SampleLoader::SampleLoader (int numRequests) : juce::Thread ("SampleLoader")
 {
     capacity = std::max (1, numRequests);
@@ -163,7 +161,7 @@ bool SampleLoader::load (const Request& r) noexcept
         return true;
 
     // The ring holds the frames at the sample's stored depth, as the voice reads them.
-    const auto format = SampleFrames::formatFor ((int) r.sample->reader->bitsPerSample);
+    const auto format = zp::SampleFrames::formatFor ((int) r.sample->reader->bitsPerSample);
 
     if (! ring->canHold (format))
         return true;
@@ -175,7 +173,7 @@ bool SampleLoader::load (const Request& r) noexcept
         return true;
 
     // Frames past the sample's end arrive as zeros.
-    r.sample->reader->readStored (values + (size_t) r.destinationOffset * (size_t) SampleFrames::bytesPerValue (format),
+    r.sample->reader->readStored (values + (size_t) r.destinationOffset * (size_t) zp::SampleFrames::bytesPerValue (format),
                                   r.startFrame, count);
     ring->publish (r.segment, r.generation, r.block);
     return true;

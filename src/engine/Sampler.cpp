@@ -11,11 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-using zp::PressureMode;
-using zp::PitchWheelMode;
-using zp::LegatoMode;
-using zp::KeyswitchType;
-
 namespace
 {
 bool isValidChannel (int midiChannel) noexcept
@@ -205,17 +200,17 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         // A key-switch key never sounds.
         if (const auto* k = findKeyswitch (midiNoteNumber))
         {
-            if (k->type == KeyswitchType::soundSet)
+            if (k->type == zp::KeyswitchType::soundSet)
             {
                 currentSoundSet = k->parameter;
                 chooseSoundSet (k->parameter);
             }
-            else if (k->type == KeyswitchType::simpleLegato)
+            else if (k->type == zp::KeyswitchType::simpleLegato)
             {
                 if (k->permanent)
-                    chooseLegatoMode (p.legatoMode == LegatoMode::simple ? LegatoMode::off : LegatoMode::simple);
+                    chooseLegatoMode (p.legatoMode == zp::LegatoMode::simple ? zp::LegatoMode::off : zp::LegatoMode::simple);
                 else
-                    chooseLegatoMode (LegatoMode::simple);
+                    chooseLegatoMode (zp::LegatoMode::simple);
             }
         }
 
@@ -225,12 +220,12 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     const auto key = playedKey (midiNoteNumber);
     const auto groupIndex = keyGroupOfNote[(size_t) key];
     const auto monoMode = p.monoMode;
-    const auto legato = p.legatoMode == LegatoMode::simple;
+    const auto legato = p.legatoMode == zp::LegatoMode::simple;
     auto count = 0;
 
     zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
-    context.pitchNote = p.pitchWheelMode == PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+    context.pitchNote = p.pitchWheelMode == zp::PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
 
     if (monoMode)
         count = releaseChannelVoices (midiChannel);
@@ -288,15 +283,15 @@ void Sampler::applyWheelAfterStart (int midiChannel)
 {
     const auto mode = settings.pitchWheelMode;
 
-    if (mode == PitchWheelMode::continuous)
+    if (mode == zp::PitchWheelMode::continuous)
         juce::Synthesiser::handlePitchWheel (midiChannel, lastPitchWheelValue);
-    else if (mode == PitchWheelMode::semitones)
+    else if (mode == zp::PitchWheelMode::semitones)
         juce::Synthesiser::handlePitchWheel (midiChannel, semitonesToWheel (currentSemitones, settings.pitchWheelRange));
 }
 
 void Sampler::setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept
 {
-    const auto level = settings.pressureMode == PressureMode::absolute ? (float) lastControllerValue / 127.0f
+    const auto level = settings.pressureMode == zp::PressureMode::absolute ? (float) lastControllerValue / 127.0f
                                                                             : velocity;
     voice.setLayerWeights (level);
 }
@@ -312,14 +307,14 @@ void Sampler::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool
     {
         if (const auto* k = findKeyswitch (midiNoteNumber); k != nullptr && ! k->permanent)
         {
-            if (k->type == KeyswitchType::soundSet)
+            if (k->type == zp::KeyswitchType::soundSet)
             {
                 currentSoundSet = 0;
                 chooseSoundSet (0);
             }
-            else if (k->type == KeyswitchType::simpleLegato)
+            else if (k->type == zp::KeyswitchType::simpleLegato)
             {
-                chooseLegatoMode (LegatoMode::off);
+                chooseLegatoMode (zp::LegatoMode::off);
             }
         }
 
@@ -376,11 +371,11 @@ void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
 
     switch (settings.pitchWheelMode)
     {
-        case PitchWheelMode::continuous:
+        case zp::PitchWheelMode::continuous:
             juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
             break;
 
-        case PitchWheelMode::semitones:
+        case zp::PitchWheelMode::semitones:
             currentSemitones = wheelToSemitones (wheelValue, range);
 
             if (currentSemitones != previousSemitones)
@@ -389,7 +384,7 @@ void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
             previousSemitones = currentSemitones;
             break;
 
-        case PitchWheelMode::semitonesRetrigger:
+        case zp::PitchWheelMode::semitonesRetrigger:
             currentSemitones = wheelToSemitones (wheelValue, range);
 
             if (currentSemitones != previousSemitones)
@@ -489,7 +484,7 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
 
     const auto mode = settings.pressureMode;
 
-    if (controllerNumber != settings.pressureController || mode == PressureMode::velocity)
+    if (controllerNumber != settings.pressureController || mode == zp::PressureMode::velocity)
     {
         // Sustain and sostenuto pedals, and the voices' controller hook.
         juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
@@ -507,10 +502,10 @@ void Sampler::handleController (int midiChannel, int controllerNumber, int contr
         if (voice->getSound() == nullptr || ! (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
             continue;
 
-        if (mode == PressureMode::relative && ! voice->pickedUp)
+        if (mode == zp::PressureMode::relative && ! voice->pickedUp)
             voice->pickedUp = rising ? x >= voice->getVelocity() : x <= voice->getVelocity();
 
-        if (mode == PressureMode::absolute || voice->pickedUp)
+        if (mode == zp::PressureMode::absolute || voice->pickedUp)
             voice->setLayerWeights (x);
     }
 

@@ -8,9 +8,6 @@
 
 #include <cmath>
 
-using zp::RoundRobinMode;
-using zp::SampleLoops;
-
 SampleEntry* SoundLayer::pickSample() noexcept
 {
     const auto n = (int) sampleEntries.size();
@@ -20,16 +17,16 @@ SampleEntry* SoundLayer::pickSample() noexcept
 
     switch (roundRobinType)
     {
-        case RoundRobinMode::off:
+        case zp::RoundRobinMode::off:
             return sampleEntries.front();
 
-        case RoundRobinMode::cycle:
+        case zp::RoundRobinMode::cycle:
             // lastIndex may come from an earlier, longer list only in theory; the bound keeps
             // the index inside this one.
             lastIndex = (lastIndex + 1 >= n || lastIndex + 1 < 0) ? 0 : lastIndex + 1;
             return sampleEntries[(size_t) lastIndex];
 
-        case RoundRobinMode::random:
+        case zp::RoundRobinMode::random:
             lastIndex = zp::RoundRobinRandom::nextBelow (n);
             return sampleEntries[(size_t) lastIndex];
 
@@ -39,7 +36,7 @@ SampleEntry* SoundLayer::pickSample() noexcept
 }
 
 XFadeSamplerSound::XFadeSamplerSound (const SoundConfig* soundConfig, SampleBin& sampleBin, std::string& missingSamples,
-                                      SampleLoops* loops)
+                                      zp::SampleLoops* loops)
     : config (soundConfig)
 {
     jassert (config != nullptr);

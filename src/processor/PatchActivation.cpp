@@ -11,9 +11,6 @@
 #include <optional>
 #include <vector>
 
-using zp::SampleLoops;
-using zp::ActivePatch;
-
 namespace
 {
 /** The loader's queue length for a patch: voices x layers x ring segments, bounded so that a
@@ -153,7 +150,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
         // reload may replace the configuration while this patch still plays. The object keeps
         // it whether or not the patch turns out playable: its sounds live as long as it does.
         const auto config = std::make_shared<const PatchConfig> (*patch);
-        auto next = std::make_unique<ActivePatch>();
+        auto next = std::make_unique<zp::ActivePatch>();
         next->config = config;
         next->serial = ++patchesBuilt;
         auto& sampler = next->sampler;
@@ -166,7 +163,7 @@ void SimpleSamplerComponentAudioProcessor::activatePatch (const PatchConfig* pat
         sounds.reserve (config->sounds.size());
         auto anyIncomplete = false;
         auto maxLayers = 0;
-        SampleLoops loops (instrumentConfig.loops);
+        zp::SampleLoops loops (instrumentConfig.loops);
 
         for (const auto& soundConfig : config->sounds)
         {

@@ -1,8 +1,5 @@
 #include "PluginProcessor.h"
 
-using zp::LoadingReporter;
-using zp::SilentLoadingReporter;
-
 namespace
 {
 // A host may load the module by a relative path and change directory afterwards; JUCE resolves
@@ -11,12 +8,12 @@ namespace
 const juce::File moduleFileAtLoad = juce::File::getSpecialLocation (juce::File::currentApplicationFile);
 } // namespace
 
-LoadingReporter* SimpleSamplerComponentAudioProcessor::getReporterForHost()
+zp::LoadingReporter* SimpleSamplerComponentAudioProcessor::getReporterForHost()
 {
     // The LV2 build lists the module's ports and programs by loading it in JUCE's helper program,
     // with no container beside it: a missing container there is part of the build, not a failure
     // to show in its log.
-    static SilentLoadingReporter silent;
+    static zp::SilentLoadingReporter silent;
     const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
     return host == "juce_lv2_helper" ? &silent : nullptr;
 }

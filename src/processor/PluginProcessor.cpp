@@ -4,11 +4,6 @@
 #include <ctime>
 #include <utility>
 
-using zp::PressureMode;
-using zp::ActivePatch;
-using zp::PatchPublication;
-using zp::LoadingReporter;
-
 //==============================================================================
 SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
     : SimpleSamplerComponentAudioProcessor (getModuleFolder(), getReporterForHost())
@@ -16,7 +11,7 @@ SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor()
 }
 
 SimpleSamplerComponentAudioProcessor::SimpleSamplerComponentAudioProcessor (const juce::File& folderOfContainer,
-                                                                            LoadingReporter* reporterToUse)
+                                                                            zp::LoadingReporter* reporterToUse)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     if (reporterToUse != nullptr)
@@ -101,7 +96,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     // The patch published last is the one this block plays, to its end; a program change on
     // another thread waits for that before it deletes anything of it.
     auto* const active = publication.pin();
-    const struct Unpin { PatchPublication& p; ~Unpin() { p.unpin(); } } unpin { publication };
+    const struct Unpin { zp::PatchPublication& p; ~Unpin() { p.unpin(); } } unpin { publication };
 
     if (pedalsToLift.exchange (false, std::memory_order_acquire))
         sustainPedalsDown.fill (false);
@@ -177,7 +172,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
 void SimpleSamplerComponentAudioProcessor::followSustainPedals (const juce::MidiBuffer& midi) noexcept
 {
     // The pressure controller, when pressure steers the layers, is no pedal to the sampler.
-    const auto pressureController = parameters.pressureMode->getIndex() != (int) PressureMode::velocity
+    const auto pressureController = parameters.pressureMode->getIndex() != (int) zp::PressureMode::velocity
                                         ? parameters.pressureController->getIndex() : -1;
 
     // Read from the bytes: a message object would copy a long system-exclusive one onto the heap.
@@ -238,7 +233,7 @@ std::shared_ptr<const PatchConfig> SimpleSamplerComponentAudioProcessor::getPubl
     return publishedPatch;
 }
 
-void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<ActivePatch> next)
+void SimpleSamplerComponentAudioProcessor::publish (std::unique_ptr<zp::ActivePatch> next)
 {
     {
         const juce::ScopedLock sl (publishedPatchLock);

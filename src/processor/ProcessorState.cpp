@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-using zp::XmlSafety;
-
 namespace
 {
 /** The block layout hosts already know from JUCE plug-ins: magic, text length, text, zero byte. */
@@ -186,7 +184,7 @@ void SimpleSamplerComponentAudioProcessor::setStateInformation (const void* data
         return;
 
     // The framework's reader recurses once per nesting level: the text is checked first.
-    const auto xml = XmlSafety::parse (text, maxStateDepth, (size_t) maxStateTextBytes);
+    const auto xml = zp::XmlSafety::parse (text, maxStateDepth, (size_t) maxStateTextBytes);
 
     if (xml == nullptr || xml->getTagName() != stateTag)
         return;

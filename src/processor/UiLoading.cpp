@@ -8,9 +8,6 @@
 
 #include <new>
 
-using zp::doubleSizeSuffix;
-using zp::parseUiConfig;
-
 namespace
 {
 /** A loose file next to the container counts only when it is a regular file, not a folder. */
@@ -31,7 +28,7 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 
     // A loose background replaces the container's, and the container's double-size one would show
     // the old picture on dense screens: it is left out then.
-    const auto doubleName = std::string ("background") + doubleSizeSuffix;
+    const auto doubleName = std::string ("background") + zp::doubleSizeSuffix;
 
     if (const auto* picture = sampleBin.findImage (doubleName); picture != nullptr && ! looseBackground)
     {
@@ -59,7 +56,7 @@ void SimpleSamplerComponentAudioProcessor::loadUiConfiguration()
 
     const auto findPicture = [this] (const std::string& name) { return sampleBin.findImage (name); };
 
-    if (! parseUiConfig (text, findPicture, *uiConfig))
+    if (! zp::parseUiConfig (text, findPicture, *uiConfig))
     {
         uiConfig->clear();
         throw LoadingError { "SampleBin", "Could not load ui configuration." };

@@ -5,10 +5,6 @@
 #include "SampleFrames.h"
 #include "SampleEntry.h"
 
-using zp::SampleFrames;
-using zp::BinSampleDecoder;
-
-
 BinAudioFormatReader::BinAudioFormatReader (juce::InputStream* sharedStream, const SampleEntry* e)
     : juce::AudioFormatReader (nullptr, BinAudioFormat::formatName),
       stream (sharedStream),
@@ -59,7 +55,7 @@ bool BinAudioFormatReader::readSamples (int* const* destSamples, int numDestChan
 
     readInChunks (startSampleInFile, numSamples, [&] (const std::uint8_t* bytes, int chunk)
     {
-        BinSampleDecoder::decodeFrames (bytes, (int) bitsPerSample, (int) numChannels,
+        zp::BinSampleDecoder::decodeFrames (bytes, (int) bitsPerSample, (int) numChannels,
                                         destSamples, numDestChannels, startOffsetInDestBuffer, chunk);
         startOffsetInDestBuffer += chunk;
     });
@@ -67,11 +63,11 @@ bool BinAudioFormatReader::readSamples (int* const* destSamples, int numDestChan
     return true;
 }
 
-void BinAudioFormatReader::readStored (SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames)
+void BinAudioFormatReader::readStored (zp::SampleFrames& dest, int destStart, juce::int64 startFrame, int numFrames)
 {
     const int frameBytes = entry != nullptr ? entry->getBytesPerFrame() : 0;
-    const auto width = SampleFrames::bytesPerValue (dest.getFormat());
-    jassert (dest.getFormat() == SampleFrames::formatFor ((int) bitsPerSample));
+    const auto width = zp::SampleFrames::bytesPerValue (dest.getFormat());
+    jassert (dest.getFormat() == zp::SampleFrames::formatFor ((int) bitsPerSample));
     jassert (destStart >= 0 && numFrames >= 0 && destStart + numFrames <= dest.getNumSamples());
 
     // Frames past the sample's end are silence.
@@ -94,7 +90,7 @@ void BinAudioFormatReader::readStored (SampleFrames& dest, int destStart, juce::
     readInChunks (startFrame, numFrames, [&] (const std::uint8_t* bytes, int chunk)
     {
         for (int ch = 0; ch < dest.getNumChannels(); ++ch)
-            BinSampleDecoder::decodeStored (bytes, (int) bitsPerSample, (int) numChannels, ch,
+            zp::BinSampleDecoder::decodeStored (bytes, (int) bitsPerSample, (int) numChannels, ch,
                                             static_cast<char*> (dest.getWritePointer (ch)) + (size_t) destStart * (size_t) width,
                                             chunk);
         destStart += chunk;

@@ -6,10 +6,6 @@
 
 #include <cstring>
 
-using zp::SampleFrames;
-using zp::BinSampleDecoder;
-
-
 MemoryMappedBinReader::MemoryMappedBinReader (const juce::File& containerFile, const juce::AudioFormatReader& details,
                                               const SampleEntry& entry)
     : juce::MemoryMappedAudioFormatReader (containerFile, details, entry.dataOffset,
@@ -49,7 +45,7 @@ bool MemoryMappedBinReader::readSamples (int* const* destSamples, int numDestCha
         return false;
     }
 
-    BinSampleDecoder::decodeFrames (static_cast<const std::uint8_t*> (sampleToPointer (startSampleInFile)),
+    zp::BinSampleDecoder::decodeFrames (static_cast<const std::uint8_t*> (sampleToPointer (startSampleInFile)),
                                     (int) bitsPerSample, (int) numChannels,
                                     destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
     return true;
@@ -60,7 +56,7 @@ bool MemoryMappedBinReader::readStored (void* dest, juce::int64 startFrame, int 
     if (numFrames <= 0)
         return true;
 
-    const auto width = (std::size_t) SampleFrames::bytesPerValue (SampleFrames::formatFor ((int) bitsPerSample));
+    const auto width = (std::size_t) zp::SampleFrames::bytesPerValue (zp::SampleFrames::formatFor ((int) bitsPerSample));
     auto* d = static_cast<char*> (dest);
 
     // Frames past the sample's end are silence.
@@ -78,7 +74,7 @@ bool MemoryMappedBinReader::readStored (void* dest, juce::int64 startFrame, int 
         return false;
     }
 
-    BinSampleDecoder::decodeStored (static_cast<const std::uint8_t*> (sampleToPointer (startFrame)), (int) bitsPerSample,
+    zp::BinSampleDecoder::decodeStored (static_cast<const std::uint8_t*> (sampleToPointer (startFrame)), (int) bitsPerSample,
                                     (int) numChannels, 0, d, inside);
     return true;
 }
@@ -90,7 +86,7 @@ void MemoryMappedBinReader::getSample (juce::int64 sampleIndex, float* result) c
 
     for (int ch = 0; ch < (int) numChannels; ++ch)
     {
-        result[ch] = mapped ? BinSampleDecoder::decodeFloat (static_cast<const std::uint8_t*> (sampleToPointer (sampleIndex))
+        result[ch] = mapped ? zp::BinSampleDecoder::decodeFloat (static_cast<const std::uint8_t*> (sampleToPointer (sampleIndex))
                                                                  + ch * bytesPerValue,
                                                              (int) bitsPerSample)
                            : 0.0f;

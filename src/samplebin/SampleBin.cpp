@@ -9,11 +9,6 @@
 #include <cstring>
 #include <limits>
 
-using zp::SampleFrames;
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::PictureDecoder;
-
 namespace
 {
     // A directory record is at least its name length and four numbers.
@@ -135,11 +130,11 @@ void SampleBin::readDirectory()
                     return;
 
                 if (name == "background.png")
-                    backgroundImage = PictureDecoder::decode (payload.getData(), payload.getSize());
+                    backgroundImage = zp::PictureDecoder::decode (payload.getData(), payload.getSize());
                 else if (name == zp::LoopEntry::name)
                     loopRecords = zp::LoopEntry::decode (payload.getData(), payload.getSize());
                 else if (name.size() >= 4 && name.find (".png") != std::string::npos)
-                    images[name.substr (0, name.find (".png"))] = PictureDecoder::decode (payload.getData(), payload.getSize());
+                    images[name.substr (0, name.find (".png"))] = zp::PictureDecoder::decode (payload.getData(), payload.getSize());
                 else
                     configurationText.assign (static_cast<const char*> (payload.getData()),
                                               strnlen (static_cast<const char*> (payload.getData()), payload.getSize()));
@@ -211,11 +206,11 @@ void SampleBin::resolveLoops()
         if (slot.has_value() || ! zp::LoopEntry::problem (r, samples[(size_t) r.sampleIndex].lengthInFrames).empty())
             continue;
 
-        slot = BinLoop { r.start, r.end, (LoopMode) r.mode, r.crossFadeFrames, BinLoop::curveOf (r.curve) };
+        slot = zp::BinLoop { r.start, r.end, (zp::LoopMode) r.mode, r.crossFadeFrames, zp::BinLoop::curveOf (r.curve) };
     }
 }
 
-std::optional<BinLoop> SampleBin::getLoop (int sampleIndex) const noexcept
+std::optional<zp::BinLoop> SampleBin::getLoop (int sampleIndex) const noexcept
 {
     if (sampleIndex < 0 || (size_t) sampleIndex >= loops.size())
         return std::nullopt;
@@ -257,7 +252,7 @@ bool SampleBin::loadBackgroundFromFile (const std::string& filePath)
     if (! f.existsAsFile())
         return false;
 
-    backgroundImage = PictureDecoder::decodeFile (f);
+    backgroundImage = zp::PictureDecoder::decodeFile (f);
     return true;
 }
 
@@ -310,7 +305,7 @@ void SampleBin::loadSample (SampleEntry& entry, bool mayStream)
     }
 
     const int numChannels = juce::jlimit (1, 2, (int) entry.numChannels);
-    entry.buffer = std::make_unique<SampleFrames> (SampleFrames::formatFor (entry.bitsPerSample), numChannels, frames);
+    entry.buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::formatFor (entry.bitsPerSample), numChannels, frames);
 
     std::unique_ptr<BinAudioFormatReader> reader (stream != nullptr ? format.createReaderFor (stream.get(), false) : nullptr);
 
@@ -335,14 +330,14 @@ void SampleBin::unloadSamples()
     }
 }
 
-SampleFrames::Format SampleBin::widestStoredFormat() const noexcept
+zp::SampleFrames::Format SampleBin::widestStoredFormat() const noexcept
 {
-    auto widest = SampleFrames::Format::int8;
+    auto widest = zp::SampleFrames::Format::int8;
 
     for (const auto& entry : samples)
         if (entry.isDecodable()
-            && SampleFrames::bytesPerValue (SampleFrames::formatFor (entry.bitsPerSample)) > SampleFrames::bytesPerValue (widest))
-            widest = SampleFrames::formatFor (entry.bitsPerSample);
+            && zp::SampleFrames::bytesPerValue (zp::SampleFrames::formatFor (entry.bitsPerSample)) > zp::SampleFrames::bytesPerValue (widest))
+            widest = zp::SampleFrames::formatFor (entry.bitsPerSample);
 
     return widest;
 }

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-using zp::ConfigDocument;
-using zp::ConfigWriter;
-using Doc = ConfigDocument;
+using Doc = zp::ConfigDocument;
 
 namespace
 {
@@ -306,7 +304,7 @@ void expectPatch (const Doc::Patch& w, const PatchConfig& r)
 void expectRoundTrip (const Doc& doc)
 {
     InstrumentConfig config;
-    const auto text = ConfigWriter::toText (doc);
+    const auto text = zp::ConfigWriter::toText (doc);
     ASSERT_TRUE (config.parse (text)) << text;
 
     ASSERT_EQ (config.sounds.size(), doc.sounds.size());
@@ -528,7 +526,7 @@ TEST (ConfigRoundTrip, NumbersKeepTheirWrittenForm)
     Doc doc = smallest();
     doc.patches[0].setup = Doc::Setup { 128, 0, 2.0, {}, {}, {}, {} };
     doc.patches[0].envelope = Doc::Envelope { 0, 0.45, {}, {}, 0, 1.0 / 3.0 };
-    const auto text = ConfigWriter::toText (doc);
+    const auto text = zp::ConfigWriter::toText (doc);
 
     EXPECT_NE (text.find ("<Setup numVoices=\"128\" gainDb=\"0\" veloSens=\"2.0\"/>"), std::string::npos) << text;
     EXPECT_NE (text.find ("offsetTime=\"0\" attackTime=\"0.45\" sustainDb=\"0\" releaseTime=\"0.3333333333333333\""),

@@ -8,15 +8,6 @@
 #include <functional>
 #include <limits>
 
-using zp::LoopMode;
-using zp::SoundEnvelopeOverride;
-using zp::RoundRobinMode;
-using zp::PressureMode;
-using zp::PitchWheelMode;
-using zp::LegatoMode;
-using zp::KeyswitchType;
-using zp::XmlAttributeReader;
-
 namespace
 {
 struct ParseCase
@@ -96,7 +87,7 @@ std::vector<ParseCase> parseCases()
               EXPECT_FLOAT_EQ (e.velocityRangeTo, 0.6f);
               EXPECT_FLOAT_EQ (e.xFadeVelocityTo, 0.7f);
               EXPECT_FLOAT_EQ (e.gainDb, -3.5f);
-              EXPECT_EQ (e.roundRobinType, RoundRobinMode::random);
+              EXPECT_EQ (e.roundRobinType, zp::RoundRobinMode::random);
           } },
         { "sample attribute first, then Sample children, empty names skipped",
           "<Instrument><Sounds><Sound name=\"v\"><SoundElement sample=\"a\"><Sample name=\"b\"/><Sample name=\"\"/>"
@@ -120,10 +111,10 @@ std::vector<ParseCase> parseCases()
           "<SoundElement roundRobinType=\"OFF\"/><SoundElement/></Sound></Sounds></Instrument>",
           [] (const InstrumentConfig& c) {
               const auto& e = c.sounds.at ("v").elements;
-              EXPECT_EQ (e.at (0).roundRobinType, RoundRobinMode::off);
-              EXPECT_EQ (e.at (1).roundRobinType, RoundRobinMode::cycle);
-              EXPECT_EQ (e.at (2).roundRobinType, RoundRobinMode::off);
-              EXPECT_EQ (e.at (3).roundRobinType, RoundRobinMode::off);
+              EXPECT_EQ (e.at (0).roundRobinType, zp::RoundRobinMode::off);
+              EXPECT_EQ (e.at (1).roundRobinType, zp::RoundRobinMode::cycle);
+              EXPECT_EQ (e.at (2).roundRobinType, zp::RoundRobinMode::off);
+              EXPECT_EQ (e.at (3).roundRobinType, zp::RoundRobinMode::off);
           } },
         { "no Setup: record defaults",
           patchWith (""),
@@ -146,7 +137,7 @@ std::vector<ParseCase> parseCases()
               EXPECT_EQ (p.numVoices, 8);
               EXPECT_FLOAT_EQ (p.veloSens, 0.75f);
               EXPECT_EQ (p.pressureController, 0);
-              EXPECT_EQ (p.pressureMode, PressureMode::velocity);
+              EXPECT_EQ (p.pressureMode, zp::PressureMode::velocity);
               EXPECT_EQ (p.pitchwheelRangeSt, 12);
               EXPECT_FALSE (p.dfd);
               EXPECT_EQ (p.loadAtFramesLeft, 11025);
@@ -171,14 +162,14 @@ std::vector<ParseCase> parseCases()
               EXPECT_FLOAT_EQ (p.tune, 0.25f);
               EXPECT_FLOAT_EQ (p.veloSens, 1.5f);
               EXPECT_TRUE (p.monophonic);
-              EXPECT_EQ (p.pressureMode, PressureMode::relative);
+              EXPECT_EQ (p.pressureMode, zp::PressureMode::relative);
               EXPECT_EQ (p.pressureController, 11);
-              EXPECT_EQ (p.pitchwheelMode, PitchWheelMode::semitonesRetrigger);
+              EXPECT_EQ (p.pitchwheelMode, zp::PitchWheelMode::semitonesRetrigger);
               EXPECT_FLOAT_EQ (p.pitchwheelAttackTime, 0.1f);
               EXPECT_FLOAT_EQ (p.pitchwheelOffsetTime, 0.2f);
               EXPECT_FLOAT_EQ (p.pitchwheelReleaseTime, 0.3f);
               EXPECT_EQ (p.pitchwheelRangeSt, 7);
-              EXPECT_EQ (p.legatoMode, LegatoMode::simple);
+              EXPECT_EQ (p.legatoMode, zp::LegatoMode::simple);
               EXPECT_FLOAT_EQ (p.legatoAttackTime, 0.4f);
               EXPECT_FLOAT_EQ (p.legatoOffsetTime, 0.5f);
               EXPECT_FLOAT_EQ (p.legatoReleaseTime, 0.6f);
@@ -197,9 +188,9 @@ std::vector<ParseCase> parseCases()
         { "enumeration literals",
           patchWith ("<Pressure mode=\"PRESSUREABS\"/><Pitchwheel mode=\"continuous\"/><Legato mode=\"SIMPLE \"/>"),
           [] (const InstrumentConfig& c) {
-              EXPECT_EQ (onlyPatch (c).pressureMode, PressureMode::absolute);
-              EXPECT_EQ (onlyPatch (c).pitchwheelMode, PitchWheelMode::off);
-              EXPECT_EQ (onlyPatch (c).legatoMode, LegatoMode::off);
+              EXPECT_EQ (onlyPatch (c).pressureMode, zp::PressureMode::absolute);
+              EXPECT_EQ (onlyPatch (c).pitchwheelMode, zp::PitchWheelMode::off);
+              EXPECT_EQ (onlyPatch (c).legatoMode, zp::LegatoMode::off);
           } },
         { "Layer nr rules",
           patchWith ("<Layers><Layer nr=\"5\" gainDb=\"1\"/><Layer nr=\"-1\" gainDb=\"2\"/><Layer gainDb=\"3\"/>"
@@ -246,10 +237,10 @@ std::vector<ParseCase> parseCases()
               EXPECT_EQ (p.keyswitchRangeFromKey, 24);
               EXPECT_EQ (p.keyswitches[0].parameter, 1);
               EXPECT_TRUE (p.keyswitches[0].permanent);
-              EXPECT_EQ (p.keyswitches[1].type, KeyswitchType::simpleLegato);
+              EXPECT_EQ (p.keyswitches[1].type, zp::KeyswitchType::simpleLegato);
               EXPECT_EQ (p.keyswitches[2].parameter, -1);
               EXPECT_EQ (p.keyswitches[2].key, -1);
-              EXPECT_EQ (p.keyswitches[3].type, KeyswitchType::soundSet);
+              EXPECT_EQ (p.keyswitches[3].type, zp::KeyswitchType::soundSet);
               EXPECT_EQ (p.soundSetNames, juce::StringArray ({ "Soft", "Hard", "Odd" }));
           } },
         { "key group values",
@@ -408,11 +399,11 @@ TEST (InstrumentConfigParse, NumbersReadAsTheFrameworkReadsThem)
     {
         SCOPED_TRACE (t);
         const juce::String text (t);
-        EXPECT_EQ (XmlAttributeReader::parseFloat (text), (float) text.getDoubleValue());
-        EXPECT_EQ (XmlAttributeReader::parseInt (text), text.getIntValue());
+        EXPECT_EQ (zp::XmlAttributeReader::parseFloat (text), (float) text.getDoubleValue());
+        EXPECT_EQ (zp::XmlAttributeReader::parseInt (text), text.getIntValue());
     }
 
-    EXPECT_TRUE (std::isnan (XmlAttributeReader::parseFloat ("NaN")));
+    EXPECT_TRUE (std::isnan (zp::XmlAttributeReader::parseFloat ("NaN")));
 }
 
 TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
@@ -433,17 +424,17 @@ TEST (InstrumentConfigParse, LoopsBySampleFirstOneCounting)
                                "</Instrument>"));
 
     using C = zp::CrossfadeCurve;
-    struct Case { const char* sample; int start, end; LoopMode mode; int crossfade; C curve; };
+    struct Case { const char* sample; int start, end; zp::LoopMode mode; int crossfade; C curve; };
     const Case cases[] = {
-        { "a", 10, 20, LoopMode::continuous, 3, C::automatic },
-        { "b", 5, 9, LoopMode::sustain, 0, C::automatic },
-        { "c", 0, 0, LoopMode::none, 0, C::automatic },
-        { "d", 0, 0, LoopMode::none, 0, C::automatic },   // choice words are upper case
-        { "e", 0, 0, LoopMode::continuous, 8, C::power },
-        { "f", 0, 0, LoopMode::continuous, 0, C::gain },
-        { "g", 0, 0, LoopMode::continuous, 0, C::gain },        // the curve's words in either case
-        { "h", 0, 0, LoopMode::continuous, 0, C::automatic },   // an unknown word
-        { "i", 0, 0, LoopMode::continuous, 0, C::automatic },
+        { "a", 10, 20, zp::LoopMode::continuous, 3, C::automatic },
+        { "b", 5, 9, zp::LoopMode::sustain, 0, C::automatic },
+        { "c", 0, 0, zp::LoopMode::none, 0, C::automatic },
+        { "d", 0, 0, zp::LoopMode::none, 0, C::automatic },   // choice words are upper case
+        { "e", 0, 0, zp::LoopMode::continuous, 8, C::power },
+        { "f", 0, 0, zp::LoopMode::continuous, 0, C::gain },
+        { "g", 0, 0, zp::LoopMode::continuous, 0, C::gain },        // the curve's words in either case
+        { "h", 0, 0, zp::LoopMode::continuous, 0, C::automatic },   // an unknown word
+        { "i", 0, 0, zp::LoopMode::continuous, 0, C::automatic },
     };
 
     ASSERT_EQ (config.loops.size(), std::size (cases)) << "a loop without a sample is ignored";
@@ -468,7 +459,7 @@ TEST (InstrumentConfigParse, ASoundsOwnEnvelopeStagesAreReadPerPlacementAndBound
     {
         const char* name;
         const char* child;   // inside the placed <Sound>
-        SoundEnvelopeOverride expected;
+        zp::SoundEnvelopeOverride expected;
     };
 
     constexpr float none = -1.0f;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using zp::XmlSafety;
-
 namespace
 {
 std::string nested (int depth, const std::string& open = "<a>", const std::string& close = "</a>")
@@ -21,8 +19,8 @@ TEST (XmlSafety, AcceptsOrdinaryMarkup)
     const std::vector<std::string> accepted {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?style x?><!-- head --><Instrument a='1' b = \"x/>y>z\"><![CDATA[<not><markup>]]>"
         "<Empty/><T>text &amp; &LT; &#60; &#x3C; &quot;</T></Instrument>",
-        nested (XmlSafety::defaultMaxDepth),
-        nested (XmlSafety::defaultMaxDepth - 1) + "<b/>",
+        nested (zp::XmlSafety::defaultMaxDepth),
+        nested (zp::XmlSafety::defaultMaxDepth - 1) + "<b/>",
         "<a>\xc3\xa9<b x=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/></a>",
         "\xef\xbb\xbf<a/>",   // a byte order mark, as many editors write one
     };
@@ -30,8 +28,8 @@ TEST (XmlSafety, AcceptsOrdinaryMarkup)
     for (const auto& t : accepted)
     {
         SCOPED_TRACE (t.substr (0, 80));
-        EXPECT_TRUE (XmlSafety::isAcceptable (juce::String::fromUTF8 (t.data(), (int) t.size())));
-        EXPECT_NE (XmlSafety::parse (t), nullptr);
+        EXPECT_TRUE (zp::XmlSafety::isAcceptable (juce::String::fromUTF8 (t.data(), (int) t.size())));
+        EXPECT_NE (zp::XmlSafety::parse (t), nullptr);
     }
 }
 
@@ -41,8 +39,8 @@ TEST (XmlSafety, RefusesWhatTheReaderCannotTakeSafely)
     for (int i = 0; i < 100000; ++i) overlong += "\xc0\xbc" "a>";
 
     const std::vector<std::pair<const char*, std::string>> refused {
-        { "one level too deep", nested (XmlSafety::defaultMaxDepth + 1) },
-        { "self-closing one level too deep", nested (XmlSafety::defaultMaxDepth) .insert (XmlSafety::defaultMaxDepth * 3, "<b/>") },
+        { "one level too deep", nested (zp::XmlSafety::defaultMaxDepth + 1) },
+        { "self-closing one level too deep", nested (zp::XmlSafety::defaultMaxDepth) .insert (zp::XmlSafety::defaultMaxDepth * 3, "<b/>") },
         { "a million levels", nested (1000000) },
         { "a million levels of attributes", nested (1000000, "<a x=\"/>\">") },
         { "overlong encoded markup", overlong },
@@ -79,22 +77,22 @@ TEST (XmlSafety, RefusesWhatTheReaderCannotTakeSafely)
     for (const auto& [name, text] : refused)
     {
         SCOPED_TRACE (name);
-        EXPECT_FALSE (XmlSafety::isAcceptableUtf8 (text.data(), text.size()));
-        EXPECT_EQ (XmlSafety::parse (text), nullptr);
+        EXPECT_FALSE (zp::XmlSafety::isAcceptableUtf8 (text.data(), text.size()));
+        EXPECT_EQ (zp::XmlSafety::parse (text), nullptr);
     }
 }
 
 TEST (XmlSafety, SizeAndDepthLimitsCanBeChosen)
 {
-    const std::string big (XmlSafety::defaultMaxBytes + 1, ' ');
-    EXPECT_EQ (XmlSafety::parse ("<a/>" + big), nullptr);
-    EXPECT_TRUE (XmlSafety::isAcceptable (juce::String ("<a/>") + juce::String::repeatedString (" ", 100), 4, 104));
-    EXPECT_FALSE (XmlSafety::isAcceptable (juce::String ("<a/>") + juce::String::repeatedString (" ", 101), 4, 104));
+    const std::string big (zp::XmlSafety::defaultMaxBytes + 1, ' ');
+    EXPECT_EQ (zp::XmlSafety::parse ("<a/>" + big), nullptr);
+    EXPECT_TRUE (zp::XmlSafety::isAcceptable (juce::String ("<a/>") + juce::String::repeatedString (" ", 100), 4, 104));
+    EXPECT_FALSE (zp::XmlSafety::isAcceptable (juce::String ("<a/>") + juce::String::repeatedString (" ", 101), 4, 104));
 
-    EXPECT_TRUE (XmlSafety::isAcceptable (nested (3), 3));
-    EXPECT_FALSE (XmlSafety::isAcceptable (nested (4), 3));
+    EXPECT_TRUE (zp::XmlSafety::isAcceptable (nested (3), 3));
+    EXPECT_FALSE (zp::XmlSafety::isAcceptable (nested (4), 3));
 
     // The reader stops at a zero byte, and so does the check.
     const std::string withZero ("<a/>\0<b><b><b>", 14);
-    EXPECT_TRUE (XmlSafety::isAcceptableUtf8 (withZero.data(), withZero.size(), 1));
+    EXPECT_TRUE (zp::XmlSafety::isAcceptableUtf8 (withZero.data(), withZero.size(), 1));
 }

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-using zp::XmlNameObserver;
-
 namespace
 {
     /** The attribute that tells the recorder which element of the generated text it is looking at. */
     const char* const nodeAttribute = "zpDocNode";
     const char* const probeName = "zpDocProbe";
 
-    class Recorder final : public XmlNameObserver
+    class Recorder final : public zp::XmlNameObserver
     {
     public:
         Recorder() { install (this); }

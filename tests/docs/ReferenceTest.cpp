@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <regex>
 
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 namespace
 {
 const std::string docsFolder = ZP_DOCS_DIR;
@@ -52,7 +49,7 @@ void parseInstrument (const std::string& text)
 void parseLayout (const std::string& text)
 {
     UiConfig config;
-    parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
+    zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
 }
 
 const ParserVocabulary& instrumentVocabulary()
@@ -299,7 +296,7 @@ TEST (Reference, LayoutExamplesAreReadWholeByTheParser)
     const auto count = expectExamplesRead ("ui", layoutVocabulary(), parseLayout, [] (const std::string& text)
     {
         UiConfig config;
-        return parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
+        return zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), config);
     });
 
     EXPECT_GE (count, 3) << "each element of the layout has an example";
@@ -402,7 +399,7 @@ TEST (Reference, WholeConfigurationsAreReadWholeByBothParsers)
         InstrumentConfig config;
         UiConfig layout;
         return config.parse (text)
-            && parseUiConfig (text, PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), layout);
+            && zp::parseUiConfig (text, zp::PictureLookup ([] (const std::string&) -> const juce::Image* { return nullptr; }), layout);
     });
 
     EXPECT_GE (count, 1);

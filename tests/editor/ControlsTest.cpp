@@ -15,8 +15,6 @@
 #include <functional>
 #include <memory>
 
-using zp::ChoiceParameter;
-
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 
@@ -251,14 +249,14 @@ TEST_F (Controls, ChoiceComboBoxSendsTheNormalisedFormThatSelectsTheChoice)
         runPendingMessages();
         EXPECT_EQ (p.pitchWheelMode->getIndex(), index);
         ASSERT_FALSE (host.changes.empty());
-        EXPECT_FLOAT_EQ (host.changes.back().value, ChoiceParameter::indexToNormalised (index, 4));
+        EXPECT_FLOAT_EQ (host.changes.back().value, zp::ChoiceParameter::indexToNormalised (index, 4));
         EXPECT_FLOAT_EQ (host.changes.back().value, static_cast<juce::AudioProcessorParameter*> (p.pitchWheelMode)->getValue());
     }
 }
 
 TEST_F (Controls, ChoiceComboBoxSkipsEmptyChoiceTexts)
 {
-    ChoiceParameter choice ("c", "C", { "A", "", "C" }, 0);
+    zp::ChoiceParameter choice ("c", "C", { "A", "", "C" }, 0);
     ParameterChoiceComboBox box (timer, choice);
     EXPECT_EQ (box.getNumItems(), 2);
     EXPECT_EQ (box.getItemId (0), 1);

@@ -8,9 +8,6 @@
 
 #include <cmath>
 
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 
@@ -76,7 +73,7 @@ protected:
 
     void open (const std::string& text)
     {
-        ASSERT_TRUE (parseUiConfig (text, PictureLookup(), config));
+        ASSERT_TRUE (zp::parseUiConfig (text, zp::PictureLookup(), config));
         editor = std::make_unique<SimpleSamplerComponentAudioProcessorEditor> (*processor, &config);
     }
 
@@ -117,7 +114,7 @@ TEST (UiConfigParser, KnobDragIsCircularUnlessTheLayoutSaysVertical)
     for (const auto& [ui, vertical] : cases)
     {
         UiConfig config;
-        ASSERT_TRUE (parseUiConfig (std::string ("<Instrument>") + ui + "</Instrument>", PictureLookup(), config)) << ui;
+        ASSERT_TRUE (zp::parseUiConfig (std::string ("<Instrument>") + ui + "</Instrument>", zp::PictureLookup(), config)) << ui;
         EXPECT_EQ (config.verticalKnobDrag, vertical) << ui;
     }
 }
@@ -131,7 +128,7 @@ TEST_F (Handling, EveryKnobFollowsTheLayoutsDragStyleAndKeepsItAfterARebuild)
 
     editor->clearUi();
     config.clear();
-    ASSERT_TRUE (parseUiConfig (everyKnob ("knobDrag='vertical'"), PictureLookup(), config));
+    ASSERT_TRUE (zp::parseUiConfig (everyKnob ("knobDrag='vertical'"), zp::PictureLookup(), config));
     editor->buildUi();
 
     for (const auto& name : allKnobNames())

@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-using zp::KeyswitchType;
-using zp::ParameterComboBox;
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 using editortest::runPendingMessages;
 
 namespace
@@ -26,7 +21,7 @@ protected:
 
     void open (const std::string& elements)
     {
-        ASSERT_TRUE (parseUiConfig ("<Instrument><UI w='400' h='300'>" + elements + "</UI></Instrument>", PictureLookup(), config));
+        ASSERT_TRUE (zp::parseUiConfig ("<Instrument><UI w='400' h='300'>" + elements + "</UI></Instrument>", zp::PictureLookup(), config));
         editor = std::make_unique<SimpleSamplerComponentAudioProcessorEditor> (*processor, &config);
     }
 
@@ -105,7 +100,7 @@ TEST_F (Help, EveryParameterControlIsAnnouncedByItsParametersName)
 
         if (auto* k = dynamic_cast<ParameterSlider*> (c))
             p = &k->getParameter();
-        else if (auto* b = dynamic_cast<ParameterComboBox*> (c))
+        else if (auto* b = dynamic_cast<zp::ParameterComboBox*> (c))
             p = &b->getParameter();
         else if (auto* t = dynamic_cast<ParameterToggleButton*> (c))
             p = &t->getParameter();
@@ -128,7 +123,7 @@ TEST_F (Help, EveryParameterControlIsAnnouncedByItsParametersName)
 TEST_F (Help, TheControllerListIsGroupedIntoSubmenusAndStillSelectsEveryController)
 {
     open (shown ("CbPressureController") + shown ("CbPressureMode"));
-    auto& box = *dynamic_cast<ParameterComboBox*> (editor->findControl ("CbPressureController"));
+    auto& box = *dynamic_cast<zp::ParameterComboBox*> (editor->findControl ("CbPressureController"));
     auto& controller = *params().pressureController;
     ASSERT_EQ (controller.choices.size(), 128);
 
@@ -138,11 +133,11 @@ TEST_F (Help, TheControllerListIsGroupedIntoSubmenusAndStillSelectsEveryControll
     for (juce::PopupMenu::MenuItemIterator it (*root); it.next();)
     {
         ASSERT_NE (it.getItem().subMenu, nullptr) << it.getItem().text;
-        EXPECT_EQ (it.getItem().subMenu->getNumItems(), ParameterComboBox::groupSize);
+        EXPECT_EQ (it.getItem().subMenu->getNumItems(), zp::ParameterComboBox::groupSize);
         ++groups;
     }
 
-    EXPECT_EQ (groups, 128 / ParameterComboBox::groupSize);
+    EXPECT_EQ (groups, 128 / zp::ParameterComboBox::groupSize);
     EXPECT_EQ (box.getNumItems(), 128);
 
     // The host's value shows; the user's choice inside a submenu reaches the parameter.
@@ -156,7 +151,7 @@ TEST_F (Help, TheControllerListIsGroupedIntoSubmenusAndStillSelectsEveryControll
     EXPECT_EQ (controller.getIndex(), 7);
 
     // A short list stays flat.
-    auto& mode = *dynamic_cast<ParameterComboBox*> (editor->findControl ("CbPressureMode"));
+    auto& mode = *dynamic_cast<zp::ParameterComboBox*> (editor->findControl ("CbPressureMode"));
     for (juce::PopupMenu::MenuItemIterator it (*mode.getRootMenu()); it.next();)
         EXPECT_EQ (it.getItem().subMenu, nullptr);
 }
@@ -169,9 +164,9 @@ TEST_F (Help, KeySwitchKeysCarryTheirNamesAndTheActiveSoundSetsKeyIsMarked)
     PatchConfig patch;
     patch.keyswitchRangeFromKey = 24;
     patch.keyswitchRangeToKey = 28;
-    patch.keyswitches = { { "Sustain", 0, KeyswitchType::soundSet, 0, false },
-                          { "Staccato", 1, KeyswitchType::soundSet, 1, false },
-                          { "Legato", 3, KeyswitchType::simpleLegato, -1, false } };
+    patch.keyswitches = { { "Sustain", 0, zp::KeyswitchType::soundSet, 0, false },
+                          { "Staccato", 1, zp::KeyswitchType::soundSet, 1, false },
+                          { "Legato", 3, zp::KeyswitchType::simpleLegato, -1, false } };
     editor->setCurrentPatch (&patch);
 
     const auto name = [&] (int key) { return juce::MidiMessage::getMidiNoteName (key, true, true, keyboard.getOctaveForMiddleC()); };

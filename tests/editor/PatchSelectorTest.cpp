@@ -10,12 +10,6 @@
 #include <functional>
 #include <thread>
 
-using zp::SampleBinWriter;
-using zp::PatchSelector;
-using zp::StatusArea;
-using zp::PictureLookup;
-using zp::parseUiConfig;
-
 using editortest::HostRecorder;
 using editortest::runPendingMessages;
 
@@ -29,7 +23,7 @@ void writeInstrument (const juce::File& folder, const std::string& ui)
     for (const auto* name : { "A", "B", "C" })
         patches += std::string ("<Patch name='") + name + "'><Setup numVoices='4'/><Sounds><Sound name='s' noteRangeFrom='0' noteRangeTo='127' centerNote='60'/></Sounds></Patch>";
 
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", "<Instrument><Sounds><Sound name='s'><SoundElement velocityRangeFrom='0' velocityRangeTo='1' xFadeVelocityTo='1' sample='tone'/></Sound></Sounds><Patches>"
                                       + patches + "</Patches>" + ui + "</Instrument>");
     writer.addSample ("tone", 44100, 16, std::vector<float> (1000, 0.25f));
@@ -54,7 +48,7 @@ struct Instance
         (*processor)->removeListener (&host);
     }
 
-    PatchSelector& selector() { return *editor->getPatchSelector(); }
+    zp::PatchSelector& selector() { return *editor->getPatchSelector(); }
     int program() { return (*processor)->getCurrentProgram(); }
 
     TempFolder folder;
@@ -151,7 +145,7 @@ TEST (PatchSelector, WithoutAPlaceInTheLayoutItSitsInAHeaderStripAndSurvivesAReb
 TEST (StatusArea, CountsSoundingVoicesAndListsTheWarningsSinceLoading)
 {
     Instance a ("<UI w='400' h='300'><Element name='CoStatus' x='0' y='270' w='400' h='24' visible='1'/></UI>");
-    auto* status = dynamic_cast<StatusArea*> (a.editor->findControl ("CoStatus"));
+    auto* status = dynamic_cast<zp::StatusArea*> (a.editor->findControl ("CoStatus"));
     ASSERT_NE (status, nullptr);
     const auto tick = [&] { a.editor->getUpdateTimer().timerCallback(); };
 
@@ -201,7 +195,7 @@ TEST (StatusArea, AnInstanceWithoutItsContainerListsWhyAndHasNoStatusUnlessPlace
     EXPECT_TRUE (processor->copyWarnings()[0].contains ("Could not open bin file"));
 
     UiConfig config;
-    ASSERT_TRUE (parseUiConfig ("<Instrument><UI><Element name='SlGain' visible='1'/></UI></Instrument>", PictureLookup(), config));
+    ASSERT_TRUE (zp::parseUiConfig ("<Instrument><UI><Element name='SlGain' visible='1'/></UI></Instrument>", zp::PictureLookup(), config));
     SimpleSamplerComponentAudioProcessorEditor editor (*processor, &config);
     EXPECT_EQ (editor.findControl ("CoStatus"), nullptr);
     EXPECT_EQ (editor.getPatchSelector(), nullptr);   // no patches, no header strip

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 
-using zp::SampleBinWriter;
-
 using editortest::frameColour;
 using editortest::makeStrip;
 using editortest::runPendingMessages;
@@ -319,7 +317,7 @@ class ResizeLoaded : public ::testing::Test
 protected:
     void load (const std::map<std::string, juce::MemoryBlock>& entries)
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", "<Instrument><Sounds><Sound name='s'><SoundElement sample='tone'/></Sound></Sounds>"
                                       "<Patches><Patch name='P' rangeFromKey='36' rangeToKey='96'><Sounds><Sound name='s'/></Sounds></Patch></Patches>"
                                       "<UI w='32' h='16' showReloadUIButton='1'><LookAndFeels><LookAndFeel name='k' sliderImage='knob' "

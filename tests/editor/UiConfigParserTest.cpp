@@ -11,11 +11,6 @@
 #include <functional>
 #include <map>
 
-using zp::SampleBinWriter;
-using zp::PictureLookup;
-using zp::parseUiConfig;
-using zp::parseColourText;
-
 namespace
 {
 using editortest::makeStrip;
@@ -29,7 +24,7 @@ struct Pictures
         { "small", makeStrip (30, 30, 1) },          // 30 x 30
     };
 
-    PictureLookup lookup()
+    zp::PictureLookup lookup()
     {
         return [this] (const std::string& name) -> const juce::Image*
         {
@@ -191,7 +186,7 @@ TEST (UiConfigParser, EdgeCases)
         SCOPED_TRACE (c.what);
         Pictures pictures;
         UiConfig config;
-        ASSERT_TRUE (parseUiConfig (c.text, pictures.lookup(), config));
+        ASSERT_TRUE (zp::parseUiConfig (c.text, pictures.lookup(), config));
         c.check (config);
     }
 }
@@ -212,7 +207,7 @@ TEST (UiConfigParser, RejectsWhatIsNotAnInstrumentDocumentAndLeavesTheModelAlone
         UiConfig config;
         config.elements.push_back ({});
         config.elements.back().name = "kept";
-        EXPECT_FALSE (parseUiConfig (text, PictureLookup(), config)) << text.substr (0, 40);
+        EXPECT_FALSE (zp::parseUiConfig (text, zp::PictureLookup(), config)) << text.substr (0, 40);
         EXPECT_EQ (config.width, 600);
         EXPECT_EQ (config.elements.size(), 1u);
     }
@@ -221,9 +216,9 @@ TEST (UiConfigParser, RejectsWhatIsNotAnInstrumentDocumentAndLeavesTheModelAlone
 TEST (UiConfigParser, ClearKeepsSizeFlagsAndLicence)
 {
     UiConfig config;
-    ASSERT_TRUE (parseUiConfig (doc ("<UI w='700' showReloadUIButton='1'><Element name='a'/><LookAndFeels><LookAndFeel/></LookAndFeels></UI>"
+    ASSERT_TRUE (zp::parseUiConfig (doc ("<UI w='700' showReloadUIButton='1'><Element name='a'/><LookAndFeels><LookAndFeel/></LookAndFeels></UI>"
                                      "<Infos><Licence><Line>L</Line></Licence></Infos>"),
-                                PictureLookup(), config));
+                                zp::PictureLookup(), config));
     config.clear();
     EXPECT_TRUE (config.elements.empty());
     EXPECT_TRUE (config.lookAndFeels.empty());
@@ -241,7 +236,7 @@ TEST (UiConfigParser, ColourTextReadsOnlyHexDigits)
     };
 
     for (const auto& [text, colour] : cases)
-        EXPECT_EQ (parseColourText (text), colour) << text;
+        EXPECT_EQ (zp::parseColourText (text), colour) << text;
 }
 
 TEST (UiConfigParser, PicturesComeFromTheContainerByNameWithoutPng)
@@ -257,7 +252,7 @@ TEST (UiConfigParser, PicturesComeFromTheContainerByNameWithoutPng)
 
     TempFolder folder;
     const auto file = folder.getChildFile ("Zantor_Perkal.bin");
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("knob.png", png (makeStrip (40, 40, 64)));
     writer.addEntry ("toggle.png", png (makeStrip (20, 20, 2)));
     writer.addSample ("s", 44100, 16, std::vector<float> (16, 0.0f));
@@ -268,10 +263,10 @@ TEST (UiConfigParser, PicturesComeFromTheContainerByNameWithoutPng)
     bin.readDirectory();
 
     UiConfig config;
-    ASSERT_TRUE (parseUiConfig (doc ("<UI><LookAndFeels><LookAndFeel sliderImage='knob' rotarySliderWidth='40' rotarySliderHeight='40' "
+    ASSERT_TRUE (zp::parseUiConfig (doc ("<UI><LookAndFeels><LookAndFeel sliderImage='knob' rotarySliderWidth='40' rotarySliderHeight='40' "
                                      "toggleImage='toggle' toggleButtonWidth='20'/><LookAndFeel name='n' sliderImage='knob.png' "
                                      "rotarySliderWidth='40' rotarySliderHeight='40'/></LookAndFeels></UI>"),
-                                PictureLookup ([&bin] (const std::string& name) { return bin.findImage (name); }), config));
+                                zp::PictureLookup ([&bin] (const std::string& name) { return bin.findImage (name); }), config));
     const auto* laf = config.findLookAndFeel ("default");
     ASSERT_NE (laf->getSliderStrip(), nullptr);
     EXPECT_EQ (laf->getSliderStrip()->getNumFrames(), 64);

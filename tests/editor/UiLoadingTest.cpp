@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-using zp::SampleBinWriter;
-
 using editortest::runPendingMessages;
 
 namespace
@@ -35,7 +33,7 @@ class UiLoading : public ::testing::Test
 protected:
     void writeContainer (const std::string& ui)
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", configuration (ui));
         writer.addEntry ("background.png", pngOf (juce::Colours::red));
         writer.addSample ("tone", 44100, 16, std::vector<float> (1000, 0.25f));

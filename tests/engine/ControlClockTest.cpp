@@ -12,8 +12,6 @@
 #include <random>
 #include <vector>
 
-using zp::ControlClock;
-
 namespace
 {
 constexpr int noteLength = 5000;
@@ -22,7 +20,7 @@ const int blockSizes[] { 1, 7, 64, 512 };
 /** Note positions of the control updates, and whether the runs tile the note exactly. */
 std::vector<std::int64_t> updatePoints (int blockSize, bool& tiled)
 {
-    ControlClock clock;
+    zp::ControlClock clock;
     clock.noteStart();
     std::vector<std::int64_t> points;
     int rendered = 0;
@@ -36,7 +34,7 @@ std::vector<std::int64_t> updatePoints (int blockSize, bool& tiled)
         clock.render (n, [&] { points.push_back (clock.getPosition()); },
                       [&] (int runStart, int length)
                       {
-                          tiled = tiled && runStart == expectedRunStart && length > 0 && length <= ControlClock::interval;
+                          tiled = tiled && runStart == expectedRunStart && length > 0 && length <= zp::ControlClock::interval;
                           expectedRunStart += length;
                           rendered += length;
                       });
@@ -66,7 +64,7 @@ std::vector<float> renderedNote (int blockSize)
     lfo.setRateHz (9.0);
     lfo.setDelayAndFade (0.0, 0.02);
 
-    ControlClock clock;
+    zp::ControlClock clock;
     clock.noteStart();
     envelope.noteOn();
     lfo.noteOn();
@@ -95,8 +93,8 @@ std::vector<float> renderedNote (int blockSize)
                       {
                           const auto cents = 4800.0f * envelope.value() + 600.0f * lfo.value();
                           filter.setParameters (zp::VoiceFilter::modulatedCutoff (200.0f, cents), 12.0f);
-                          envelope.advance (ControlClock::interval);
-                          lfo.advance (ControlClock::interval);
+                          envelope.advance (zp::ControlClock::interval);
+                          lfo.advance (zp::ControlClock::interval);
                       },
                       [&] (int runStart, int length) { filter.process (block + runStart, length); });
     }
@@ -108,7 +106,7 @@ std::vector<float> renderedNote (int blockSize)
 TEST (ControlClock, UpdatesFallOnTheSameSamplesAtEveryBlockSize)
 {
     std::vector<std::int64_t> expected;
-    for (std::int64_t p = 0; p < noteLength; p += ControlClock::interval)
+    for (std::int64_t p = 0; p < noteLength; p += zp::ControlClock::interval)
         expected.push_back (p);
 
     for (auto blockSize : blockSizes)

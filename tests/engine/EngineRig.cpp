@@ -2,10 +2,6 @@
 
 #include "engine/SampleLoop.h"
 
-using zp::SampleFrames;
-using zp::RoundRobinMode;
-using zp::SampleLoops;
-
 EngineRig::EngineRig()
 {
     parameterOwners = params.create();
@@ -30,14 +26,14 @@ void EngineRig::addSample (const std::string& name, const std::vector<float>& fr
     entry.sampleRate = sampleRate;
     entry.bitsPerSample = 32;
     entry.lengthInFrames = (int) frames.size();
-    entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, (int) frames.size());
+    entry.buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::Format::float32, 1, (int) frames.size());
     std::copy (frames.begin(), frames.end(), entry.buffer->channel<float> (0));
 
     bin.getSamples().push_back (std::move (entry));
 }
 
 SoundElementConfig EngineRig::layer (std::vector<std::string> samples, float from, float to, float xfTo,
-                                     RoundRobinMode roundRobin, float gainDb)
+                                     zp::RoundRobinMode roundRobin, float gainDb)
 {
     SoundElementConfig e;
     e.samples = std::move (samples);
@@ -77,7 +73,7 @@ void EngineRig::build (int numVoices, double sampleRate)
     const juce::ScopedLock sl (sampler.getLock());
     sampler.clearSounds();
 
-    SampleLoops built (loops);
+    zp::SampleLoops built (loops);
 
     for (const auto& soundConfig : patch.sounds)
         sampler.addSound (new XFadeSamplerSound (&soundConfig, bin, missingSamples, &built));

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-using zp::storedToFloat;
 using namespace zp::InterpolationKernels;
 
 namespace
@@ -35,7 +34,7 @@ std::vector<float> widenedFirst (const Positions& p, const std::vector<T>& frame
     for (int i = 0; i < n; ++i)
     {
         const auto k = p.frame[i];
-        auto v = p.complement[i] * storedToFloat (frames[(size_t) k]) + p.fraction[i] * storedToFloat (frames[(size_t) k + 1]);
+        auto v = p.complement[i] * zp::storedToFloat (frames[(size_t) k]) + p.fraction[i] * zp::storedToFloat (frames[(size_t) k + 1]);
 
         if constexpr (weighted)
             v *= weight;

@@ -6,17 +6,16 @@
 #include <set>
 #include <vector>
 
-using zp::Lfo;
-using Shape = Lfo::Shape;
+using Shape = zp::Lfo::Shape;
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int step = 32;
 
-Lfo started (Shape shape, double hz, double delay = 0.0, double fade = 0.0)
+zp::Lfo started (Shape shape, double hz, double delay = 0.0, double fade = 0.0)
 {
-    Lfo lfo;
+    zp::Lfo lfo;
     lfo.prepare (rate);
     lfo.setShape (shape);
     lfo.setRateHz (hz);
@@ -26,7 +25,7 @@ Lfo started (Shape shape, double hz, double delay = 0.0, double fade = 0.0)
 }
 
 /** Values at every control step over a time, the first one at the note's start. */
-std::vector<float> run (Lfo& lfo, double seconds)
+std::vector<float> run (zp::Lfo& lfo, double seconds)
 {
     std::vector<float> values;
 
@@ -86,7 +85,7 @@ TEST (Lfo, ShapesHaveTheirValuesAtQuarterCycles)
 
     for (const auto& c : cases)
     {
-        Lfo lfo;
+        zp::Lfo lfo;
         lfo.setShape (c.shape);
         const float expected[] { c.at0, c.at1, c.at2, c.at3 };
 
@@ -125,7 +124,7 @@ TEST (Lfo, ARateInBeatsFollowsTheTempo)
 
     for (const auto& c : cases)
     {
-        Lfo lfo;
+        zp::Lfo lfo;
         lfo.prepare (rate);
         lfo.setRateInBeats (c.beats);
         lfo.setTempo (c.bpm);
@@ -135,7 +134,7 @@ TEST (Lfo, ARateInBeatsFollowsTheTempo)
     }
 
     // A tempo change mid-note changes the speed from then on.
-    Lfo lfo;
+    zp::Lfo lfo;
     lfo.prepare (rate);
     lfo.setRateInBeats (1.0);
     lfo.setTempo (120.0);
@@ -149,7 +148,7 @@ TEST (Lfo, ARateInBeatsFollowsTheTempo)
 TEST (Lfo, RandomHoldsOneValuePerCycleSpreadEvenlyAndRepeatsPerSeed)
 {
     constexpr int cycles = 20000;
-    Lfo lfo;
+    zp::Lfo lfo;
     lfo.setShape (Shape::random);
     lfo.setSeed (42u);
 
@@ -182,7 +181,7 @@ TEST (Lfo, RandomHoldsOneValuePerCycleSpreadEvenlyAndRepeatsPerSeed)
         correlation += (double) lfo.shapeAt (c) * lfo.shapeAt (c - 1);
     EXPECT_NEAR (correlation / cycles / (1.0 / 3.0), 0.0, 0.05);
 
-    Lfo same, other;
+    zp::Lfo same, other;
     same.setShape (Shape::random);
     same.setSeed (42u);
     other.setShape (Shape::random);

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using zp::ModEnvelope;
-using Stage = ModEnvelope::Stage;
+using Stage = zp::ModEnvelope::Stage;
 
 namespace
 {
@@ -13,7 +12,7 @@ struct Point { int ms; float level; Stage stage; };
 
 /** Advances to each point in steps of stepSize (the last step of each stretch shorter) and checks
     level and stage there. noteOffAt < 0: no release. */
-void expectPoints (ModEnvelope& e, const std::vector<Point>& points, int stepSize, int noteOffAt = -1)
+void expectPoints (zp::ModEnvelope& e, const std::vector<Point>& points, int stepSize, int noteOffAt = -1)
 {
     int at = 0;
     e.noteOn();
@@ -42,9 +41,9 @@ void expectPoints (ModEnvelope& e, const std::vector<Point>& points, int stepSiz
     }
 }
 
-ModEnvelope made (double d, double a, double h, double dec, float s, double r)
+zp::ModEnvelope made (double d, double a, double h, double dec, float s, double r)
 {
-    ModEnvelope e;
+    zp::ModEnvelope e;
     e.prepare (rate);
     e.setParameters (d, a, h, dec, s, r);
     return e;

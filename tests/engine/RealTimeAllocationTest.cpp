@@ -18,9 +18,6 @@
 #include <cstring>
 #include <thread>
 
-using zp::SampleBinWriter;
-using zp::RoundRobinMode;
-using zp::KeyswitchType;
 using allocationCounting::CountOnThisThread;
 
 namespace
@@ -110,14 +107,14 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     rig.addSample ("soft", tone (30000));
     rig.addSample ("loud", tone (20000));
     rig.addSample ("alt", tone (25000));
-    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, RoundRobinMode::cycle),
-                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, RoundRobinMode::random) }).xFade = true;
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft", "alt" }, 0.0f, 0.5f, 1.0f, zp::RoundRobinMode::cycle),
+                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f, zp::RoundRobinMode::random) }).xFade = true;
     rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) }).layer = 1;
     rig.patch.keyGroups = { EngineRig::keyGroup (0, 59), EngineRig::keyGroup (60, 127) };
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
     rig.build (6);
 
     *rig.params.attackT = 0.01f;
@@ -151,7 +148,7 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     // Two streamed samples played from rings the loader fills while the passage runs: queueing
     // requests, stealing voices with loads in flight and handing rings back allocate nothing.
     TempFolder folder;
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
     writer.addSample ("long", 44100, 16, tone (200000));
     writer.addSample ("alt", 44100, 16, tone (150000));
@@ -173,8 +170,8 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
                                 EngineRig::layer ({ "alt" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, KeyswitchType::simpleLegato, -1, true } };
+    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
     rig.loader = &loader;
     rig.build (6);
 

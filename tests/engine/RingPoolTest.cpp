@@ -8,12 +8,10 @@
 #include <limits>
 #include <vector>
 
-using zp::StreamingRuntime;
-
 TEST (RingPool, SettingsAndAcquireRelease)
 {
     SampleBin bin;
-    StreamingRuntime pool { bin };
+    zp::StreamingRuntime pool { bin };
     EXPECT_FALSE (pool.isStreamingEnabled());
     EXPECT_EQ (pool.getPreloadFrames(), -1);
     EXPECT_EQ (pool.getLoadFrames(), 0);
@@ -94,12 +92,12 @@ TEST (RingPool, SettingsAndAcquireRelease)
 TEST (HostileContainer, AbsurdStreamingSettingsAreBounded)
 {
     SampleBin bin;
-    StreamingRuntime pool { bin };
+    zp::StreamingRuntime pool { bin };
     pool.setStreamingSettings (true, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
                               std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
 
-    EXPECT_EQ (pool.getNumRingBuffers(), StreamingRuntime::maxRingBuffersPerCall);
-    EXPECT_EQ (pool.getPoolSize(), StreamingRuntime::maxRingBuffersPerCall);
+    EXPECT_EQ (pool.getNumRingBuffers(), zp::StreamingRuntime::maxRingBuffersPerCall);
+    EXPECT_EQ (pool.getPoolSize(), zp::StreamingRuntime::maxRingBuffersPerCall);
     EXPECT_EQ (pool.getPreloadFrames(), 88200);
     EXPECT_EQ (pool.getLoadFrames(), 44100);
     EXPECT_EQ (pool.getLoadAtFramesLeft(), 44100);

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <map>
 
-using zp::KeyswitchType;
-
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }
@@ -57,7 +55,7 @@ struct PatchRig : EngineRig
     int voices = 8;
 };
 
-KeyswitchConfig keyswitch (int key, KeyswitchType type, int parameter, bool permanent)
+KeyswitchConfig keyswitch (int key, zp::KeyswitchType type, int parameter, bool permanent)
 {
     KeyswitchConfig k;
     k.key = key;
@@ -84,7 +82,7 @@ TEST (Sampler, SoundSetKeySwitchSoundsNothingAndLastsWhileHeldUnlessPermanent)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
 
         rig.sampler.noteOn (1, 26, 1.0f);
@@ -110,7 +108,7 @@ TEST (Sampler, RangeShiftsMoveTheSwitchesAndThePlayedKeys)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, true) };
+    rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, true) };
     rig.ready();
     *rig.params.ksRangeShift = 12;
     *rig.params.plRangeShift = 12;
@@ -133,7 +131,7 @@ TEST (Sampler, APermanentLegatoSwitchToggles)
     PatchRig rig;
     rig.patch.keyswitchRangeFromKey = 24;
     rig.patch.keyswitchRangeToKey = 35;
-    rig.patch.keyswitches = { keyswitch (0, KeyswitchType::simpleLegato, -1, true), keyswitch (1, KeyswitchType::simpleLegato, -1, false) };
+    rig.patch.keyswitches = { keyswitch (0, zp::KeyswitchType::simpleLegato, -1, true), keyswitch (1, zp::KeyswitchType::simpleLegato, -1, false) };
     rig.ready();
 
     rig.sampler.noteOn (1, 24, 1.0f);
@@ -661,7 +659,7 @@ TEST (Sampler, ReleasingAKeySwitchReleasesNoPlayedNote)
         PatchRig rig;
         rig.patch.keyswitchRangeFromKey = 24;
         rig.patch.keyswitchRangeToKey = 35;
-        rig.patch.keyswitches = { keyswitch (2, KeyswitchType::soundSet, 1, permanent) };
+        rig.patch.keyswitches = { keyswitch (2, zp::KeyswitchType::soundSet, 1, permanent) };
         rig.ready();
         *rig.params.plRangeShift = 12;
 

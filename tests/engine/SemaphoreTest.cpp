@@ -9,13 +9,11 @@
 #include <atomic>
 #include <thread>
 
-using zp::Semaphore;
-
 TEST (Semaphore, KeepsEverySignalUntilAWaitTakesIt)
 {
     for (const auto signals : { 0, 1, 3, 100 })
     {
-        Semaphore s;
+        zp::Semaphore s;
 
         for (int i = 0; i < signals; ++i)
             s.signal();
@@ -38,7 +36,7 @@ TEST (Semaphore, KeepsEverySignalUntilAWaitTakesIt)
 
 TEST (Semaphore, ConcurrentSignalWakesAWaitingThreadAndShowsWhatWasWrittenBefore)
 {
-    Semaphore s;
+    zp::Semaphore s;
     int written = 0;   // plain: the signal orders it
     std::atomic<int> seen { -1 };
 
@@ -69,7 +67,7 @@ TEST (Semaphore, SignallingNeitherLocksNorAllocates)
     if (! allocationCounting::countsLibrary())
         GTEST_SKIP() << "locks are only counted without the sanitizers";
 
-    Semaphore s;
+    zp::Semaphore s;
     allocationCounting::Counts counts;
     {
         allocationCounting::CountOnThisThread counter;

@@ -11,9 +11,6 @@
 #include <memory>
 #include <vector>
 
-using zp::SampleFrames;
-using zp::SampleBinWriter;
-
 // Samples are held at the depth the container stores them and converted as the voice reads
 // them. Whatever the depth and wherever a frame comes from (memory, a streaming ring, the
 // mapping offline), a note must sound bit for bit as it did when every sample was widened to
@@ -46,7 +43,7 @@ struct DepthRig
 {
     DepthRig (int bits, Source source)
     {
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
         writer.addEntry ("setup.xml", std::string ("<Instrument/>"));
         writer.addRawSample ("s", 44100, bits, numFrames, randomBytes (bits));
         const auto file = folder.getChildFile ("Depth.bin");
@@ -126,12 +123,12 @@ TEST (StoredDepth, EveryDepthSoundsAsTheFloatDecodeWhetherWholeStreamedOrReadOff
     const struct
     {
         int bits;
-        SampleFrames::Format stored;
+        zp::SampleFrames::Format stored;
     } depths[] = {
-        { 8, SampleFrames::Format::int8 },
-        { 16, SampleFrames::Format::int16 },
-        { 24, SampleFrames::Format::float32 },
-        { 32, SampleFrames::Format::float32 },
+        { 8, zp::SampleFrames::Format::int8 },
+        { 16, zp::SampleFrames::Format::int16 },
+        { 24, zp::SampleFrames::Format::float32 },
+        { 32, zp::SampleFrames::Format::float32 },
     };
 
     // Key 60 reads frames at whole positions, 67 and 55 between them.
@@ -150,7 +147,7 @@ TEST (StoredDepth, EveryDepthSoundsAsTheFloatDecodeWhetherWholeStreamedOrReadOff
                 ASSERT_EQ (entry.streamed, source != Source::whole) << name;
                 EXPECT_EQ (entry.buffer->getFormat(), d.stored) << name;
                 EXPECT_EQ (entry.buffer->getSizeInBytes(),
-                           (size_t) entry.buffer->getNumSamples() * (size_t) SampleFrames::bytesPerValue (d.stored)) << name;
+                           (size_t) entry.buffer->getNumSamples() * (size_t) zp::SampleFrames::bytesPerValue (d.stored)) << name;
 
                 EXPECT_EQ (played.play (key), expected) << name;
                 EXPECT_EQ (played.rig.streaming.getLateLoads(), 0u) << name;
@@ -166,14 +163,14 @@ TEST (StoredDepth, RingsAreAsWideAsTheWidestSampleThatCanStream)
 {
     // A ring a 16-bit container streams through holds half the bytes of a float one; a 24-bit
     // sample anywhere in the container widens the pool.
-    for (const auto& [widths, expected] : { std::pair { std::vector<int> { 16 }, SampleFrames::Format::int16 },
-                                            { { 8 }, SampleFrames::Format::int8 },
-                                            { { 8, 16 }, SampleFrames::Format::int16 },
-                                            { { 16, 24 }, SampleFrames::Format::float32 },
-                                            { { 32, 8 }, SampleFrames::Format::float32 } })
+    for (const auto& [widths, expected] : { std::pair { std::vector<int> { 16 }, zp::SampleFrames::Format::int16 },
+                                            { { 8 }, zp::SampleFrames::Format::int8 },
+                                            { { 8, 16 }, zp::SampleFrames::Format::int16 },
+                                            { { 16, 24 }, zp::SampleFrames::Format::float32 },
+                                            { { 32, 8 }, zp::SampleFrames::Format::float32 } })
     {
         TempFolder folder;
-        SampleBinWriter writer;
+        zp::SampleBinWriter writer;
 
         for (size_t i = 0; i < widths.size(); ++i)
             writer.addRawSample ("s" + std::to_string (i), 44100, widths[i], numFrames, randomBytes (widths[i]));
@@ -189,7 +186,7 @@ TEST (StoredDepth, RingsAreAsWideAsTheWidestSampleThatCanStream)
         auto* ring = streaming.acquireRingBuffer();
         ASSERT_NE (ring, nullptr);
         EXPECT_EQ (ring->getAudio().getFormat(), expected) << widths.size() << " samples, first " << widths[0];
-        EXPECT_EQ (ring->getAudio().getSizeInBytes(), (size_t) (2 * loadFrames * SampleFrames::bytesPerValue (expected)));
+        EXPECT_EQ (ring->getAudio().getSizeInBytes(), (size_t) (2 * loadFrames * zp::SampleFrames::bytesPerValue (expected)));
         streaming.releaseRingBuffer (*ring);
     }
 }

@@ -6,19 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-using zp::SampleFrames;
-using zp::StreamedFrameReader;
-
 namespace
 {
 /** Frames 0..3 in memory as 16-bit values k * 2^12, a ring of two 3-frame halves of the given
     format whose first half holds block 0 (frames 4..6, values 100 + frame) for this holder. */
 struct ReaderRig
 {
-    explicit ReaderRig (SampleFrames::Format ringFormat) : ring (3, ringFormat)
+    explicit ReaderRig (zp::SampleFrames::Format ringFormat) : ring (3, ringFormat)
     {
         reader.frames = memory.data();
-        reader.format = SampleFrames::Format::int16;
+        reader.format = zp::SampleFrames::Format::int16;
         reader.framesInMemory = 4;
         reader.ringBuffer = &ring;
         reader.ringFrames = ring.getFrames();
@@ -32,7 +29,7 @@ struct ReaderRig
 
         for (int r = 0; r < 3; ++r)
         {
-            if (ringFormat == SampleFrames::Format::int16)
+            if (ringFormat == zp::SampleFrames::Format::int16)
                 static_cast<std::int16_t*> (storage)[r] = (std::int16_t) (100 + 4 + r);
             else
                 static_cast<float*> (storage)[r] = (float) (100 + 4 + r);
@@ -50,19 +47,19 @@ struct ReaderRig
         if (j >= 7)
             return 0.0f;
 
-        return ring.getAudio().getFormat() == SampleFrames::Format::int16 ? (float) (100 + j) * 0x1p-15f : (float) (100 + j);
+        return ring.getAudio().getFormat() == zp::SampleFrames::Format::int16 ? (float) (100 + j) * 0x1p-15f : (float) (100 + j);
     }
 
     std::vector<std::int16_t> memory { 0, 1 << 12, 2 << 12, 3 << 12 };
     DfdRingBuffer ring;
     std::atomic<std::uint64_t> late { 0 };
-    StreamedFrameReader reader;
+    zp::StreamedFrameReader reader;
 };
 } // namespace
 
 TEST (StreamedFrameReader, ReadsMemoryThenTheHeldRingHalfAndCountsEachMissingBlockOnceAsLate)
 {
-    for (const auto format : { SampleFrames::Format::int16, SampleFrames::Format::float32 })
+    for (const auto format : { zp::SampleFrames::Format::int16, zp::SampleFrames::Format::float32 })
     {
         ReaderRig rig (format);
 
@@ -94,7 +91,7 @@ TEST (StreamedFrameReader, FirstBlockWantedIsTheOneTheNoteStartsIn)
 
     for (const auto& c : { Case { 0, 0 }, Case { 3, 0 }, Case { 4, 0 }, Case { 6, 0 }, Case { 7, 1 }, Case { 13, 3 } })
     {
-        StreamedFrameReader reader;
+        zp::StreamedFrameReader reader;
         reader.framesInMemory = 4;
         reader.segmentFrames = 3;
         reader.nextBlock = 99;

@@ -11,8 +11,6 @@
 #include <map>
 #include <thread>
 
-using zp::SampleFrames;
-using zp::SampleBinWriter;
 using namespace streamingTest;
 
 namespace
@@ -335,7 +333,7 @@ struct QueueFixture
 
     float firstFrameIn (int half)
     {
-        return LayerState::storedFrame (ring->getFrames(), SampleFrames::formatFor (s.rig.bin.findSample ("long")->bitsPerSample),
+        return LayerState::storedFrame (ring->getFrames(), zp::SampleFrames::formatFor (s.rig.bin.findSample ("long")->bitsPerSample),
                                         half * ring->getHalfCapacity());
     }
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-using zp::VoiceFilter;
-using Type = VoiceFilter::Type;
+using Type = zp::VoiceFilter::Type;
 
 namespace
 {
@@ -27,9 +26,9 @@ const char* nameOf (Type t)
     return "?";
 }
 
-VoiceFilter made (Type type, int poles, double rate, float cutoff, float resonanceDb = 0.0f)
+zp::VoiceFilter made (Type type, int poles, double rate, float cutoff, float resonanceDb = 0.0f)
 {
-    VoiceFilter f;
+    zp::VoiceFilter f;
     f.prepare (rate);
     f.setType (type);
     f.setPoles (poles);
@@ -40,7 +39,7 @@ VoiceFilter made (Type type, int poles, double rate, float cutoff, float resonan
 /** Steady-state gain in dB for a sine at frequency: RMS out over RMS in, over 16384 samples
     after 8192 to settle (the slowest case here, Q 22 at 1 kHz, decays in ~300 samples). Over that
     window the RMS of a sampled sine is within 0.02 dB of its ideal, at any frequency tested. */
-double measuredDb (VoiceFilter& f, double rate, double frequency)
+double measuredDb (zp::VoiceFilter& f, double rate, double frequency)
 {
     constexpr int settle = 8192, window = 16384, block = 256;
     f.reset();
@@ -160,7 +159,7 @@ TEST (VoiceFilter, ResonanceRaisesTheLevelAtTheCutoffByItsDecibels)
 {
     struct Case { float resonanceDb; double expectedAtCutoff; };
     const Case cases[] { { 6.0f, 2.9897 }, { 12.0f, 8.9897 }, { 24.0f, 20.9897 },
-                         { 45.0f, VoiceFilter::maxResonanceDb - 3.0103 }, { -10.0f, -3.0103 } };
+                         { 45.0f, zp::VoiceFilter::maxResonanceDb - 3.0103 }, { -10.0f, -3.0103 } };
 
     for (auto type : { Type::lowPass, Type::highPass })
         for (auto poles : { 2, 4 })
@@ -185,7 +184,7 @@ TEST (VoiceFilter, StaysBoundedUnderFastRandomModulation)
         {
             auto f = made (type, poles, rate, 1000.0f);
             std::mt19937 random (1234u + (unsigned) poles);
-            std::uniform_real_distribution<float> noise (-1.0f, 1.0f), octaves (0.0f, 9.97f), resonance (0.0f, VoiceFilter::maxResonanceDb);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f), octaves (0.0f, 9.97f), resonance (0.0f, zp::VoiceFilter::maxResonanceDb);
             float block[step];
             float peak = 0.0f;
             bool finite = true;
@@ -245,17 +244,17 @@ TEST (VoiceFilter, CentsAndPrewarpApproximationsAreWithinAFloatsPrecision)
     for (int c = -9600; c <= 9600; c += 7)
     {
         const auto exact = 440.0 * std::pow (2.0, c / 1200.0);
-        worstCents = juce::jmax (worstCents, std::abs (VoiceFilter::modulatedCutoff (440.0f, (float) c) / exact - 1.0));
+        worstCents = juce::jmax (worstCents, std::abs (zp::VoiceFilter::modulatedCutoff (440.0f, (float) c) / exact - 1.0));
     }
 
     for (int i = 1; i <= 1000; ++i)
     {
         const auto x = 0.49 * pi * i / 1000.0;
-        worstTan = juce::jmax (worstTan, std::abs (VoiceFilter::prewarp ((float) x) / std::tan ((double) (float) x) - 1.0));
+        worstTan = juce::jmax (worstTan, std::abs (zp::VoiceFilter::prewarp ((float) x) / std::tan ((double) (float) x) - 1.0));
     }
 
     EXPECT_LT (worstCents, 6.0e-7);   // the polynomial's 1.7e-7 and the floats' rounding
     EXPECT_LT (worstTan, 3.0e-7);
-    EXPECT_EQ (VoiceFilter::modulatedCutoff (1000.0f, 1200.0f), 2000.0f);
-    EXPECT_EQ (VoiceFilter::modulatedCutoff (1000.0f, -2400.0f), 250.0f);
+    EXPECT_EQ (zp::VoiceFilter::modulatedCutoff (1000.0f, 1200.0f), 2000.0f);
+    EXPECT_EQ (zp::VoiceFilter::modulatedCutoff (1000.0f, -2400.0f), 250.0f);
 }

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-using zp::VoiceOutput;
-
 TEST (VoiceOutput, PanKeepsTheNearSideAndClampsBeyondTheEnds)
 {
     struct Case { float pan, left, right; };
@@ -13,7 +11,7 @@ TEST (VoiceOutput, PanKeepsTheNearSideAndClampsBeyondTheEnds)
     for (const auto& c : { Case { 0.0f, 1.0f, 1.0f }, Case { 0.25f, 0.75f, 1.0f }, Case { -0.5f, 1.0f, 0.5f },
                            Case { 3.0f, 0.0f, 1.0f }, Case { -3.0f, 1.0f, 0.0f } })
     {
-        const auto p = VoiceOutput::Pan::of (c.pan);
+        const auto p = zp::VoiceOutput::Pan::of (c.pan);
         EXPECT_EQ (p.left, c.left) << c.pan;
         EXPECT_EQ (p.right, c.right) << c.pan;
     }
@@ -33,8 +31,8 @@ TEST (VoiceOutput, AddsWeightedLevelledSamplesAtTheBlocksPlaceStereoOrAveragedOn
     {
         juce::AudioBuffer<float> buffer (c.channels, 5);
         buffer.clear();
-        VoiceOutput out;
-        ASSERT_TRUE (out.begin (buffer, 1, 2.0f, VoiceOutput::Pan::of (-0.5f), 0.5f, VoiceOutput::Pan::of (0.0f)));
+        zp::VoiceOutput out;
+        ASSERT_TRUE (out.begin (buffer, 1, 2.0f, zp::VoiceOutput::Pan::of (-0.5f), 0.5f, zp::VoiceOutput::Pan::of (0.0f)));
         EXPECT_EQ (out.getGainLeft(), 1.0f);
         EXPECT_EQ (out.getGainRight(), 0.5f);
 
@@ -54,6 +52,6 @@ TEST (VoiceOutput, AddsWeightedLevelledSamplesAtTheBlocksPlaceStereoOrAveragedOn
     }
 
     juce::AudioBuffer<float> none (0, 4);
-    VoiceOutput out;
+    zp::VoiceOutput out;
     EXPECT_FALSE (out.begin (none, 0, 1.0f, {}, 1.0f, {}));
 }

@@ -9,8 +9,6 @@
 #include <map>
 #include <set>
 
-using zp::RoundRobinMode;
-
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }
@@ -89,10 +87,10 @@ TEST (XFadeSamplerSound, ListsEveryMissingSampleOnItsOwnLine)
 
 TEST (XFadeSamplerSound, RoundRobinIsSharedByAllVoicesOfTheSound)
 {
-    struct Case { RoundRobinMode type; std::vector<std::string> expected; };
+    struct Case { zp::RoundRobinMode type; std::vector<std::string> expected; };
     const Case cases[] = {
-        { RoundRobinMode::cycle, { "a", "b", "c", "a", "b" } },
-        { RoundRobinMode::off, { "a", "a", "a", "a", "a" } },
+        { zp::RoundRobinMode::cycle, { "a", "b", "c", "a", "b" } },
+        { zp::RoundRobinMode::off, { "a", "a", "a", "a", "a" } },
     };
 
     for (const auto& c : cases)
@@ -126,9 +124,9 @@ TEST (XFadeSamplerSound, RandomRoundRobinReachesEverySampleAndUnknownCodesNone)
         rig.addSample (name, constant (10));
 
     SoundConfig config;
-    config.elements = { EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, RoundRobinMode::random),
-                        EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, (RoundRobinMode) 7),
-                        EngineRig::layer ({}, 0, 1, 1, RoundRobinMode::cycle) };
+    config.elements = { EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, zp::RoundRobinMode::random),
+                        EngineRig::layer ({ "a", "b", "c" }, 0, 1, 1, (zp::RoundRobinMode) 7),
+                        EngineRig::layer ({}, 0, 1, 1, zp::RoundRobinMode::cycle) };
     XFadeSamplerSound::Ptr sound (new XFadeSamplerSound (&config, rig.bin, rig.missingSamples));
 
     // The draws come from the engine's own lock-free generator: the C library's, whose rand()
@@ -246,7 +244,7 @@ TEST (XFadeSamplerSound, ASilencedLayerIsOutsideTheRangeExceptInPressureModes)
         EngineRig rig;
         rig.addSample ("a", constant (44100));
         rig.addSample ("b", constant (44100));
-        rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }), EngineRig::layer ({ "b" }, 0.0f, 1.0f, 1.0f, RoundRobinMode::off, -100.0f) });
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "a" }), EngineRig::layer ({ "b" }, 0.0f, 1.0f, 1.0f, zp::RoundRobinMode::off, -100.0f) });
         rig.build();
         *rig.params.pressureMode = mode;
 

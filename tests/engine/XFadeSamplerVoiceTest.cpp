@@ -8,8 +8,6 @@
 #include <cmath>
 #include <random>
 
-using zp::SampleFrames;
-
 namespace
 {
 std::vector<float> constant (int n, float value = 0.5f) { return std::vector<float> ((size_t) n, value); }
@@ -285,7 +283,7 @@ TEST (XFadeSamplerVoice, AStreamedSampleWithoutARingIsLeftOutWhateverTheSwitchSh
         rig.addSample ("streamed", constant (200000));
         rig.addSample ("whole", constant (1000));
         rig.bin.getSamples()[0].streamed = true;
-        rig.bin.getSamples()[0].buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, 44100);
+        rig.bin.getSamples()[0].buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::Format::float32, 1, 44100);
         rig.bin.getSamples()[0].buffer->clear();
         rig.addSound (0, 127, 60, { EngineRig::layer ({ "streamed" }), EngineRig::layer ({ "whole" }) });
         rig.build();

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-using zp::SampleBinWriter;
-
 namespace
 {
 juce::MemoryBlock png (const juce::Image& image)
@@ -130,7 +128,7 @@ const char* const setupXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 bool writeDemoContainer (const juce::File& file)
 {
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string (setupXml));
     writer.addEntry ("background.png", png (background (640, 360)));
     writer.addEntry ("knob.png", png (knobStrip (48, 64)));

@@ -24,8 +24,6 @@
 #include <iostream>
 #include <set>
 
-using zp::StderrLoadingReporter;
-
 namespace
 {
 int maskShift (unsigned long mask)
@@ -180,7 +178,7 @@ int run (int argc, char** argv)
 
     int status = 1;
     {
-        StderrLoadingReporter reporter;
+        zp::StderrLoadingReporter reporter;
         SimpleSamplerComponentAudioProcessor processor (folder, &reporter);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-using zp::HostMidi;
-
 namespace
 {
 using M = juce::MidiMessage;
@@ -75,7 +73,7 @@ TEST (HostMidi, KeepsTheChannelMessagesInTheirOrderAndLeavesOutTheRest)
         position += 3;
     }
 
-    HostMidi filter;
+    zp::HostMidi filter;
     filter.keepChannelMessages (host);
     EXPECT_EQ (describe (host), expected);
     EXPECT_EQ (filter.getEventsDropped(), 0u);
@@ -92,7 +90,7 @@ TEST (HostMidi, KeepsTheChannelMessagesInTheirOrderAndLeavesOutTheRest)
     EXPECT_TRUE (none.isEmpty());
 
     for (const auto& c : cases)
-        EXPECT_EQ (HostMidi::isChannelMessage (c.message.getRawData(), c.message.getRawDataSize()), c.kept) << c.what;
+        EXPECT_EQ (zp::HostMidi::isChannelMessage (c.message.getRawData(), c.message.getRawDataSize()), c.kept) << c.what;
 }
 
 TEST (HostMidi, ABlockRewrittenBeyondTheRoomLosesItsLastChannelMessagesAndCountsThem)
@@ -106,8 +104,8 @@ TEST (HostMidi, ABlockRewrittenBeyondTheRoomLosesItsLastChannelMessagesAndCounts
     };
 
     const Case cases[] = {
-        { 64, HostMidi::minEvents, HostMidi::minEvents },
-        { 64, HostMidi::minEvents + 5, HostMidi::minEvents },
+        { 64, zp::HostMidi::minEvents, zp::HostMidi::minEvents },
+        { 64, zp::HostMidi::minEvents + 5, zp::HostMidi::minEvents },
         { 8192, 8200, 8192 },
     };
 
@@ -120,7 +118,7 @@ TEST (HostMidi, ABlockRewrittenBeyondTheRoomLosesItsLastChannelMessagesAndCounts
         for (int i = 0; i < c.events; ++i)
             host.addEvent (M::controllerEvent (1, 7, i % 128), i / 16);
 
-        HostMidi filter;
+        zp::HostMidi filter;
         filter.reserve (c.blockFrames);
         filter.keepChannelMessages (host);
 
@@ -140,11 +138,11 @@ TEST (HostMidi, ABlockRewrittenBeyondTheRoomLosesItsLastChannelMessagesAndCounts
     // Without anything to take out, nothing is: the room only matters when a block is rewritten.
     juce::MidiBuffer many;
 
-    for (int i = 0; i < HostMidi::minEvents + 10; ++i)
+    for (int i = 0; i < zp::HostMidi::minEvents + 10; ++i)
         many.addEvent (M::controllerEvent (1, 7, i % 128), i / 16);
 
-    HostMidi filter;
+    zp::HostMidi filter;
     filter.keepChannelMessages (many);
-    EXPECT_EQ (many.getNumEvents(), HostMidi::minEvents + 10);
+    EXPECT_EQ (many.getNumEvents(), zp::HostMidi::minEvents + 10);
     EXPECT_EQ (filter.getEventsDropped(), 0u);
 }

@@ -15,9 +15,6 @@
 #include <limits>
 #include <thread>
 
-using zp::AlertLoadingReporter;
-using zp::RecordingLoadingReporter;
-
 using namespace instrumentFixture;
 
 namespace
@@ -248,8 +245,8 @@ TEST_F (HostThreads, AfterTheEditorIsGoneProgramsStatesAndReloadsStillWork)
 
 TEST (LoadingReports, ConcurrentReportsFromAHostThreadAreShownOnTheMessageThread)
 {
-    RecordingLoadingReporter shown;
-    AlertLoadingReporter reporter (&shown);
+    zp::RecordingLoadingReporter shown;
+    zp::AlertLoadingReporter reporter (&shown);
 
     std::thread host ([&] { reporter.report ({ "SampleBin", "Bin not ready setting patch." }); });
     host.join();
@@ -261,7 +258,7 @@ TEST (LoadingReports, ConcurrentReportsFromAHostThreadAreShownOnTheMessageThread
 
     // A report still on its way when the reporter goes is dropped, not delivered to a dead one.
     {
-        AlertLoadingReporter shortLived (&shown);
+        zp::AlertLoadingReporter shortLived (&shown);
         std::thread late ([&] { shortLived.report ({ "SampleBin", "late" }); });
         late.join();
     }

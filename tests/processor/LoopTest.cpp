@@ -13,13 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-using zp::CrossfadeCurve;
-using zp::LoopConfig;
-using zp::LoopMode;
-using zp::SampleFrames;
-using zp::SampleLoop;
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr double a441 = 441.0;   // 100 frames a period at 44.1 kHz
@@ -43,9 +36,9 @@ std::string looped (const std::string& sample, const std::string& loops, float r
     return xml.replace (xml.find ("</Instrument>"), 0, loops);
 }
 
-SampleBinWriter sine()
+zp::SampleBinWriter sine()
 {
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "sine", a441, (double) sampleFrames / 44100.0);
     return container;
 }
@@ -117,7 +110,7 @@ TEST (Loops, ACrossFadedNoiseLoopKeepsItsLevelAcrossEverySeam)
     for (auto& x : noise)
         x = random.nextFloat() - 0.5f;
 
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     container.addSample ("noise", 44100, 32, noise);
 
     constexpr int start = 20000, end = 40000, fade = 4000;
@@ -177,7 +170,7 @@ TEST (Loops, TheSeamKeepsTheLevelWhetherTheLoopsEndsMatchOrNot)
         // The tone's stretches are 100-frame periods and its windows one period; the noise's
         // windows are long enough to hold its level to a tenth of a dB.
         const auto start = c.tone ? 10000 : 20000, end = c.tone ? 30000 : 40000, fade = 4000, window = c.tone ? 100 : 1000;
-        auto container = c.tone ? sine() : SampleBinWriter();
+        auto container = c.tone ? sine() : zp::SampleBinWriter();
 
         if (! c.tone)
             container.addSample ("noise", 44100, 32, noise);
@@ -186,7 +179,7 @@ TEST (Loops, TheSeamKeepsTheLevelWhetherTheLoopsEndsMatchOrNot)
         const auto fromContainer = c.curve != nullptr && *c.curve == 0;
 
         if (fromContainer)
-            container.addLoop (0, { start, end, LoopMode::continuous, fade, c.stored });
+            container.addLoop (0, { start, end, zp::LoopMode::continuous, fade, c.stored });
 
         PlayingHarness play (container, looped (name, fromContainer ? "" : curvedLoop (name, start, end, fade, c.curve)));
         ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
@@ -263,7 +256,7 @@ TEST (Loops, ASustainLoopHoldsWhileTheKeyIsDownAndPlaysTheTailOnRelease)
     const auto high = testsupport::sine (2 * a441, 44100, sampleFrames, 0.5f);
     std::copy (high.begin() + 30000, high.end(), frames.begin() + 30000);
 
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     container.addSample ("two", 44100, 32, frames);
 
     struct Case { const char* mode; const char* soundAttributes; bool holds; bool tail; };
@@ -300,7 +293,7 @@ TEST (Loops, ASustainLoopHoldsWhileTheKeyIsDownAndPlaysTheTailOnRelease)
 TEST (Loops, ALoopedSampleIsHeldWholeWhenThePatchStreams)
 {
     // Long enough to be streamed; a streamed layer could not go back to the loop start.
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "long", a441, 3.0);
 
     auto xml = looped ("long", loop ("long", 100000, 120000, "CONTINUOUS"));
@@ -330,7 +323,7 @@ TEST (Loops, TheContainersLoopPlaysUnlessTheConfigurationGivesOneForTheSample)
         auto container = sine();
 
         if (c.inContainer)
-            container.addLoop (0, { 10000, 30000, LoopMode::continuous, 0 });
+            container.addLoop (0, { 10000, 30000, zp::LoopMode::continuous, 0 });
 
         PlayingHarness play (container, looped ("sine", c.configMode != nullptr ? loop ("sine", 10000, 30000, c.configMode) : ""));
         ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
@@ -382,7 +375,7 @@ TEST (Loops, OfflineOutputIsTheSameInSmallAndLargeBlocks)
 {
     // Round robin over two samples, each with its own loop, two velocity layers, a pitch that
     // steps by fractions of a frame, a cross-fade and a release out of a sustain loop.
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "a", a441, 1.0);
     TestInstrument::addSine (container, "b", 1.5 * a441, 1.0);
     TestInstrument::addSine (container, "c", 0.75 * a441, 1.0);
@@ -429,16 +422,16 @@ TEST (Loops, TheSeamIsFadedInsideTheLoopsOwnFramesAsFromASeparateCopyOfTheSample
         { 400, 800, 400, 450 },   { 0, 1000, 0, 1000 },
     };
 
-    for (const auto format : { SampleFrames::Format::int16, SampleFrames::Format::float32 })
+    for (const auto format : { zp::SampleFrames::Format::int16, zp::SampleFrames::Format::float32 })
     {
         for (const auto& c : cases)
         {
-            SampleFrames held (format, 1, c.held);
+            zp::SampleFrames held (format, 1, c.held);
             juce::Random random (c.start * 7 + c.end);
 
             for (int i = 0; i < c.held; ++i)
             {
-                if (format == SampleFrames::Format::int16)
+                if (format == zp::SampleFrames::Format::int16)
                     held.channel<std::int16_t> (0)[i] = (std::int16_t) random.nextInt ({ -32768, 32768 });
                 else
                     held.channel<float> (0)[i] = random.nextFloat() * 2.0f - 1.0f;
@@ -467,14 +460,14 @@ TEST (Loops, TheSeamIsFadedInsideTheLoopsOwnFramesAsFromASeparateCopyOfTheSample
 
             // Power is the equal-power fade the seam had before the curve could be chosen, frame
             // for frame.
-            for (const auto curve : { CrossfadeCurve::power, CrossfadeCurve::gain, CrossfadeCurve::automatic })
+            for (const auto curve : { zp::CrossfadeCurve::power, zp::CrossfadeCurve::gain, zp::CrossfadeCurve::automatic })
             {
-                const auto r = curve == CrossfadeCurve::power ? 0.0 : curve == CrossfadeCurve::gain ? 1.0 : std::clamp (correlation, 0.0, 1.0);
+                const auto r = curve == zp::CrossfadeCurve::power ? 0.0 : curve == zp::CrossfadeCurve::gain ? 1.0 : std::clamp (correlation, 0.0, 1.0);
 
                 for (int i = 0; i < c.crossfade; ++i)
                 {
                     const auto angle = 0.5 * juce::MathConstants<double>::pi * (double) (i + 1) / (double) c.crossfade;
-                    const auto scale = curve == CrossfadeCurve::power ? 1.0 : 1.0 / std::sqrt (1.0 + 2.0 * r * std::cos (angle) * std::sin (angle));
+                    const auto scale = curve == zp::CrossfadeCurve::power ? 1.0 : 1.0 / std::sqrt (1.0 + 2.0 * r * std::cos (angle) * std::sin (angle));
                     const auto j = c.end - c.crossfade + i;
                     expected[(size_t) j] = (float) ((double) at (j) * (std::cos (angle) * scale)
                                                     + (double) at (c.start - c.crossfade + i) * (std::sin (angle) * scale));
@@ -482,15 +475,15 @@ TEST (Loops, TheSeamIsFadedInsideTheLoopsOwnFramesAsFromASeparateCopyOfTheSample
 
                 expected[(size_t) c.end] = expected[(size_t) c.start];
 
-                LoopConfig config { c.start, c.end, LoopMode::continuous, c.crossfade, curve };
+                zp::LoopConfig config { c.start, c.end, zp::LoopMode::continuous, c.crossfade, curve };
                 std::string problems;
-                ASSERT_TRUE (SampleLoop::check (config, "s", c.held + 1000, problems)) << problems;
+                ASSERT_TRUE (zp::SampleLoop::check (config, "s", c.held + 1000, problems)) << problems;
                 ASSERT_EQ (config.crossfade, c.crossfade) << problems;
 
-                const auto loop = SampleLoop::render (config, held);
+                const auto loop = zp::SampleLoop::render (config, held);
                 const auto label = "loop " + std::to_string (c.start) + " to " + std::to_string (c.end) + ", fade "
                                  + std::to_string (c.crossfade) + ", " + std::to_string (c.held) + " frames held, "
-                                 + (format == SampleFrames::Format::int16 ? "16-bit" : "float") + ", curve "
+                                 + (format == zp::SampleFrames::Format::int16 ? "16-bit" : "float") + ", curve "
                                  + std::to_string ((int) curve);
                 ASSERT_EQ (loop->frames.size(), expected.size()) << label;
                 EXPECT_EQ (loop->correlation, correlation) << label;

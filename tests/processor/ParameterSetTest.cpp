@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-using zp::PressureMode;
-using zp::PitchWheelMode;
-using zp::LegatoMode;
-
 namespace
 {
 enum class Kind { floatP, intP, boolP, choiceP };

@@ -9,13 +9,11 @@
 
 #include <cmath>
 
-using zp::SampleBinWriter;
-
 namespace
 {
-SampleBinWriter oneSine()
+zp::SampleBinWriter oneSine()
 {
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "sine", 441.0, 1.0);
     return container;
 }

@@ -11,8 +11,6 @@
 
 #include <cmath>
 
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr double a441 = 441.0;   // 100 samples a period at 44.1 kHz
@@ -29,9 +27,9 @@ std::string onePatch (const std::string& settings, const std::string& sounds = e
                                        + "<Sounds>" + sounds + "</Sounds></Patch>\n");
 }
 
-SampleBinWriter sines()
+zp::SampleBinWriter sines()
 {
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "sine", a441, 3.0);
     TestInstrument::addSine (container, "sine2", 2 * a441, 3.0);
     return container;
@@ -74,7 +72,7 @@ TEST (Playing, ALongNoteKeepsItsPitchToTheEnd)
         { 48000.0, 60, true },
     };
 
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "sine", a441, 15.0);
     const std::string stream = "<Dfd dfd=\"true\" preloadFrames=\"44100\" loadFrames=\"22050\" loadAtFramesLeft=\"11025\" numRingBuffers=\"2\"/>";
 

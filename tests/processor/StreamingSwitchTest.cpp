@@ -11,15 +11,14 @@
 
 using loadingTest::parameterById;
 using loadingTest::parameterValues;
-using zp::SampleBinWriter;
 
 namespace
 {
 /** A sine of three seconds: streamed with the default sizes, which stream what is longer than
     44100 + 2 x 22050 frames. */
-SampleBinWriter longSine()
+zp::SampleBinWriter longSine()
 {
-    SampleBinWriter container;
+    zp::SampleBinWriter container;
     TestInstrument::addSine (container, "sine", 441.0, 3.0);
     return container;
 }

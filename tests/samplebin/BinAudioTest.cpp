@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-using zp::SampleBinWriter;
-
 namespace
 {
 struct DecodeCase
@@ -21,7 +19,7 @@ struct DecodeCase
 /** One sample of raw BIN bytes in a container, opened. */
 std::unique_ptr<OpenContainer> containerWith (int bits, const juce::MemoryBlock& bytes, int frames)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addRawSample ("s", 44100, bits, frames, bytes);
     return std::make_unique<OpenContainer> (w);
 }
@@ -89,7 +87,7 @@ TEST (BinAudio, WriterRoundTripAtEveryWidth)
     for (int bits : { 8, 16, 24, 32 })
     {
         SCOPED_TRACE (bits);
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addSample ("s", 48000, bits, values);
         OpenContainer container (w);
         auto& entry = *container.bin.findSample ("s");
@@ -108,7 +106,7 @@ TEST (BinAudio, WriterRoundTripAtEveryWidth)
 
 TEST (BinAudio, FramesBeyondTheEndReadAsZeros)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addSample ("s", 44100, 24, std::vector<float> (1000, 0.5f));
     w.addSample ("next", 44100, 24, std::vector<float> (1000, -0.25f));   // its data follows: it must not leak in
     OpenContainer container (w);
@@ -150,7 +148,7 @@ TEST (BinAudio, StreamingThresholdAndPreload)
     {
         SCOPED_TRACE (std::to_string (c.frames) + (c.streaming ? " streaming" : " not streaming"));
         const auto source = ramp (c.frames);
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addSample ("s", 44100, 16, source);
         OpenContainer container (w);
         container.bin.setStreamedLoading (c.streaming ? std::optional<zp::StreamedLoading> ({ 44100, 22050 }) : std::nullopt);
@@ -205,7 +203,7 @@ TEST (BinAudio, InvalidEntriesMakeNoReader)
     SampleEntry empty;
     empty.sampleRate = 44100;
     empty.bitsPerSample = 16;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addSample ("x", 44100, 16, { 0.0f });
     OpenContainer container (w);
     EXPECT_EQ (BinAudioFormat (&empty).createMemoryMappedReader (container.file), nullptr);

@@ -7,19 +7,14 @@
 #include <limits>
 #include <optional>
 
-using zp::BinLoop;
-using zp::LoopRecord;
-using zp::LoopMode;
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr int sampleFrames = 100;
 
 /** Two samples of sampleFrames frames; `addLoops` adds whatever loop data the case needs. */
-juce::MemoryBlock twoSamples (std::function<void (SampleBinWriter&)> addLoops)
+juce::MemoryBlock twoSamples (std::function<void (zp::SampleBinWriter&)> addLoops)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", std::string ("<Instrument/>"));
     addLoops (w);
     w.addSample ("a", 44100, 16, ramp (sampleFrames));
@@ -37,40 +32,40 @@ juce::MemoryBlock loopPayload (std::initializer_list<std::int32_t> ints)
     return bytes.get();
 }
 
-std::function<void (SampleBinWriter&)> records (std::vector<LoopRecord> rs)
+std::function<void (zp::SampleBinWriter&)> records (std::vector<zp::LoopRecord> rs)
 {
-    return [rs] (SampleBinWriter& w) {
+    return [rs] (zp::SampleBinWriter& w) {
         for (const auto& r : rs)
             w.addLoopRecord (r);
     };
 }
 
-std::function<void (SampleBinWriter&)> payload (juce::MemoryBlock bytes)
+std::function<void (zp::SampleBinWriter&)> payload (juce::MemoryBlock bytes)
 {
-    return [bytes] (SampleBinWriter& w) { w.addEntry ("loops", bytes); };
+    return [bytes] (zp::SampleBinWriter& w) { w.addEntry ("loops", bytes); };
 }
 
 constexpr std::int32_t continuous = 1, sustain = 2;
 constexpr auto power = zp::CrossfadeCurve::power, gain = zp::CrossfadeCurve::gain;
-const BinLoop good { 10, 90, LoopMode::continuous, 5 };
+const zp::BinLoop good { 10, 90, zp::LoopMode::continuous, 5 };
 } // namespace
 
 TEST (ContainerLoops, RoundTripThroughTheWriterAndReader)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addSample ("a", 44100, 16, ramp (sampleFrames));
     w.addSample ("b", 48000, 24, ramp (sampleFrames));
     w.addSample ("c", 44100, 32, ramp (sampleFrames));
-    const BinLoop first { 0, sampleFrames, LoopMode::continuous, 0 };
-    const BinLoop third { 20, 60, LoopMode::sustain, 20 };
+    const zp::BinLoop first { 0, sampleFrames, zp::LoopMode::continuous, 0 };
+    const zp::BinLoop third { 20, 60, zp::LoopMode::sustain, 20 };
     w.addLoop (0, first);
     w.addLoop (2, third);
 
     OpenContainer c (w);
     ASSERT_TRUE (c.bin.isReady());
-    EXPECT_EQ (c.bin.getLoop (0), std::optional<BinLoop> (first));
+    EXPECT_EQ (c.bin.getLoop (0), std::optional<zp::BinLoop> (first));
     EXPECT_EQ (c.bin.getLoop (1), std::nullopt);
-    EXPECT_EQ (c.bin.getLoop (2), std::optional<BinLoop> (third));
+    EXPECT_EQ (c.bin.getLoop (2), std::optional<zp::BinLoop> (third));
     EXPECT_EQ (c.bin.getLoop (3), std::nullopt);
     EXPECT_EQ (c.bin.getLoop (-1), std::nullopt);
 
@@ -90,7 +85,7 @@ TEST (ContainerLoops, RoundTripThroughTheWriterAndReader)
 
 TEST (ContainerLoops, CurvesGoBehindTheRecordsAndOnlyWhenOneIsNotAutomatic)
 {
-    const std::vector<LoopRecord> plain { { 0, 10, 90, continuous, 5 }, { 1, 0, 100, sustain, 0 } };
+    const std::vector<zp::LoopRecord> plain { { 0, 10, 90, continuous, 5 }, { 1, 0, 100, sustain, 0 } };
     auto curved = plain;
     curved[1].curve = (std::int32_t) gain;
 
@@ -109,18 +104,18 @@ TEST (ContainerLoops, CurvesGoBehindTheRecordsAndOnlyWhenOneIsNotAutomatic)
     EXPECT_EQ (read[1].curve, (std::int32_t) gain);
 
     // Through the writer and reader, the directory's offsets moved by the longer entry.
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addSample ("a", 44100, 16, ramp (sampleFrames));
     w.addSample ("b", 44100, 16, ramp (sampleFrames));
-    const BinLoop first { 10, 90, LoopMode::continuous, 5, power };
-    const BinLoop second { 0, 100, LoopMode::sustain, 0, gain };
+    const zp::BinLoop first { 10, 90, zp::LoopMode::continuous, 5, power };
+    const zp::BinLoop second { 0, 100, zp::LoopMode::sustain, 0, gain };
     w.addLoop (0, first);
     w.addLoop (1, second);
 
     OpenContainer c (w);
     ASSERT_TRUE (c.bin.isReady());
-    EXPECT_EQ (c.bin.getLoop (0), std::optional<BinLoop> (first));
-    EXPECT_EQ (c.bin.getLoop (1), std::optional<BinLoop> (second));
+    EXPECT_EQ (c.bin.getLoop (0), std::optional<zp::BinLoop> (first));
+    EXPECT_EQ (c.bin.getLoop (1), std::optional<zp::BinLoop> (second));
     EXPECT_EQ ((juce::int64) w.toMemoryBlock().getSize(), w.getTotalSize());
 
     c.bin.loadSample (c.bin.getSamples()[1]);
@@ -129,18 +124,18 @@ TEST (ContainerLoops, CurvesGoBehindTheRecordsAndOnlyWhenOneIsNotAutomatic)
 
 TEST (ContainerLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", std::string ("<Instrument/>"));
     w.addSample ("a", 44100, 16, { 0.5f, -0.5f });
     const auto bytes = w.toMemoryBlock();
 
     // Byte for byte the layout from before loops: the entry, then the directory right after it.
     testsupport::Bytes expected;
-    expected.out.write (SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("<Instrument/>", 13)).getData(), 4 + 9 + 4 + 13);
+    expected.out.write (zp::SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("<Instrument/>", 13)).getData(), 4 + 9 + 4 + 13);
     expected.named ("samples").int32 (1).named ("a");
     for (auto v : { 44100, 2, 16, (int) expected.out.getDataSize() + 16 })
         expected.int32 (v);
-    expected.out.write (SampleBinWriter::encodeFrames ({ 0.5f, -0.5f }, 16).getData(), 4);
+    expected.out.write (zp::SampleBinWriter::encodeFrames ({ 0.5f, -0.5f }, 16).getData(), 4);
     EXPECT_EQ (bytes, expected.get());
 
     OpenContainer c (bytes);
@@ -152,24 +147,24 @@ TEST (ContainerLoops, AContainerWithoutLoopsIsWrittenAndReadAsBefore)
 struct LoopEntryCase
 {
     const char* name;
-    std::function<void (SampleBinWriter&)> addLoops;
-    std::optional<BinLoop> loopOfA, loopOfB;
+    std::function<void (zp::SampleBinWriter&)> addLoops;
+    std::optional<zp::BinLoop> loopOfA, loopOfB;
 };
 
 TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
 {
     const auto rec = [] (std::int32_t index, std::int32_t start, std::int32_t end, std::int32_t mode, std::int32_t fade) {
-        return LoopRecord { index, start, end, mode, fade };
+        return zp::LoopRecord { index, start, end, mode, fade };
     };
     const auto max = std::numeric_limits<std::int32_t>::max(), min = std::numeric_limits<std::int32_t>::min();
 
     const std::vector<LoopEntryCase> cases {
         { "a good loop on each sample", records ({ rec (0, 10, 90, continuous, 5), rec (1, 0, 100, sustain, 0) }),
-          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
+          good, zp::BinLoop { 0, 100, zp::LoopMode::sustain, 0 } },
         { "mode none is a loop that is not played", records ({ rec (0, 10, 90, 0, 5) }),
-          BinLoop { 10, 90, LoopMode::none, 5 }, std::nullopt },
+          zp::BinLoop { 10, 90, zp::LoopMode::none, 5 }, std::nullopt },
         { "a cross-fade longer than the frames before the loop is kept", records ({ rec (0, 10, 90, continuous, 50) }),
-          BinLoop { 10, 90, LoopMode::continuous, 50 }, std::nullopt },
+          zp::BinLoop { 10, 90, zp::LoopMode::continuous, 50 }, std::nullopt },
         { "empty payload", payload ({}), std::nullopt, std::nullopt },
         { "count cut to two bytes", payload (testsupport::Bytes().bytes ({ 1, 0 }).get()), std::nullopt, std::nullopt },
         { "record cut by one byte",
@@ -181,7 +176,7 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "trailing bytes after the records are ignored", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 77 })),
           good, std::nullopt },
         { "end past the sample", records ({ rec (0, 10, sampleFrames + 1, continuous, 0), rec (1, 0, 100, sustain, 0) }),
-          std::nullopt, BinLoop { 0, 100, LoopMode::sustain, 0 } },
+          std::nullopt, zp::BinLoop { 0, 100, zp::LoopMode::sustain, 0 } },
         { "negative start", records ({ rec (0, -1, 50, continuous, 0) }), std::nullopt, std::nullopt },
         { "end equal to start", records ({ rec (0, 50, 50, continuous, 0) }), std::nullopt, std::nullopt },
         { "end before start", records ({ rec (0, 60, 50, continuous, 0) }), std::nullopt, std::nullopt },
@@ -197,13 +192,13 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "of two playable records the first counts", records ({ rec (0, 10, 90, continuous, 5), rec (0, 0, 20, sustain, 0) }),
           good, std::nullopt },
         { "the extension's curve", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 1, 2 })),
-          BinLoop { 10, 90, LoopMode::continuous, 5, gain }, std::nullopt },
+          zp::BinLoop { 10, 90, zp::LoopMode::continuous, 5, gain }, std::nullopt },
         { "two fields a record: the curve, then one a later writer adds",
           payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 2, 1, 77, 2, 77 })),
-          BinLoop { 10, 90, LoopMode::continuous, 5, power }, BinLoop { 0, 100, LoopMode::sustain, 0, gain } },
+          zp::BinLoop { 10, 90, zp::LoopMode::continuous, 5, power }, zp::BinLoop { 0, 100, zp::LoopMode::sustain, 0, gain } },
         { "extension without its fields", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, 1 })), good, std::nullopt },
         { "extension cut within its fields", payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 1, 2 })),
-          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
+          good, zp::BinLoop { 0, 100, zp::LoopMode::sustain, 0 } },
         { "extension cut by one byte",
           payload ([] { auto b = loopPayload ({ 1, 0, 10, 90, continuous, 5, 1, 2 }); b.setSize (b.getSize() - 1); return b; }()),
           good, std::nullopt },
@@ -211,8 +206,8 @@ TEST (ContainerLoops, HostileEntriesDropLoopsButNeverTheSamples)
         { "extension of a negative number of fields", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, -1, 2 })), good, std::nullopt },
         { "extension fields near the largest int", payload (loopPayload ({ 1, 0, 10, 90, continuous, 5, max, 2 })), good, std::nullopt },
         { "an unknown curve fades automatically", payload (loopPayload ({ 2, 0, 10, 90, continuous, 5, 1, 0, 100, sustain, 0, 1, 3, -1 })),
-          good, BinLoop { 0, 100, LoopMode::sustain, 0 } },
-        { "of two entries the last counts", [] (SampleBinWriter& w) {
+          good, zp::BinLoop { 0, 100, zp::LoopMode::sustain, 0 } },
+        { "of two entries the last counts", [] (zp::SampleBinWriter& w) {
               w.addEntry ("loops", zp::LoopEntry::encode ({ { 1, 0, 20, sustain, 0 } }));
               w.addEntry ("loops", zp::LoopEntry::encode ({ { 0, 10, 90, continuous, 5 } }));
           },
@@ -236,9 +231,9 @@ TEST (ContainerLoops, ALoopIsCheckedAgainstTheFramesTheFileCanHold)
 {
     // The record claims a million frames; the reader bounds the length by the file, and a loop
     // beyond that bound is dropped with it.
-    SampleBinWriter w;
-    w.addRawSample ("cut", 44100, 16, 1000000, SampleBinWriter::encodeFrames (ramp (50), 16));
-    w.addLoop (0, { 100, 900000, LoopMode::continuous, 0 });
+    zp::SampleBinWriter w;
+    w.addRawSample ("cut", 44100, 16, 1000000, zp::SampleBinWriter::encodeFrames (ramp (50), 16));
+    w.addLoop (0, { 100, 900000, zp::LoopMode::continuous, 0 });
     OpenContainer c (w);
     ASSERT_TRUE (c.bin.isReady());
     EXPECT_LT (c.bin.getSamples()[0].lengthInFrames, 900000);

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-using zp::SampleBinWriter;
-
 namespace
 {
 struct DirectoryCase
@@ -15,9 +13,9 @@ struct DirectoryCase
     std::function<void (SampleBin&)> check;
 };
 
-juce::MemoryBlock oneSampleContainer (std::function<void (SampleBinWriter&)> before)
+juce::MemoryBlock oneSampleContainer (std::function<void (zp::SampleBinWriter&)> before)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     before (w);
     w.addSample ("s", 44100, 16, { 0.5f, -0.5f });
     return w.toMemoryBlock();
@@ -28,7 +26,7 @@ std::vector<DirectoryCase> directoryCases()
     return {
         { "entries in order: text, background, named picture, samples",
           [] {
-              SampleBinWriter w;
+              zp::SampleBinWriter w;
               w.addEntry ("setup.xml", std::string ("<Instrument/>"));
               w.addEntry ("background.png", pngBytes (5, 4));
               w.addEntry ("knob.png", pngBytes (2, 3));
@@ -46,27 +44,27 @@ std::vector<DirectoryCase> directoryCases()
               EXPECT_EQ (bin.getSamples()[0].name, "a");
           } },
         { "Background.png is a named picture, not the background",
-          [] { return oneSampleContainer ([] (SampleBinWriter& w) { w.addEntry ("Background.png", pngBytes (2, 2)); }); },
+          [] { return oneSampleContainer ([] (zp::SampleBinWriter& w) { w.addEntry ("Background.png", pngBytes (2, 2)); }); },
           [] (SampleBin& bin) {
               EXPECT_TRUE (bin.getBackgroundImage().isNull());
               ASSERT_NE (bin.findImage ("Background"), nullptr);
               EXPECT_TRUE (bin.findImage ("Background")->isValid());
           } },
         { "key is the name up to the first .png",
-          [] { return oneSampleContainer ([] (SampleBinWriter& w) { w.addEntry ("icons/dial.png.old", pngBytes (2, 2)); }); },
+          [] { return oneSampleContainer ([] (zp::SampleBinWriter& w) { w.addEntry ("icons/dial.png.old", pngBytes (2, 2)); }); },
           [] (SampleBin& bin) {
               EXPECT_NE (bin.findImage ("icons/dial"), nullptr);
               EXPECT_EQ (bin.getImages().size(), 1u);
           } },
         { "a 3-byte name png is skipped",
-          [] { return oneSampleContainer ([] (SampleBinWriter& w) { w.addEntry ("png", pngBytes (2, 2)); }); },
+          [] { return oneSampleContainer ([] (zp::SampleBinWriter& w) { w.addEntry ("png", pngBytes (2, 2)); }); },
           [] (SampleBin& bin) {
               EXPECT_TRUE (bin.getImages().empty());
               EXPECT_TRUE (bin.isReady());
           } },
         { "later picture and later text replace earlier ones",
           [] {
-              return oneSampleContainer ([] (SampleBinWriter& w) {
+              return oneSampleContainer ([] (zp::SampleBinWriter& w) {
                   w.addEntry ("knob.png", pngBytes (2, 2));
                   w.addEntry ("setup.xml", std::string ("first"));
                   w.addEntry ("knob.png", pngBytes (7, 7));
@@ -80,9 +78,9 @@ std::vector<DirectoryCase> directoryCases()
           } },
         { "entries after samples are never read",
           [] {
-              auto block = oneSampleContainer ([] (SampleBinWriter&) {});
-              block.append (SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("late", 4)).getData(),
-                            SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("late", 4)).getSize());
+              auto block = oneSampleContainer ([] (zp::SampleBinWriter&) {});
+              block.append (zp::SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("late", 4)).getData(),
+                            zp::SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("late", 4)).getSize());
               return block;
           },
           [] (SampleBin& bin) {
@@ -90,14 +88,14 @@ std::vector<DirectoryCase> directoryCases()
               EXPECT_TRUE (bin.getConfigurationText().empty());
           } },
         { "count 0 is ready with no samples",
-          [] { SampleBinWriter w; w.addEntry ("setup.xml", std::string ("x")); return w.toMemoryBlock(); },
+          [] { zp::SampleBinWriter w; w.addEntry ("setup.xml", std::string ("x")); return w.toMemoryBlock(); },
           [] (SampleBin& bin) {
               EXPECT_TRUE (bin.isReady());
               EXPECT_TRUE (bin.getSamples().empty());
           } },
         { "duplicate sample names: the earlier record is found",
           [] {
-              SampleBinWriter w;
+              zp::SampleBinWriter w;
               w.addSample ("dup", 44100, 16, { 0.1f, 0.2f });
               w.addSample ("dup", 48000, 16, { 0.1f, 0.2f, 0.3f });
               return w.toMemoryBlock();
@@ -109,21 +107,21 @@ std::vector<DirectoryCase> directoryCases()
           } },
         { "a zero byte inside setup.xml ends the text",
           [] {
-              return oneSampleContainer ([] (SampleBinWriter& w) {
+              return oneSampleContainer ([] (zp::SampleBinWriter& w) {
                   w.addEntry ("setup.xml", juce::MemoryBlock ("abc\0def", 7));
               });
           },
           [] (SampleBin& bin) { EXPECT_EQ (bin.getConfigurationText(), "abc"); } },
         { "a zero byte inside an entry name cuts the name",
           [] {
-              return oneSampleContainer ([] (SampleBinWriter& w) {
+              return oneSampleContainer ([] (zp::SampleBinWriter& w) {
                   w.addEntry (std::string ("setup.xml\0junk", 14), std::string ("cut"));
               });
           },
           [] (SampleBin& bin) { EXPECT_EQ (bin.getConfigurationText(), "cut"); } },
         { "size-0 entries store nothing and keep earlier values",
           [] {
-              return oneSampleContainer ([] (SampleBinWriter& w) {
+              return oneSampleContainer ([] (zp::SampleBinWriter& w) {
                   w.addEntry ("setup.xml", std::string ("kept"));
                   w.addEntry ("knob.png", pngBytes (3, 3));
                   w.addEntry ("unknown", juce::MemoryBlock());
@@ -139,7 +137,7 @@ std::vector<DirectoryCase> directoryCases()
           } },
         { "a picture that does not decode is a null image",
           [] {
-              return oneSampleContainer ([] (SampleBinWriter& w) {
+              return oneSampleContainer ([] (zp::SampleBinWriter& w) {
                   w.addEntry ("background.png", std::string ("not a picture"));
                   w.addEntry ("knob.png", std::string ("neither"));
               });
@@ -185,7 +183,7 @@ std::vector<DirectoryCase> directoryCases()
           [] { return testsupport::Bytes().bytes ({ 0, 0, 0, 0, 's', 'a', 'm', 'p', 'l', 'e', 's', 0, 0, 0, 0 }).get(); },
           [] (SampleBin& bin) { EXPECT_FALSE (bin.isReady()); } },
         { "no samples entry is not ready, but the text is read",
-          [] { return SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("t", 1)); },
+          [] { return zp::SampleBinWriter::encodeEntry ("setup.xml", juce::MemoryBlock ("t", 1)); },
           [] (SampleBin& bin) {
               EXPECT_FALSE (bin.isReady());
               EXPECT_EQ (bin.getConfigurationText(), "t");
@@ -220,7 +218,7 @@ TEST (ContainerDirectory, OpenFailsForEmptyMissingOrFolderPaths)
 TEST (ContainerDirectory, RelativePathResolvesAgainstTheWorkingFolder)
 {
     TempFolder folder;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addSample ("a", 44100, 16, { 0.0f });
     ASSERT_TRUE (w.writeTo (folder.getChildFile ("rel.bin")));
 

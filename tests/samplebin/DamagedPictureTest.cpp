@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using zp::PictureDecoder;
-using zp::SampleBinWriter;
-
 namespace
 {
 juce::MemoryBlock png (int w, int h, bool alpha)
@@ -36,12 +33,12 @@ TEST (DamagedPicture, DecodesToANullImageWithoutCrashing)
                                         badChecksum, badData };
 
     for (const auto& c : cases)
-        EXPECT_FALSE (PictureDecoder::decode (c.getData(), c.getSize()).isValid()) << c.getSize() << " bytes";
+        EXPECT_FALSE (zp::PictureDecoder::decode (c.getData(), c.getSize()).isValid()) << c.getSize() << " bytes";
 
     // A whole picture decodes to what the framework's loader gives (safe on undamaged data).
     for (const auto& bytes : { good, png (2, 2, false) })
     {
-        const auto image = PictureDecoder::decode (bytes.getData(), bytes.getSize());
+        const auto image = zp::PictureDecoder::decode (bytes.getData(), bytes.getSize());
         const auto reference = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
         ASSERT_TRUE (image.isValid() && reference.isValid());
         EXPECT_EQ (image.getBounds(), reference.getBounds());
@@ -54,7 +51,7 @@ TEST (DamagedPicture, DecodesToANullImageWithoutCrashing)
 
     // The same through the container and through a loose background file.
     TempFolder temp;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("background.png", juce::MemoryBlock (good.getData(), 27));
     w.addEntry ("knob.png", badChecksum);
     w.addSample ("s", 44100, 16, std::vector<float> (10, 0.0f));

@@ -11,14 +11,11 @@
 #include <functional>
 #include <limits>
 
-using zp::PictureDecoder;
-using zp::SampleBinWriter;
-
 namespace
 {
 juce::MemoryBlock withOneSample()
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", std::string ("<Instrument/>"));
     w.addSample ("first", 44100, 16, ramp (64));
     return w.toMemoryBlock();
@@ -137,12 +134,12 @@ TEST (HostileContainer, SamplesThatCannotBeReadLoadAsSilence)
 
             // The data of a real sample lies right after the directory; the hostile record points
             // at it (relative) or anywhere (absolute).
-            SampleBinWriter probe;
+            zp::SampleBinWriter probe;
             probe.addSample ("real", 44100, 16, ramp (4096));
             probe.addRecord ("hostile", c.sampleRate, c.bitsPerSample, c.lengthInFrames, 0);
             const auto realOffset = (std::int32_t) (probe.getTotalSize() - 4096 * 2);
 
-            SampleBinWriter w;
+            zp::SampleBinWriter w;
             w.addSample ("real", 44100, 16, ramp (4096));
             w.addRecord ("hostile", c.sampleRate, c.bitsPerSample, c.lengthInFrames,
                          c.relativeOffset ? realOffset + c.dataOffset : c.dataOffset);
@@ -168,8 +165,8 @@ TEST (HostileContainer, DataRunningPastTheEndReadsAsZerosAndIsNotStreamed)
         SCOPED_TRACE (streaming ? "streaming on" : "streaming off");
 
         // 8000 frames recorded, only the first 1000 frames' bytes are in the file.
-        SampleBinWriter w;
-        w.addRawSample ("cut", 44100, 16, 8000, SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
+        zp::SampleBinWriter w;
+        w.addRawSample ("cut", 44100, 16, 8000, zp::SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
         w.addEntry ("pad", juce::MemoryBlock (20000, true));   // keeps the file large enough for the record
         OpenContainer container (w);
         ASSERT_TRUE (container.bin.isReady());
@@ -193,8 +190,8 @@ TEST (HostileContainer, DataRunningPastTheEndReadsAsZerosAndIsNotStreamed)
 
 TEST (HostileContainer, MappedReaderReportsUnmappedFramesAsFailureWithZeros)
 {
-    SampleBinWriter w;
-    w.addRawSample ("cut", 44100, 16, 8000, SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
+    zp::SampleBinWriter w;
+    w.addRawSample ("cut", 44100, 16, 8000, zp::SampleBinWriter::encodeFrames (std::vector<float> (1000, 0.5f), 16));
     w.addEntry ("pad", juce::MemoryBlock (20000, true));
     OpenContainer container (w);
     auto& entry = *container.bin.findSample ("cut");
@@ -232,16 +229,16 @@ TEST (HostileContainer, PictureSizesAreCheckedBeforeDecoding)
     };
 
     const auto huge = withSize (100000, 100000);
-    EXPECT_FALSE (PictureDecoder::hasAcceptablePngHeader (huge.getData(), huge.getSize()));
-    EXPECT_TRUE (PictureDecoder::decode (huge.getData(), huge.getSize()).isNull());
+    EXPECT_FALSE (zp::PictureDecoder::hasAcceptablePngHeader (huge.getData(), huge.getSize()));
+    EXPECT_TRUE (zp::PictureDecoder::decode (huge.getData(), huge.getSize()).isNull());
 
-    const auto wide = withSize (PictureDecoder::maxSide + 1, 1);
-    EXPECT_FALSE (PictureDecoder::hasAcceptablePngHeader (wide.getData(), wide.getSize()));
+    const auto wide = withSize (zp::PictureDecoder::maxSide + 1, 1);
+    EXPECT_FALSE (zp::PictureDecoder::hasAcceptablePngHeader (wide.getData(), wide.getSize()));
 
-    const auto largest = withSize (PictureDecoder::maxSide, (juce::uint32) (PictureDecoder::maxPixels / PictureDecoder::maxSide));
-    EXPECT_TRUE (PictureDecoder::hasAcceptablePngHeader (largest.getData(), largest.getSize()));
+    const auto largest = withSize (zp::PictureDecoder::maxSide, (juce::uint32) (zp::PictureDecoder::maxPixels / zp::PictureDecoder::maxSide));
+    EXPECT_TRUE (zp::PictureDecoder::hasAcceptablePngHeader (largest.getData(), largest.getSize()));
 
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("background.png", huge);
     w.addEntry ("knob.png", huge);
     OpenContainer container (w);
@@ -268,16 +265,16 @@ TEST (HostileContainer, DamagedPicturesDecodeAsNullImages)
         { "bit depth", [] (juce::MemoryBlock& b) { b[24] = 7; } },
     };
 
-    EXPECT_TRUE (PictureDecoder::decode (good.getData(), good.getSize()).isValid());
+    EXPECT_TRUE (zp::PictureDecoder::decode (good.getData(), good.getSize()).isValid());
 
     for (const auto& d : damages)
     {
         SCOPED_TRACE (d.name);
         auto bytes = good;
         d.apply (bytes);
-        EXPECT_TRUE (PictureDecoder::decode (bytes.getData(), bytes.getSize()).isNull());
+        EXPECT_TRUE (zp::PictureDecoder::decode (bytes.getData(), bytes.getSize()).isNull());
 
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addEntry ("background.png", bytes);
         w.addEntry ("knob.png", bytes);
         OpenContainer container (w);
@@ -294,7 +291,7 @@ TEST (HostileContainer, PicturesKeepTheirPixels)
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
 
-    const auto decoded = PictureDecoder::decode (out.getData(), out.getDataSize());
+    const auto decoded = zp::PictureDecoder::decode (out.getData(), out.getDataSize());
     ASSERT_TRUE (decoded.isValid());
     EXPECT_TRUE (decoded.hasAlphaChannel());
     EXPECT_EQ (decoded.getPixelAt (2, 1), juce::Colours::blue);
@@ -391,7 +388,7 @@ TEST (HostileContainer, PicturesOfEveryKindDecodeAsTheFrameworksReaderDecodesThe
     for (const auto& c : cases)
     {
         const auto file = pngOf (c.colourType, c.bitDepth, c.interlaced, c.width, c.height, c.numTrans, c.width * 31 + c.height);
-        const auto ours = PictureDecoder::decode (file.getData(), file.getSize());
+        const auto ours = zp::PictureDecoder::decode (file.getData(), file.getSize());
         juce::MemoryInputStream in (file, false);
         const auto framework = juce::PNGImageFormat().decodeImage (in);
 

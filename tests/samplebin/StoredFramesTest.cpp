@@ -6,9 +6,6 @@
 #include <cstring>
 #include <vector>
 
-using zp::SampleFrames;
-using zp::BinSampleDecoder;
-
 namespace
 {
 /** The float a value decodes to, as bits, so that -0 and +0 differ. */
@@ -38,17 +35,17 @@ TEST (StoredFrames, EveryStoredValueReadsAsTheFloatDecodeOfItsBytes)
         {
             const int channels = stereo ? 2 : 1;
             const int frames = numValues / channels;
-            SampleFrames stored (SampleFrames::formatFor (bits), channels, frames);
+            zp::SampleFrames stored (zp::SampleFrames::formatFor (bits), channels, frames);
 
             for (int ch = 0; ch < channels; ++ch)
-                BinSampleDecoder::decodeStored (bytes.data(), bits, channels, ch, stored.getWritePointer (ch), frames);
+                zp::BinSampleDecoder::decodeStored (bytes.data(), bits, channels, ch, stored.getWritePointer (ch), frames);
 
             auto mismatches = 0;
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < frames; ++i)
                     mismatches += bitsOf (stored.getSample (ch, i))
-                               != bitsOf (BinSampleDecoder::decodeFloat (bytes.data() + (i * channels + ch) * width, bits));
+                               != bitsOf (zp::BinSampleDecoder::decodeFloat (bytes.data() + (i * channels + ch) * width, bits));
 
             EXPECT_EQ (mismatches, 0) << bits << "-bit " << (stereo ? "stereo" : "mono");
         }

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-using zp::SampleBinWriter;
-
 TEST (ContainerTruncation, EveryCutOpensSafely)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", std::string ("<Instrument/>"));
     w.addEntry ("background.png", pngBytes (2, 2));
     w.addEntry ("knob.png", pngBytes (1, 1));

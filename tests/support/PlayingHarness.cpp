@@ -1,9 +1,7 @@
 #include "PlayingHarness.h"
 #include "Rendering.h"
 
-using zp::SampleBinWriter;
-
-const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, const SampleBinWriter& container,
+const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, const zp::SampleBinWriter& container,
                                                   const std::string& xml)
 {
     auto withSetup = container;
@@ -14,7 +12,7 @@ const juce::File& PlayingHarness::writeContainer (const TempFolder& folder, cons
     return folder.getFolder();
 }
 
-PlayingHarness::PlayingHarness (const SampleBinWriter& container, const std::string& instrumentXml,
+PlayingHarness::PlayingHarness (const zp::SampleBinWriter& container, const std::string& instrumentXml,
                                 double sampleRate, int blockSizeToUse, int numOutputChannels)
     : proc (writeContainer (temp, container, instrumentXml)),
       rate (sampleRate),

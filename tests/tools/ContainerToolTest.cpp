@@ -11,8 +11,6 @@
 
 #include "support/TempFolder.h"
 
-using zp::SampleBinWriter;
-
 using namespace tools_test;
 
 namespace
@@ -40,7 +38,7 @@ juce::String toolErrorOf (std::function<void()> f)
 /** A container written with the library's writer: every depth, odd names, pictures. */
 juce::File writerMadeContainer (const TempFolder& temp)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"a16\"/><Sample name=\"b24\"/><Sample name=\"c8\"/><Sample name=\"d32\"/>"
                                              "<Sample name=\"odd/na:me\"/>"));
 
@@ -139,7 +137,7 @@ TEST (ContainerTool, ToolMadeContainerKeepsEveryFormatsDepthAndRate)
         // Integer sources arrive bit for bit: the stored frames are the written ones.
         if (c.storedBits != 32)
         {
-            const auto expected = SampleBinWriter::encodeFrames (testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
+            const auto expected = zp::SampleBinWriter::encodeFrames (testsupport::storedSine (441.0, c.rate, 4410, 0.5f, c.bits), c.bits);
             EXPECT_TRUE (binBytes (scan, *it) == expected) << name;
         }
     }
@@ -180,7 +178,7 @@ TEST (ContainerTool, FilesThatAreNotMonoNeedAChoiceOfChannel)
         packFolder (source, out, c.choice);
         const auto scan = ContainerScan::of (out);
         ASSERT_EQ (scan.samples.size(), 1u);
-        EXPECT_TRUE (binBytes (scan, scan.samples[0]) == SampleBinWriter::encodeFrames (*c.frames, 16));
+        EXPECT_TRUE (binBytes (scan, scan.samples[0]) == zp::SampleBinWriter::encodeFrames (*c.frames, 16));
     }
 }
 
@@ -310,7 +308,7 @@ TEST (ContainerTool, DamagedPicturesAreCaughtBeforeAnyDecoderSeesThem)
     const auto error = toolErrorOf ([&] { packFolder (folder, temp.getChildFile ("x.bin")); });
     EXPECT_TRUE (error.contains ("knob.png: damaged PNG file")) << error;
 
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"s\"/>"));
     w.addEntry ("knob.png", truncated);
     w.addSample ("s", 44100, 16, testsupport::storedSine (440.0, 44100, 100));

@@ -13,9 +13,6 @@
 #include "config/InstrumentConfig.h"
 #include "support/ProcessorFixture.h"
 
-using zp::LoopMode;
-using zp::LegatoMode;
-
 using namespace tools_test;
 
 namespace
@@ -114,7 +111,7 @@ TEST (DemoInstrument, ShowsEveryFeatureTheIssueAsksFor)
         keySwitches |= patch.soundSetNames.size() == 2;
 
         for (const auto& g : patch.keyGroups)
-            monoLegato |= g.mono && patch.legatoMode == LegatoMode::simple;
+            monoLegato |= g.mono && patch.legatoMode == zp::LegatoMode::simple;
     }
 
     int soundsWithLayers = 0;
@@ -155,7 +152,7 @@ TEST (DemoInstrument, HeldOrganLoopsWithoutASeam)
 
         auto& entry = bin.getSamples()[i];
         SCOPED_TRACE (entry.name);
-        EXPECT_EQ (loop->mode, LoopMode::sustain);
+        EXPECT_EQ (loop->mode, zp::LoopMode::sustain);
         EXPECT_GT (loop->end - loop->start, entry.sampleRate / 2);
         EXPECT_LT (loop->end, entry.lengthInFrames - entry.sampleRate / 20) << "a tail after the loop to die away on";
 

@@ -12,9 +12,6 @@
 #include <cmath>
 #include <set>
 
-using zp::BinLoop;
-using zp::LoopMode;
-
 using SF = SoundFontBuilder;
 using import_test::mapAll;
 
@@ -264,14 +261,14 @@ TEST (ImportSf2, SampleModesChooseTheLoopOfEachCopy)
     struct Case
     {
         int key, sampleMode;
-        std::optional<BinLoop> loop;
+        std::optional<zp::BinLoop> loop;
     };
 
     const Case cases[] = {
         { 60, 0, std::nullopt },
-        { 62, 1, BinLoop { 100, 2000, LoopMode::continuous, 0 } },
+        { 62, 1, zp::BinLoop { 100, 2000, zp::LoopMode::continuous, 0 } },
         { 64, 2, std::nullopt },   // mode 2 is unused by the format: plays once
-        { 66, 3, BinLoop { 100, 2000, LoopMode::sustain, 0 } },
+        { 66, 3, zp::BinLoop { 100, 2000, zp::LoopMode::sustain, 0 } },
     };
 
     std::vector<SF::Zone> zones;

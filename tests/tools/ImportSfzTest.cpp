@@ -11,10 +11,6 @@
 
 #include <set>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::RoundRobinMode;
-
 using import_test::mapAll;
 
 namespace
@@ -219,7 +215,7 @@ TEST (ImportSfz, RoundRobinKeySwitchesStereoChokesAndOneShots)
     const auto rr = m.soundsOn (60);
     ASSERT_EQ (rr.size(), 2u);
     ASSERT_EQ (rr[0]->elements.size(), 1u);
-    EXPECT_EQ (rr[0]->elements[0].roundRobinType, RoundRobinMode::cycle);
+    EXPECT_EQ (rr[0]->elements[0].roundRobinType, zp::RoundRobinMode::cycle);
     EXPECT_EQ (rr[0]->elements[0].samples, (std::vector<std::string> { "a", "b" }));
 
     // Key switches: keys 24 and 25 select sound sets 0 and 1.
@@ -294,14 +290,14 @@ TEST (ImportSfz, LoopsAreKeptOnTheCopiesTheyLoop)
     struct Case
     {
         const char* opcodes;
-        std::optional<BinLoop> loop;
+        std::optional<zp::BinLoop> loop;
     };
 
     const Case cases[] = {
-        { "loop_mode=loop_continuous loop_start=100 loop_end=1099 loop_crossfade=0.001", BinLoop { 100, 1100, LoopMode::continuous, 44 } },
-        { "loop_mode=loop_sustain loop_start=200 loop_end=1999", BinLoop { 200, 2000, LoopMode::sustain, 0 } },
-        { "offset=50 loop_mode=loop_continuous loop_start=100 loop_end=1099", BinLoop { 50, 1050, LoopMode::continuous, 0 } },
-        { "loop_mode=loop_continuous loop_start=300 loop_end=1099 loop_crossfade=1", BinLoop { 300, 1100, LoopMode::continuous, 300 } },
+        { "loop_mode=loop_continuous loop_start=100 loop_end=1099 loop_crossfade=0.001", zp::BinLoop { 100, 1100, zp::LoopMode::continuous, 44 } },
+        { "loop_mode=loop_sustain loop_start=200 loop_end=1999", zp::BinLoop { 200, 2000, zp::LoopMode::sustain, 0 } },
+        { "offset=50 loop_mode=loop_continuous loop_start=100 loop_end=1099", zp::BinLoop { 50, 1050, zp::LoopMode::continuous, 0 } },
+        { "loop_mode=loop_continuous loop_start=300 loop_end=1099 loop_crossfade=1", zp::BinLoop { 300, 1100, zp::LoopMode::continuous, 300 } },
         { "loop_mode=loop_continuous loop_start=100 loop_end=5000", std::nullopt },   // past the end: reported
         { "end=999 loop_mode=loop_continuous loop_start=100 loop_end=1099", std::nullopt },   // past the copy's end
         { "loop_mode=no_loop loop_start=100 loop_end=1099", std::nullopt },

@@ -14,10 +14,6 @@
 
 #include <optional>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::SampleBinWriter;
-
 using namespace tools_test;
 
 namespace
@@ -53,7 +49,7 @@ juce::StringPairArray aiffLoop (const char* type, const char* start, const char*
 
 struct Packed
 {
-    std::optional<BinLoop> loop;
+    std::optional<zp::BinLoop> loop;
     juce::StringArray warnings;
     juce::File container;
 };
@@ -82,8 +78,8 @@ Packed packOne (const TempFolder& temp, const char* fileName, const juce::String
 
 TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
 {
-    using L = BinLoop;
-    const auto none = std::optional<BinLoop>();
+    using L = zp::BinLoop;
+    const auto none = std::optional<zp::BinLoop>();
 
     struct Case
     {
@@ -91,28 +87,28 @@ TEST (LoopTool, PackTakesTheLoopFromTheFilesMetadata)
         const char* file;
         juce::StringPairArray metadata;
         const char* attributes;
-        std::optional<BinLoop> expected;
+        std::optional<zp::BinLoop> expected;
         const char* warning;
     };
 
     const Case cases[] = {
         { "WAV smpl loop: its end is the last frame played", "a.wav", wavLoop ("100", "199"), "",
-          L { 100, 200, LoopMode::continuous, 0 }, "" },
+          L { 100, 200, zp::LoopMode::continuous, 0 }, "" },
         { "WAV loop made sustain with a cross-fade by the manifest", "a.wav", wavLoop ("100", "199"), "loop=\"sustain\" crossfade=\"32\"",
-          L { 100, 200, LoopMode::sustain, 32 }, "" },
+          L { 100, 200, zp::LoopMode::sustain, 32 }, "" },
         { "WAV loop with the seam's curve fixed by the manifest", "a.wav", wavLoop ("100", "199"),
-          "crossfade=\"32\" crossfadeCurve=\"gain\"", L { 100, 200, LoopMode::continuous, 32, zp::CrossfadeCurve::gain }, "" },
-        { "WAV loop kept but not played", "a.wav", wavLoop ("100", "199"), "loop=\"none\"", L { 100, 200, LoopMode::none, 0 }, "" },
-        { "WAV loop over the whole file", "a.wav", wavLoop ("0", "999"), "", L { 0, frames, LoopMode::continuous, 0 }, "" },
+          "crossfade=\"32\" crossfadeCurve=\"gain\"", L { 100, 200, zp::LoopMode::continuous, 32, zp::CrossfadeCurve::gain }, "" },
+        { "WAV loop kept but not played", "a.wav", wavLoop ("100", "199"), "loop=\"none\"", L { 100, 200, zp::LoopMode::none, 0 }, "" },
+        { "WAV loop over the whole file", "a.wav", wavLoop ("0", "999"), "", L { 0, frames, zp::LoopMode::continuous, 0 }, "" },
         { "WAV without smpl chunk", "a.wav", {}, "loop=\"sustain\"", none, "" },
         { "WAV smpl chunk with no loops", "a.wav", wavLoop ("100", "199", "0"), "", none, "" },
         { "WAV loop past the end is left out", "a.wav", wavLoop ("100", "1000"), "", none, "lies outside the sample" },
         { "WAV loop ending before it starts is left out", "a.wav", wavLoop ("500", "100"), "", none, "is not after its start" },
         { "WAV loop beyond 32 bits", "a.wav", wavLoop ("100", "4294967295"), "", none, "" },
-        { "AIFF sustain loop between markers", "a.aiff", aiffLoop ("1", "100", "200"), "", L { 100, 200, LoopMode::sustain, 0 }, "" },
-        { "AIFF back-and-forth loop", "a.aiff", aiffLoop ("2", "100", "200"), "", L { 100, 200, LoopMode::sustain, 0 }, "" },
+        { "AIFF sustain loop between markers", "a.aiff", aiffLoop ("1", "100", "200"), "", L { 100, 200, zp::LoopMode::sustain, 0 }, "" },
+        { "AIFF back-and-forth loop", "a.aiff", aiffLoop ("2", "100", "200"), "", L { 100, 200, zp::LoopMode::sustain, 0 }, "" },
         { "AIFF loop made continuous by the manifest", "a.aiff", aiffLoop ("1", "100", "200"), "loop=\"continuous\"",
-          L { 100, 200, LoopMode::continuous, 0 }, "" },
+          L { 100, 200, zp::LoopMode::continuous, 0 }, "" },
         { "AIFF loop of type no-looping", "a.aiff", aiffLoop ("0", "100", "200"), "", none, "" },
         { "FLAC carries no loop", "a.flac", {}, "", none, "" },
     };
@@ -144,15 +140,15 @@ TEST (LoopTool, ManifestRefusesUnknownLoopWords)
 TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
 {
     TempFolder temp;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", oneSoundConfig ("<Sample name=\"plain\"/><Sample name=\"held\"/><Sample name=\"kept\"/><Sample name=\"pad\"/>"));
     w.addSample ("plain", 44100, 16, testsupport::storedSine (440.0, 44100, frames));
     w.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
     w.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
     w.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
-    w.addLoop (1, { 100, 900, LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
-    w.addLoop (2, { 0, frames, LoopMode::none, 0 });
-    w.addLoop (3, { 500, 999, LoopMode::continuous, 12, zp::CrossfadeCurve::power });
+    w.addLoop (1, { 100, 900, zp::LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
+    w.addLoop (2, { 0, frames, zp::LoopMode::none, 0 });
+    w.addLoop (3, { 500, 999, zp::LoopMode::continuous, 12, zp::CrossfadeCurve::power });
     w.addLoopRecord ({ 0, 10, 5000, 1, 0 });   // beyond the sample: dropped
     const auto original = temp.getChildFile ("loops.bin");
     ASSERT_TRUE (w.writeTo (original));
@@ -192,7 +188,7 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 
     // The dropped record is not carried over; everything else comes back byte for byte.
-    SampleBinWriter clean;
+    zp::SampleBinWriter clean;
     juce::MemoryBlock setup;
     ASSERT_TRUE (folder.getChildFile ("setup.xml").loadFileAsData (setup));
     clean.addEntry ("setup.xml", setup);
@@ -200,9 +196,9 @@ TEST (LoopTool, ListShowsLoopsAndExtractThenPackKeepsThem)
     clean.addSample ("held", 48000, 24, testsupport::storedSine (220.0, 48000, frames, 0.7f, 24));
     clean.addSample ("kept", 44100, 8, testsupport::storedSine (110.0, 44100, frames, 0.7f, 8));
     clean.addSample ("pad", 44100, 32, testsupport::storedSine (330.0, 44100, frames, 0.7f, 32));
-    clean.addLoop (1, { 100, 900, LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
-    clean.addLoop (2, { 0, frames, LoopMode::none, 0 });
-    clean.addLoop (3, { 500, 999, LoopMode::continuous, 12, zp::CrossfadeCurve::power });
+    clean.addLoop (1, { 100, 900, zp::LoopMode::sustain, 64, zp::CrossfadeCurve::gain });
+    clean.addLoop (2, { 0, frames, zp::LoopMode::none, 0 });
+    clean.addLoop (3, { 500, 999, zp::LoopMode::continuous, 12, zp::CrossfadeCurve::power });
     juce::MemoryBlock bytes;
     ASSERT_TRUE (repacked.loadFileAsData (bytes));
     EXPECT_TRUE (bytes == clean.toMemoryBlock());

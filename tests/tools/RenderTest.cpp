@@ -12,8 +12,6 @@
 
 #include <limits>
 
-using zp::SampleBinWriter;
-
 using namespace tools_test;
 
 namespace
@@ -35,7 +33,7 @@ juce::File toneContainer (const TempFolder& temp, const std::vector<std::pair<st
         + "<Dfd dfd=\"1\" preloadFrames=\"4096\" loadFrames=\"2048\" loadAtFramesLeft=\"1024\" numRingBuffers=\"8\"/>"
           "<Sounds>" + sound + "</Sounds></Patch></Patches></Instrument>";
 
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
 
     for (const auto& [name, bytes] : pictures)
         w.addEntry (name, bytes);
@@ -69,7 +67,6 @@ juce::File twoNotePiece (const TempFolder& temp)
     EXPECT_TRUE (midi.writeTo (out, 1));
     return file;
 }
-
 
 std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
 {

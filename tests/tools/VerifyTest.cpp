@@ -10,17 +10,13 @@
 
 #include "support/TempFolder.h"
 
-using zp::LoopRecord;
-using zp::SampleBinWriter;
-using zp::XmlSafety;
-
 using namespace tools_test;
 
 namespace
 {
 juce::File containerWith (const TempFolder& temp, const std::string& configuration, bool spareSample = false)
 {
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", configuration);
     w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
@@ -110,7 +106,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     struct Case
     {
         const char* what;
-        std::vector<LoopRecord> records;
+        std::vector<zp::LoopRecord> records;
         const char* expected;   // "" for a clean report
     };
 
@@ -133,7 +129,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
     {
         SCOPED_TRACE (c.what);
         TempFolder temp;
-        SampleBinWriter w;
+        zp::SampleBinWriter w;
         w.addEntry ("setup.xml", instrument (patchWith ("")));
         w.addSample ("tone", 44100, 16, testsupport::storedSine (440.0, 44100, 22050));
 
@@ -160,7 +156,7 @@ TEST (Verify, ReportsLoopsThePluginDropsOrShortens)
 
     // A cut entry is named as such rather than passed over in silence.
     TempFolder temp;
-    SampleBinWriter w;
+    zp::SampleBinWriter w;
     w.addEntry ("setup.xml", instrument (patchWith ("")));
     auto cut = zp::LoopEntry::encode ({ { 0, 100, 400, 1, 0 } });
     cut.setSize (cut.getSize() - 1);
@@ -256,9 +252,9 @@ TEST (XmlErrorLocator, PointsAtTheFault)
 TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
 {
     std::string deep;
-    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "<a>";
+    for (int i = 0; i < zp::XmlSafety::defaultMaxDepth; ++i) deep += "<a>";
     deep += "<b/>";
-    for (int i = 0; i < XmlSafety::defaultMaxDepth; ++i) deep += "</a>";
+    for (int i = 0; i < zp::XmlSafety::defaultMaxDepth; ++i) deep += "</a>";
 
     std::string manyWarnings = "<a";
     for (int i = 0; i < 20; ++i) manyWarnings += " x=\"1\"";
@@ -297,7 +293,7 @@ TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
         SCOPED_TRACE (c.what);
         const auto problems = XmlErrorLocator::check (c.text);
         const auto fatal = std::find_if (problems.begin(), problems.end(), [] (auto& p) { return p.fatal; });
-        const auto accepted = XmlSafety::isAcceptableUtf8 (c.text.data(), c.text.size());
+        const auto accepted = zp::XmlSafety::isAcceptableUtf8 (c.text.data(), c.text.size());
 
         EXPECT_EQ (fatal != problems.end(), c.fatal);
         EXPECT_EQ (accepted, ! c.fatal);
@@ -314,6 +310,6 @@ TEST (XmlErrorLocator, CallsFatalExactlyWhatThePluginRefuses)
         }
 
         // What the gate accepts, JUCE's reader reads.
-        EXPECT_EQ (XmlSafety::parse (c.text) != nullptr, accepted);
+        EXPECT_EQ (zp::XmlSafety::parse (c.text) != nullptr, accepted);
     }
 }

@@ -11,10 +11,6 @@
 
 #include <cmath>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::SampleBinWriter;
-
 namespace
 {
 constexpr int rate = 44100;
@@ -270,13 +266,13 @@ DemoInstrument DemoInstrument::create()
     // Sustain, not continuous: after the key is let go the pipe dies away on its own recording.
     auto organ = DemoSynth::organ (organNote, rate);
     demo.samples.push_back ({ "Organ_" + noteName (organNote), rate, 16, std::move (organ.frames),
-                              BinLoop { organ.loopStart, organ.loopEnd, LoopMode::sustain, 0 } });
+                              zp::BinLoop { organ.loopStart, organ.loopEnd, zp::LoopMode::sustain, 0 } });
     return demo;
 }
 
 bool DemoInstrument::writeContainer (const juce::File& file) const
 {
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", setupXml);
 
     for (const auto& p : pictures)
@@ -332,7 +328,7 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
 
         // A WAV loop packs as continuous: the manifest says what else it is.
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), s.sampleRate, 1, s.bitsPerSample,
-                                                                              BinLoop::toWavMetadata (s.loop), 0));
+                                                                              zp::BinLoop::toWavMetadata (s.loop), 0));
 
         if (writer == nullptr)
             return false;
@@ -368,7 +364,7 @@ bool DemoInstrument::writeFolder (const juce::File& folder) const
         e->setAttribute ("file", "samples/" + s.name + ".wav");
 
         // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
-        const auto said = BinLoop::toManifestAttributes (s.loop);
+        const auto said = zp::BinLoop::toManifestAttributes (s.loop);
 
         for (const auto& key : said.getAllKeys())
             e->setAttribute (key, said[key]);

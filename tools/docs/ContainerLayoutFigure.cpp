@@ -3,8 +3,6 @@
 
 #include "samplebin/SampleBinWriter.h"
 
-using zp::SampleBinWriter;
-
 namespace
 {
     /** One field of the container as the reader meets it. */
@@ -84,7 +82,7 @@ namespace
 std::string DocFigures::containerLayoutSvg()
 {
     // A tiny instrument: the configuration, a background, one knob strip and two short samples.
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", std::string ("<Instrument>...</Instrument>"));
     writer.addEntry ("background.png", juce::MemoryBlock (120));
     writer.addEntry ("knob.png", juce::MemoryBlock (64));

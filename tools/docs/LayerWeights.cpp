@@ -6,8 +6,6 @@
 #include "engine/XFadeSamplerVoice.h"
 #include "samplebin/SampleBin.h"
 
-using zp::SampleFrames;
-
 namespace
 {
     /** A sound of even layers on every key, played by one voice, as patch activation builds it. */
@@ -27,7 +25,7 @@ namespace
                 entry.sampleRate = 44100;
                 entry.bitsPerSample = 32;
                 entry.lengthInFrames = 44100;
-                entry.buffer = std::make_unique<SampleFrames> (SampleFrames::Format::float32, 1, 44100);
+                entry.buffer = std::make_unique<zp::SampleFrames> (zp::SampleFrames::Format::float32, 1, 44100);
                 entry.buffer->clear();
                 bin.getSamples().push_back (std::move (entry));
             }

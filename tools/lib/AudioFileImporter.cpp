@@ -6,9 +6,6 @@
 #include <cstring>
 #include <limits>
 
-using zp::BinLoop;
-using zp::LoopMode;
-
 ChannelChoice parseChannelChoice (const juce::String& text)
 {
     if (text.isEmpty())   return ChannelChoice::refuse;
@@ -65,7 +62,7 @@ std::optional<std::int32_t> frameValue (const juce::StringPairArray& metadata, c
 }
 } // namespace
 
-std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
+std::optional<zp::BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& metadata)
 {
     if (metadata.containsKey ("Loop0StartIdentifier"))
     {
@@ -90,7 +87,7 @@ std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& m
         if (! start || ! end)
             return std::nullopt;
 
-        return BinLoop { *start, *end, LoopMode::sustain, 0 };
+        return zp::BinLoop { *start, *end, zp::LoopMode::sustain, 0 };
     }
 
     if (metadata["NumSampleLoops"].getIntValue() <= 0)
@@ -102,7 +99,7 @@ std::optional<BinLoop> AudioFileImporter::loopOf (const juce::StringPairArray& m
     if (! start || ! last || *last == std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
 
-    return BinLoop { *start, *last + 1, LoopMode::continuous, 0 };
+    return zp::BinLoop { *start, *last + 1, zp::LoopMode::continuous, 0 };
 }
 
 ImportedAudio AudioFileImporter::read (const juce::File& file, ChannelChoice channels, int bitsOverride) const

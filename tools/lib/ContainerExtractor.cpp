@@ -11,9 +11,6 @@
 #include <cmath>
 #include <set>
 
-using zp::BinLoop;
-using zp::LoopMode;
-
 namespace
 {
 /** A file name for an arbitrary byte name: legal, unique, and recognisable. */
@@ -209,7 +206,7 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
         const auto fileName = "samples/" + fileNameFor (s.name, sampleFiles, ".wav");
         const auto loop = bin.getLoop ((int) i);
         writeWav (folder.getChildFile (fileName), entry.buffer->toFloatBuffer(), s.lengthInFrames, s.sampleRate, s.bitsPerSample,
-                  BinLoop::toWavMetadata (loop));
+                  zp::BinLoop::toWavMetadata (loop));
         bin.unloadSamples();
 
         auto* e = manifest.createNewChildElement ("Sample");
@@ -217,7 +214,7 @@ ExtractResult ContainerExtractor::extract (const juce::File& container, const ju
         e->setAttribute ("file", fileName);
 
         // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
-        const auto said = BinLoop::toManifestAttributes (loop);
+        const auto said = zp::BinLoop::toManifestAttributes (loop);
 
         for (const auto& key : said.getAllKeys())
             e->setAttribute (key, said[key]);

@@ -2,9 +2,6 @@
 
 #include "PictureCheck.h"
 
-using zp::BinLoop;
-using zp::LoopMode;
-
 namespace
 {
 juce::String col (const juce::String& s, int width) { return s.paddedRight (' ', width); }
@@ -102,7 +99,7 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
             out << "      loop " << r.start << ".." << r.end << " ";
 
             if (r.mode >= 0 && r.mode <= 2)
-                out << BinLoop::modeName ((LoopMode) r.mode);
+                out << zp::BinLoop::modeName ((zp::LoopMode) r.mode);
             else
                 out << "mode " << r.mode;
 
@@ -111,9 +108,9 @@ juce::String ContainerListing::describe (const ContainerScan& scan)
             // The curve only where the entry says something other than the automatic one.
             if (r.curve != 0)
             {
-                out << " " << BinLoop::curveName (BinLoop::curveOf (r.curve));
+                out << " " << zp::BinLoop::curveName (zp::BinLoop::curveOf (r.curve));
 
-                if (BinLoop::curveOf (r.curve) != (zp::CrossfadeCurve) r.curve)
+                if (zp::BinLoop::curveOf (r.curve) != (zp::CrossfadeCurve) r.curve)
                     out << " (unknown curve " << r.curve << ")";
             }
 

@@ -9,9 +9,6 @@
 
 #include <limits>
 
-using zp::LoopRecord;
-using zp::SampleBinWriter;
-
 namespace
 {
 juce::MemoryBlock loadBytes (const juce::File& file)
@@ -46,7 +43,7 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     PackResult result;
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
 
     auto setupBytes = loadBytes (plan.setup);
     const std::string setupText (static_cast<const char*> (setupBytes.getData()), setupBytes.getSize());
@@ -97,7 +94,7 @@ PackResult ContainerPacker::pack (const PackPlan& plan, const juce::File& output
             loop.mode = s.loopMode.value_or (loop.mode);
             loop.crossFadeFrames = s.loopCrossFade;
             loop.curve = s.loopCurve;
-            const LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
+            const zp::LoopRecord record { result.numSamples, loop.start, loop.end, (std::int32_t) loop.mode, loop.crossFadeFrames,
                                       (std::int32_t) loop.curve };
 
             // A loop the plug-in would drop is left out here, with the reason.

@@ -3,8 +3,6 @@
 #include "PictureCheck.h"
 #include "ToolError.h"
 
-using zp::LoopRecord;
-
 namespace
 {
 class Reader
@@ -240,7 +238,7 @@ const ContainerScan::Entry* ContainerScan::findLast (Kind kind, const std::strin
     return found;
 }
 
-std::vector<LoopRecord> ContainerScan::loopRecords() const
+std::vector<zp::LoopRecord> ContainerScan::loopRecords() const
 {
     const auto* entry = findLast (Kind::loops);
 

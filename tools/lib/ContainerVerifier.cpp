@@ -14,9 +14,6 @@
 #include <map>
 #include <set>
 
-using zp::KeyswitchType;
-using zp::XmlSafety;
-using zp::RecordingLoadingReporter;
 namespace tag = zp::configxml::tag;
 namespace attr = zp::configxml::attr;
 
@@ -96,7 +93,7 @@ void checkPatchStatically (const PatchConfig& patch, const std::set<std::string>
     std::set<int> switchedSets { 0 };
 
     for (const auto& k : patch.keyswitches)
-        if (k.type == KeyswitchType::soundSet)
+        if (k.type == zp::KeyswitchType::soundSet)
             switchedSets.insert (k.parameter);
 
     const auto ksFrom = patch.keyswitchRangeFromKey, ksTo = patch.keyswitchRangeToKey;
@@ -324,7 +321,7 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     if (! parsable)
         return report;
 
-    const auto xml = XmlSafety::parse (text);
+    const auto xml = zp::XmlSafety::parse (text);
     InstrumentConfig config;
 
     if (xml == nullptr)
@@ -412,7 +409,7 @@ VerifyReport ContainerVerifier::verify (const juce::File& container, const Optio
     // Activation through the processor itself: what the plug-in does when a host selects each
     // program in turn. Loading reports of the constructor belong to the container as a whole.
     const ContainerFolder folder (container, options.configurationOverride);
-    RecordingLoadingReporter reports;
+    zp::RecordingLoadingReporter reports;
     SimpleSamplerComponentAudioProcessor processor (folder.getFolder(), &reports);
 
     // A loop the plug-in drops or shortens leaves the instrument playable: a warning, as the

@@ -6,10 +6,6 @@
 
 #include <map>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::XmlSafety;
-
 namespace
 {
 constexpr const char* manifestName = "pack.xml";
@@ -34,7 +30,7 @@ int parseBits (const juce::String& text, const juce::String& where)
 
 struct LoopChoice
 {
-    std::optional<LoopMode> mode;
+    std::optional<zp::LoopMode> mode;
     int crossFade = 0;
     zp::CrossfadeCurve curve = zp::CrossfadeCurve::automatic;
 };
@@ -45,7 +41,7 @@ LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where
 
     if (e.hasAttribute ("loop"))
     {
-        choice.mode = BinLoop::parseMode (e.getStringAttribute ("loop"));
+        choice.mode = zp::BinLoop::parseMode (e.getStringAttribute ("loop"));
 
         if (! choice.mode)
             throw ToolError (where + ": loop must be none, continuous or sustain");
@@ -63,7 +59,7 @@ LoopChoice parseLoopChoice (const juce::XmlElement& e, const juce::String& where
 
     if (e.hasAttribute ("crossfadeCurve"))
     {
-        const auto curve = BinLoop::parseCurve (e.getStringAttribute ("crossfadeCurve"));
+        const auto curve = zp::BinLoop::parseCurve (e.getStringAttribute ("crossfadeCurve"));
 
         if (! curve)
             throw ToolError (where + ": crossfadeCurve must be auto, power or gain");
@@ -146,7 +142,7 @@ PackPlan PackPlan::fromManifest (const juce::File& manifest, ChannelChoice defau
         throw ToolError (path + ":" + juce::String (problems.back().line) + ":" + juce::String (problems.back().column)
                          + ": " + problems.back().message);
 
-    const auto xml = XmlSafety::parse (text);
+    const auto xml = zp::XmlSafety::parse (text);
 
     if (xml == nullptr || ! xml->hasTagName ("Pack"))
         throw ToolError (path + ": not a pack manifest (the root element must be <Pack>)");

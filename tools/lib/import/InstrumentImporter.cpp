@@ -14,13 +14,9 @@
 
 #include <cmath>
 
-using zp::BinLoop;
-using zp::LoopMode;
-using zp::SampleBinWriter;
-
 namespace
 {
-void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits, const std::optional<BinLoop>& loop)
+void writeWav (const juce::File& file, const std::vector<float>& frames, int rate, int bits, const std::optional<zp::BinLoop>& loop)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -31,7 +27,7 @@ void writeWav (const juce::File& file, const std::vector<float>& frames, int rat
     // Floats are written as they are; integers left-justified exactly, so the folder packs into
     // the same bytes.
     const auto wavBits = bits == 32 ? 32 : bits;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, BinLoop::toWavMetadata (loop), 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 1, wavBits, zp::BinLoop::toWavMetadata (loop), 0));
 
     if (writer == nullptr)
         throw ToolError (file.getFullPathName() + ": no WAV writer for " + juce::String (bits) + " bits");
@@ -106,7 +102,7 @@ void writeFolder (const juce::File& folder, const import::Instrument& instrument
         e->setAttribute ("bits", s.bitsPerSample);
 
         // A WAV loop packs as continuous, without a cross-fade; anything else is said here.
-        const auto said = BinLoop::toManifestAttributes (s.loop);
+        const auto said = zp::BinLoop::toManifestAttributes (s.loop);
 
         for (const auto& key : said.getAllKeys())
             e->setAttribute (key, said[key]);
@@ -239,7 +235,7 @@ InstrumentImporter::Result InstrumentImporter::run (const juce::File& source, co
     if (options.folder != juce::File())
         writeFolder (options.folder, instrument, mapped, pictures, progress, done);
 
-    SampleBinWriter writer;
+    zp::SampleBinWriter writer;
     writer.addEntry ("setup.xml", mapped.setupXml);
 
     for (const auto& p : pictures)

@@ -10,12 +10,8 @@
 #include <cstring>
 #include <set>
 
-using zp::LoopMode;
-
 namespace
 {
-using import::Instrument;
-using import::Region;
 
 /** A checked view of bytes: every read stays inside. */
 struct Bytes
@@ -210,7 +206,7 @@ class Reader
 public:
     Reader (Bytes file, const std::string& fileName) : bytes (file), name (fileName) {}
 
-    Instrument run()
+    import::Instrument run()
     {
         if (! bytes.is (0, "RIFF") || ! bytes.is (8, "sfbk"))
             throw ToolError ("not a SoundFont 2 file (no RIFF sfbk header)");
@@ -533,7 +529,7 @@ private:
         const auto& h = headers[(size_t) header];
         const auto& s = instrument.samples[(size_t) sample];
 
-        Region r;
+        import::Region r;
         r.sample = sample;
         r.loKey = loKey;
         r.hiKey = hiKey;
@@ -573,7 +569,7 @@ private:
         r.end = juce::jlimit<juce::int64> (r.offset + 1, length, end);
 
         const auto mode = i.get (sampleModes) & 3;
-        r.loopMode = mode == 1 ? LoopMode::continuous : mode == 3 ? LoopMode::sustain : LoopMode::none;
+        r.loopMode = mode == 1 ? zp::LoopMode::continuous : mode == 3 ? zp::LoopMode::sustain : zp::LoopMode::none;
         r.loopStart = (juce::int64) h.loopStart - (juce::int64) h.start + i.get (startloopAddrsOffset)
                       + 32768 * (juce::int64) i.get (startloopAddrsCoarseOffset);
         r.loopEnd = (juce::int64) h.loopEnd - (juce::int64) h.start + i.get (endloopAddrsOffset)
@@ -610,7 +606,7 @@ private:
 
     Bytes bytes;
     std::string name;
-    Instrument instrument;
+    import::Instrument instrument;
     Tables t;
     bool haveTables = false;
     int version = 0;

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <set>
 
-using zp::LoopMode;
-
 namespace
 {
 using Opcodes = SfzParser::Opcodes;
@@ -207,13 +205,13 @@ void SfzReader::addRegions (const SfzParser::Result& parsed, import::Instrument&
         const auto hasLoop = sample.loopStart >= 0 || find (o, { "loop_start", "loopstart" }) != nullptr;
 
         if (mode == nullptr)
-            r.loopMode = hasLoop ? LoopMode::continuous : LoopMode::none;
+            r.loopMode = hasLoop ? zp::LoopMode::continuous : zp::LoopMode::none;
         else if (*mode == "one_shot")
             r.oneShot = true;
         else if (*mode == "loop_continuous")
-            r.loopMode = LoopMode::continuous;
+            r.loopMode = zp::LoopMode::continuous;
         else if (*mode == "loop_sustain")
-            r.loopMode = LoopMode::sustain;
+            r.loopMode = zp::LoopMode::sustain;
 
         r.loopStart = (juce::int64) number (o, { "loop_start", "loopstart" }, (double) sample.loopStart, -1, 2.0e9);
         r.loopEnd = find (o, { "loop_end", "loopend" }) != nullptr
