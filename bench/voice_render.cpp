@@ -2,8 +2,9 @@
 // layers, and the framework's stock sampler on the same sample, voice count and block size; and
 // one layer again with a continuous loop short enough that every voice wraps while it is counted,
 // and the engine's layers again on 16-bit samples (held as 16-bit values, converted as they are
-// read) instead of float ones, and four layers again with the top one on envelope stages of its
-// own (every layer then read and shaped alone).
+// read) instead of float ones, four layers again with the top one on envelope stages of its
+// own (every layer then read and shaped alone), and one layer through the voice's filter (2 or 4
+// poles), its cutoff moved by the modulation envelope and its pitch by an LFO.
 //
 //   bench_voice_render                          Google Benchmark timings (ns per voice-sample)
 //   bench_voice_render --workload=NAME --blocks=N
@@ -56,11 +57,13 @@ struct Workload
     bool looped = false;
     bool int16 = false;
     bool layerEnvelope = false;
+    int filterPoles = 0;   // 0: no filter nor modulation
 
     std::string name() const
     {
         return engine + "/" + std::to_string (layers) + "layer" + (looped ? "-loop" : "") + (int16 ? "-16bit" : "")
-             + (layerEnvelope ? "-layerenv" : "") + "/"
+             + (layerEnvelope ? "-layerenv" : "")
+             + (filterPoles > 0 ? "-filter" + std::to_string (filterPoles) + "p" : "") + "/"
              + std::to_string (voices) + "voices/" + std::to_string (blockSize) + "frames";
     }
 };
@@ -103,7 +106,7 @@ public:
 class OurRig final : public Rig
 {
 public:
-    OurRig (int layers, int voices, bool looped, bool int16, bool layerEnvelope)
+    OurRig (int layers, int voices, bool looped, bool int16, bool layerEnvelope, int filterPoles)
     {
         bin.getSamples().reserve (4);
 
@@ -147,6 +150,27 @@ public:
 
         patch.sounds = { sound };
         patch.numVoices = voices;
+
+        if (filterPoles > 0)
+        {
+            using M = zp::ModulationConfig;
+            M::Filter filter;
+            filter.type = M::FilterType::lowPass;
+            filter.poles = filterPoles;
+            filter.cutoff = 1500.0f;
+            filter.resonanceDb = 3.0f;
+            M::ModEnvelope envelope;
+            envelope.attackTime = 0.05f;
+            envelope.decayTime = 4.0f;   // still moving while counted
+            envelope.sustain = 0.2f;
+            envelope.toCutoff = 2400.0f;
+            M::Lfo vibrato;
+            vibrato.rate = 5.5f;
+            vibrato.toPitch = 15.0f;
+            patch.modulation.filter = filter;
+            patch.modulation.modEnvelope = envelope;
+            patch.modulation.lfos[0] = vibrato;
+        }
 
         std::map<std::string, zp::LoopConfig> loopConfigs;
 
@@ -243,7 +267,7 @@ std::unique_ptr<Rig> makeRig (const Workload& w)
     if (w.engine == "stock")
         return std::make_unique<StockRig> (w.voices);
 
-    return std::make_unique<OurRig> (w.layers, w.voices, w.looped, w.int16, w.layerEnvelope);
+    return std::make_unique<OurRig> (w.layers, w.voices, w.looped, w.int16, w.layerEnvelope, w.filterPoles);
 }
 
 /** Blocks that can be rendered after a restart before the fastest voice reaches its end. */
@@ -275,6 +299,10 @@ std::vector<Workload> workloads()
 
     for (const auto block : { 64, 512 })
         result.push_back ({ "ours", 4, 64, block, false, false, true });
+
+    for (const auto poles : { 2, 4 })
+        for (const auto block : { 64, 512 })
+            result.push_back ({ "ours", 1, 64, block, false, false, false, poles });
 
     return result;
 }

@@ -19,7 +19,9 @@ for workload in \
     ours/1layer-loop/64voices/64frames ours/1layer-loop/64voices/512frames \
     ours/1layer-16bit/64voices/64frames ours/4layer-16bit/64voices/64frames \
     ours/1layer-16bit/64voices/512frames ours/4layer-16bit/64voices/512frames \
-    ours/4layer-layerenv/64voices/64frames ours/4layer-layerenv/64voices/512frames
+    ours/4layer-layerenv/64voices/64frames ours/4layer-layerenv/64voices/512frames \
+    ours/1layer-filter2p/64voices/64frames ours/1layer-filter2p/64voices/512frames \
+    ours/1layer-filter4p/64voices/64frames ours/1layer-filter4p/64voices/512frames
 do
     samples=$(valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect=renderCountedBlocks \
         "$bin" --workload="$workload" --blocks="$blocks" 2>/dev/null | sed -n 's/^voice-samples //p')

@@ -22,6 +22,7 @@ set(ZP_UNITY_BUILD_EXCLUDED
     tests/processor/LoopTest.cpp
     tests/engine/ModEnvelopeTest.cpp
     tests/engine/SegmentEnvelopeTest.cpp
+    tests/engine/VoiceModulationTest.cpp
 )
 
 function(zp_enable_unity_build)

@@ -61,6 +61,33 @@ struct ConfigDocument
         std::vector<SoundElement> elements;
     };
 
+    struct Filter
+    {
+        Text type;
+        Number poles, cutoff, resonanceDb, keyTrack, keyCenter, velocityTrack;
+    };
+
+    struct ModEnvelope
+    {
+        Number delayTime, attackTime, holdTime, decayTime, sustain, releaseTime, toPitch, toCutoff;
+    };
+
+    struct Lfo
+    {
+        Number index;
+        Text shape;
+        Number rate, beats, delayTime, fadeTime, toPitch, toGainDb, toCutoff, toPan;
+        Text retrigger;
+    };
+
+    /** A voice's filter, modulation envelope and LFOs, at a patch or a placed sound. */
+    struct Modulation
+    {
+        std::optional<Filter> filter;
+        std::optional<ModEnvelope> modEnvelope;
+        std::vector<Lfo> lfos;
+    };
+
     struct SoundPlacement
     {
         std::string name;
@@ -71,6 +98,7 @@ struct ConfigDocument
         Text trigger;
         Number releaseDecayDb;
         std::optional<Envelope> envelope;       ///< stages of the patch envelope replaced here
+        Modulation modulation;
     };
 
     struct Setup
@@ -137,6 +165,7 @@ struct ConfigDocument
         std::optional<Keyswitches> keyswitches;
         std::optional<std::vector<KeyGroup>> keyGroups;
         std::optional<Streaming> streaming;
+        Modulation modulation;
         std::vector<SoundPlacement> sounds;
     };
 

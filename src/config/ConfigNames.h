@@ -27,6 +27,9 @@ namespace tag
     inline constexpr const char* keyGroups = "KeyGroups";
     inline constexpr const char* keyGroup = "KeyGroup";
     inline constexpr const char* loop = "Loop";
+    inline constexpr const char* filter = "Filter";
+    inline constexpr const char* modEnvelope = "ModEnvelope";
+    inline constexpr const char* lfo = "Lfo";
 
     // The editor's sections.
     inline constexpr const char* ui = "UI";
@@ -101,6 +104,26 @@ namespace attr
     inline constexpr const char* loadFrames = "loadFrames";
     inline constexpr const char* loadAtFramesLeft = "loadAtFramesLeft";
     inline constexpr const char* numRingBuffers = "numRingBuffers";
+
+    // A voice's filter, modulation envelope and LFOs.
+    inline constexpr const char* poles = "poles";
+    inline constexpr const char* cutoff = "cutoff";
+    inline constexpr const char* resonanceDb = "resonanceDb";
+    inline constexpr const char* keyTrack = "keyTrack";
+    inline constexpr const char* keyCenter = "keyCenter";
+    inline constexpr const char* velocityTrack = "velocityTrack";
+    inline constexpr const char* delayTime = "delayTime";
+    inline constexpr const char* sustain = "sustain";
+    inline constexpr const char* toPitch = "toPitch";
+    inline constexpr const char* toCutoff = "toCutoff";
+    inline constexpr const char* toGainDb = "toGainDb";
+    inline constexpr const char* toPan = "toPan";
+    inline constexpr const char* index = "index";
+    inline constexpr const char* shape = "shape";
+    inline constexpr const char* rate = "rate";
+    inline constexpr const char* beats = "beats";
+    inline constexpr const char* fadeTime = "fadeTime";
+    inline constexpr const char* retrigger = "retrigger";
 
     // Loops.
     inline constexpr const char* start = "start";

@@ -50,6 +50,50 @@ void writeEnvelope (juce::XmlElement& parent, const Doc::Envelope& env)
     put (*e, attr::curve, env.curve);
 }
 
+void writeModulation (juce::XmlElement& parent, const Doc::Modulation& m)
+{
+    if (const auto& f = m.filter)
+    {
+        auto* e = parent.createNewChildElement (tag::filter);
+        put (*e, attr::type, f->type);
+        put (*e, attr::poles, f->poles);
+        put (*e, attr::cutoff, f->cutoff);
+        put (*e, attr::resonanceDb, f->resonanceDb);
+        put (*e, attr::keyTrack, f->keyTrack);
+        put (*e, attr::keyCenter, f->keyCenter);
+        put (*e, attr::velocityTrack, f->velocityTrack);
+    }
+
+    if (const auto& env = m.modEnvelope)
+    {
+        auto* e = parent.createNewChildElement (tag::modEnvelope);
+        put (*e, attr::delayTime, env->delayTime);
+        put (*e, attr::attackTime, env->attackTime);
+        put (*e, attr::holdTime, env->holdTime);
+        put (*e, attr::decayTime, env->decayTime);
+        put (*e, attr::sustain, env->sustain);
+        put (*e, attr::releaseTime, env->releaseTime);
+        put (*e, attr::toPitch, env->toPitch);
+        put (*e, attr::toCutoff, env->toCutoff);
+    }
+
+    for (const auto& l : m.lfos)
+    {
+        auto* e = parent.createNewChildElement (tag::lfo);
+        put (*e, attr::index, l.index);
+        put (*e, attr::shape, l.shape);
+        put (*e, attr::rate, l.rate);
+        put (*e, attr::beats, l.beats);
+        put (*e, attr::delayTime, l.delayTime);
+        put (*e, attr::fadeTime, l.fadeTime);
+        put (*e, attr::toPitch, l.toPitch);
+        put (*e, attr::toGainDb, l.toGainDb);
+        put (*e, attr::toCutoff, l.toCutoff);
+        put (*e, attr::toPan, l.toPan);
+        put (*e, attr::retrigger, l.retrigger);
+    }
+}
+
 void writeDefinition (juce::XmlElement& sounds, const Doc::SoundDefinition& s)
 {
     auto* def = sounds.createNewChildElement (tag::sound);
@@ -103,6 +147,8 @@ void writePlacement (juce::XmlElement& sounds, const Doc::SoundPlacement& s)
 
     if (s.envelope)
         writeEnvelope (*ref, *s.envelope);
+
+    writeModulation (*ref, s.modulation);
 }
 
 void writeKeyswitches (juce::XmlElement& patch, const Doc::Keyswitches& switches)
@@ -219,6 +265,8 @@ void writePatch (juce::XmlElement& patches, const Doc::Patch& p)
         put (*e, attr::loadAtFramesLeft, p.streaming->loadAtFramesLeft);
         put (*e, attr::numRingBuffers, p.streaming->numRingBuffers);
     }
+
+    writeModulation (*patch, p.modulation);
 
     auto* refs = patch->createNewChildElement (tag::sounds);
 

@@ -1,6 +1,7 @@
 #include "InstrumentConfig.h"
 
 #include "ConfigNames.h"
+#include "ModulationParsing.h"
 #include "XmlAttributeReader.h"
 #include "XmlSafety.h"
 
@@ -277,6 +278,8 @@ namespace
             patch.envelope.curve = readMode (*env, attr::curve, "linear", zp::envelopeCurveWords, true);
         }
 
+        patch.modulation = zp::readModulation (e);
+
         if (const auto* switches = R::firstChild (e, tag::keyswitches))
         {
             patch.keyswitchRangeFromKey = displace (R::readInt (*switches, attr::rangeFromKey, -1), d);
@@ -342,6 +345,7 @@ namespace
                     sound.envelope = readEnvelopeOverride (*env);
 
                 sound.patchEnvelopeCurve = patch.envelope.curve;
+                sound.modulation = zp::readModulation (ref);
 
                 patch.sounds.push_back (std::move (sound));
             });

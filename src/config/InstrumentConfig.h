@@ -2,6 +2,7 @@
 
 #include "AHDSREnvelopeDefinition.h"
 #include "ConfigModes.h"
+#include "ModulationConfig.h"
 #include "SoundTriggering.h"
 
 #include <juce_core/juce_core.h>
@@ -50,6 +51,7 @@ struct SoundConfig
     /** The shape of the patch envelope the placement plays under (the patch's, copied when the
         patch places the sound); the sound's and its layers' own curve win over it. */
     zp::EnvelopeCurve patchEnvelopeCurve = zp::EnvelopeCurve::linear;
+    zp::ModulationConfig modulation;      ///< the placement's own filter, modulation envelope and LFOs
 };
 
 struct KeyGroupConfig
@@ -128,6 +130,7 @@ struct PatchConfig
     int loadAtFramesLeft = 0;
     std::vector<KeyGroupConfig> keyGroups;
     juce::StringArray soundSetNames;
+    zp::ModulationConfig modulation;   ///< every sound's filter, modulation envelope and LFOs
 };
 
 /** All patches and sound definitions of the instrument, parsed from the configuration text. */

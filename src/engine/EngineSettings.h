@@ -73,6 +73,9 @@ struct EngineSettings
     int dfdPreloadFrames = StreamingLimits::preloadFrames.def;
     int dfdLoadFrames = StreamingLimits::loadFrames.def;
     int dfdLoadAtFramesLeft = StreamingLimits::loadAtFramesLeft.def;
+
+    /** The host's tempo in beats per minute, 0 when it gives none (LFO rates in beats follow it). */
+    double tempoBpm = 0.0;
 };
 
 /** What the engine changed in its settings while it played, for the owner to make lasting

@@ -19,6 +19,7 @@ struct LayerState : zp::StreamedFrameReader
     std::uint64_t position = 0;
     int length = 0;                 ///< frames the layer can play
     float increment = 1.0f;         ///< frames advanced per output sample
+    float baseIncrement = 1.0f;     ///< the increment before pitch modulation
     float layerGain = 1.0f;         ///< the layer's own gain (linear)
     float weight = 1.0f;            ///< cross-fade weight
     bool playing = false;           ///< not yet at its end

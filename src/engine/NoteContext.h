@@ -35,5 +35,9 @@ struct NoteContext
 
     /** A factor on the note's level: a release sample's fall with the time its key was held. */
     float level = 1.0f;
+
+    /** The sampler's clock at the note, in seconds rendered since it started: free-running LFOs
+        take their phase from it, so all notes of a sound share it. */
+    double clockSeconds = 0.0;
 };
 } // namespace zp

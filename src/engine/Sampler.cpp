@@ -56,6 +56,11 @@ void Sampler::setPatch (const PatchConfig* newPatch)
         anyChokeGroup = anyChokeGroup || sound.triggering.chokeGroup != 0;
     }
 
+    // Each sound plays the patch's filter, modulation envelope and LFOs with its own in their place.
+    for (int i = 0; i < getNumSounds(); ++i)
+        if (auto* sound = dynamic_cast<XFadeSamplerSound*> (getSound (i).get()))
+            sound->setPatchModulation (patch->modulation);
+
     // Ranges come from the configuration unchecked: only keys 0..127 exist, and clamping first
     // keeps a huge range from looping over billions of keys.
     for (size_t i = 0; i < patch->keyGroups.size(); ++i)
@@ -277,6 +282,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
             context.attackOverride = p.legatoAttackT;
         }
 
+        context.clockSeconds = clockSeconds();
         voice->setNoteContext (context);
 
         if (velocity > 0.0f)
@@ -477,6 +483,7 @@ void Sampler::retrigger (int midiChannel)
         context.pitchNote = key;
         context.offsetOverride = p.pitchWheelRetriggerOffsetT;
         context.attackOverride = p.pitchWheelRetriggerAttackT;
+        context.clockSeconds = clockSeconds();
         voice->setNoteContext (context);
 
         startVoice (voice, record.sound, midiChannel, record.key, record.velocity);

@@ -125,6 +125,9 @@ private:
     void applyWheelAfterStart (int midiChannel);
     void setWeightsAfterStart (XFadeSamplerVoice& voice, float velocity) noexcept;
     XFadeSamplerSound* xfadeSound (int index) const noexcept;
+    /** Seconds rendered since the sampler was made: the held notes' clock, which runs on across
+        patches. */
+    double clockSeconds() const noexcept { return (double) heldNotes.getTime() / (getSampleRate() > 0.0 ? getSampleRate() : 44100.0); }
 
     // Choke groups (NoteChoke.cpp).
     /** The choke groups of the sounds a note on the key starts, attack or release sounds. */

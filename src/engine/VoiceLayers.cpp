@@ -23,6 +23,7 @@ bool XFadeSamplerVoice::makeLayerState (SoundLayer& layer, float tuning, float o
 
     state.sample = sample;
     state.increment = incrementFor (*sample, 0.0f, tuning);
+    state.baseIncrement = state.increment;
 
     // Only a bad sample rate or tuning gives a step that is not positive; such a layer
     // could read outside its frames, so it stays out of the note.

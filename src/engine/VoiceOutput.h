@@ -57,6 +57,28 @@ public:
             addMono (mix, levels, steady, steadyLevel, weight, gainLeft, gainRight, left, count);
     }
 
+    /** Adds count samples whose levels differ between the sides (a moving pan):
+        ((mix x weight) x level) x channel gain, on each side its own level. */
+    void addPanned (const float* mix, float weight, const float* levelsLeft, const float* levelsRight, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto a = mix[i] * weight;
+            const auto l = a * levelsLeft[i] * gainLeft;
+            const auto r = a * levelsRight[i] * gainRight;
+
+            if (right != nullptr)
+            {
+                left[i] += l;
+                right[i] += r;
+            }
+            else
+            {
+                left[i] += (l + r) * 0.5f;
+            }
+        }
+    }
+
     /** Moves the current place on by a chunk of n samples. */
     void advance (int n) noexcept
     {

@@ -40,8 +40,28 @@ void XFadeSamplerVoice::pitchWheelMoved (int value)
 
         if (increment > 0.0f)
         {
-            state.increment = increment;
+            state.baseIncrement = increment;
+            state.increment = modulator.isOn() && modulator.movesPitch() ? increment * modulator.getPitchFactor() : increment;
             state.safeSamples = 0;
+        }
+    }
+}
+
+void XFadeSamplerVoice::applyPitchModulation() noexcept
+{
+    const auto factor = modulator.getPitchFactor();
+
+    for (auto& state : layerStates)
+    {
+        const auto increment = state.baseIncrement * factor;
+
+        if (increment != state.increment && increment > 0.0f)
+        {
+            // A smaller step reaches the last frame later: the cached bound still holds.
+            if (increment > state.increment)
+                state.safeSamples = 0;
+
+            state.increment = increment;
         }
     }
 }

@@ -69,7 +69,7 @@ LayerState* XFadeSamplerVoice::singleWholeLayer() noexcept
 
 bool XFadeSamplerVoice::canRenderPaired() noexcept
 {
-    return singleWholeLayer() != nullptr;
+    return ! modulator.isOn() && singleWholeLayer() != nullptr;
 }
 
 int XFadeSamplerVoice::mixSingleLayer (LayerState& state, int from, int numSamples) noexcept
@@ -223,7 +223,37 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
     // does not produce the sample where it finishes.
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
 
-    out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    if (modulator.isOn())
+    {
+        // Every layer of the voice shares the filter's settings and the filter is linear, so
+        // filtering the layers' sum once is the same as filtering each layer and adding them,
+        // at a quarter of the cost with four layers.
+        if (modulator.cutsChunks())
+            modulator.filter (mix.data(), n);
+        else
+            modulator.filterChunk (mix.data(), n, settings.tempoBpm);
+
+        if (modulator.shapesLevels())
+        {
+            if (constant)
+                std::fill (levels.begin(), levels.begin() + n, constantLevel);
+
+            constant = false;
+            modulator.shapeLevels (levels.data(), levelsLeft.data(), levelsRight.data(), n);
+        }
+
+        if (modulator.cutsChunks())
+            modulator.advance (n);
+
+        if (modulator.movesPan())
+            out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
+        else
+            out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    }
+    else
+    {
+        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+    }
 
     if (count < n || layersEnd >= 0)
     {
@@ -242,6 +272,12 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     if (! beginBlock (outputBuffer, startSample, numSamples, out))
         return;
 
+    if (modulator.isOn())
+    {
+        renderModulated (out, numSamples);
+        return;
+    }
+
     while (numSamples > 0)
     {
         const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
@@ -253,9 +289,112 @@ void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer,
     }
 }
 
+void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexcept
+{
+    // Where the pitch or the level moves, chunks end at the control points, so the steps and the
+    // ramps change on the same samples whatever the host's blocks; a filter alone changes its
+    // coefficients at those points inside whole chunks.
+    const auto cut = modulator.cutsChunks();
+
+    while (numSamples > 0)
+    {
+        if (cut)
+            if (auto* layer = singleWholeLayer())
+            {
+                const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
+
+                if (! finishModulatedRuns (out, *layer, n))
+                    return;
+
+                numSamples -= n;
+                continue;
+            }
+
+        if (cut && modulator.isUpdateDue())
+        {
+            modulator.update (settings.tempoBpm);
+
+            if (modulator.movesPitch())
+                applyPitchModulation();
+        }
+
+        const auto whole = std::min (numSamples, zp::EngineConstants::renderChunk);
+        const auto n = cut ? modulator.chunkLength (whole) : whole;
+
+        if (! finishChunk (out, n, mixLayers (n)))
+            return;
+
+        numSamples -= n;
+    }
+}
+
+bool XFadeSamplerVoice::finishModulatedRuns (BlockOutput& out, LayerState& layer, int n) noexcept
+{
+    // One layer from memory, the commonest case: the chunk is mixed, filtered and shaped in runs
+    // between the control points, and the envelope and the output stage take it whole, which
+    // saves each run their fixed costs. The arithmetic per sample is that of 32-sample chunks.
+    auto constant = false;
+    auto constantLevel = 0.0f;
+    const auto produced = envelope.renderLevels (levels.data(), n, out.rate, constant, constantLevel);
+    const auto shapes = modulator.shapesLevels();
+
+    if (shapes && constant)
+    {
+        std::fill (levels.begin(), levels.begin() + n, constantLevel);
+        constant = false;
+    }
+
+    auto layersEnd = -1;
+
+    for (int from = 0; from < n && layersEnd < 0;)
+    {
+        if (modulator.isUpdateDue())
+        {
+            modulator.update (settings.tempoBpm);
+
+            if (modulator.movesPitch())
+                applyPitchModulation();
+        }
+
+        const auto length = modulator.chunkLength (n - from);
+        layersEnd = mixSingleLayer (layer, from, from + length);
+        modulator.filter (mix.data() + from, length);
+
+        if (shapes)
+            modulator.shapeLevels (levels.data() + from, levelsLeft.data() + from, levelsRight.data() + from, length);
+
+        modulator.advance (length);
+        from += length;
+    }
+
+    const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
+
+    if (modulator.movesPan())
+        out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
+    else
+        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+
+    if (count < n || layersEnd >= 0)
+    {
+        stopNow();
+        return false;
+    }
+
+    out.output.advance (n);
+    return true;
+}
+
 void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,
                                     int startSample, int numSamples)
 {
+    // A modulated voice cuts its chunks at its own control points; the two render one by one.
+    if (a.modulator.isOn() || b.modulator.isOn())
+    {
+        a.renderNextBlock (outputBuffer, startSample, numSamples);
+        b.renderNextBlock (outputBuffer, startSample, numSamples);
+        return;
+    }
+
     BlockOutput outA, outB;
     auto liveA = a.beginBlock (outputBuffer, startSample, numSamples, outA);
     auto liveB = b.beginBlock (outputBuffer, startSample, numSamples, outB);

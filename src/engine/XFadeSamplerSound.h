@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/InstrumentConfig.h"
+#include "VoiceModulation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -86,6 +87,14 @@ public:
         from the configuration must never make a voice play infinities). */
     static float gainOf (float decibels) noexcept;
 
+    /** The filter, modulation envelope and LFOs its voices play: the patch's with the sound's
+        own attributes in their place (the sound's own alone until the sampler sets the patch). */
+    const zp::VoiceModulation& getModulation() const noexcept { return modulation; }
+    void setPatchModulation (const zp::ModulationConfig& patchModulation) noexcept
+    {
+        modulation = zp::VoiceModulation::from (zp::ModulationConfig::merged (patchModulation, config->modulation));
+    }
+
     using Ptr = juce::ReferenceCountedObjectPtr<XFadeSamplerSound>;
 
 private:
@@ -94,6 +103,7 @@ private:
     bool samplesFound = true;
     int layerGainIndex = -1;
     float gain = 1.0f;
+    zp::VoiceModulation modulation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XFadeSamplerSound)
 };

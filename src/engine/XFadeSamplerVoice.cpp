@@ -101,6 +101,8 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     // side's phase over.
     soundPan = zp::VoiceOutput::Pan::of (config.pan);
     envelope.startEnvelope ((float) getSampleRate());
+    modulator.noteOn (sound->getModulation(), getSampleRate(), settings.tempoBpm, midiNoteNumber, noteVelocity,
+                      context.clockSeconds);
     context.offsetOverride = -1.0f;
     releaseOverride = -1.0f;
     soundGain = sound->getGain();
@@ -114,6 +116,7 @@ void XFadeSamplerVoice::stopNote (float, bool allowTailOff)
             if (state.loop != nullptr && state.loop->mode == zp::LoopMode::sustain)
                 state.leaveLoop = true;
 
+        modulator.noteOff();
         const auto playsOut = sound != nullptr && sound->playsOut();
         envelope.startRelease ((float) getSampleRate(), playsOut, releaseOverride);
 

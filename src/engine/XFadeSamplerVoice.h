@@ -5,6 +5,7 @@
 #include "LayerState.h"
 #include "NoteContext.h"
 #include "SegmentEnvelope.h"
+#include "VoiceModulator.h"
 #include "VoiceOutput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -131,6 +132,12 @@ private:
     // Pitch (VoicePitch.cpp).
     float totalTuning() const noexcept;
     float incrementFor (const SampleEntry&, float bend, float tuning) const noexcept;
+    /** Every layer's step: its own times the modulation's pitch factor (at a control point). */
+    void applyPitchModulation() noexcept;
+
+    // Modulation (VoiceRendering.cpp): the block in chunks cut at the modulator's control points.
+    void renderModulated (BlockOutput&, int numSamples) noexcept;
+    bool finishModulatedRuns (BlockOutput&, LayerState& layer, int numSamples) noexcept;
 
     // Envelope (VoiceEnvelope.cpp).
     /** The stages of the starting note: the sound's own where it gives them, else the settings'. */
@@ -174,6 +181,7 @@ private:
     int loadAtFramesLeft = 0;
 
     SegmentEnvelope envelope;
+    zp::VoiceModulator modulator;
 
     /** Envelopes for layers that give stages of their own, one per layer state (made when the
         layer states are reserved); only the layers of such notes use them. */
@@ -183,6 +191,9 @@ private:
     float mixWeight = 1.0f;   // weight the output stage applies to the mix
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> mix {};
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> levels {};
+    // The levels with the modulated pan's left and right factors in, for a voice whose pan moves.
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> levelsLeft {};
+    alignas (16) std::array<float, zp::EngineConstants::renderChunk> levelsRight {};
 
     // A layer read alone and its envelope's levels, for layers with envelopes of their own.
     alignas (16) std::array<float, zp::EngineConstants::renderChunk> layerMix {};

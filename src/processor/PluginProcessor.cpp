@@ -151,6 +151,7 @@ void SimpleSamplerComponentAudioProcessor::renderBlock (juce::AudioBuffer<Sample
     // The block plays with the parameters as they stand now; what the engine changes in its own
     // copy (a key switch choosing a sound set) reaches the parameters once it has ended.
     zp::readSettings (parameters, blockSettings);
+    blockSettings.tempoBpm = hostTempo();
     sampler.setSettings (blockSettings);
     sampler.renderNextBlock (buffer, midi, 0, numSamples);
     zp::writeChanges (sampler.takeChanges(), parameters);
@@ -187,6 +188,16 @@ void SimpleSamplerComponentAudioProcessor::followSustainPedals (const juce::Midi
         else if (controller == 0x40 && pressureController != 0x40)
             sustainPedalsDown[(size_t) (metadata.data[0] & 0x0f)] = metadata.data[2] >= 64;
     }
+}
+
+double SimpleSamplerComponentAudioProcessor::hostTempo() const noexcept
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && *bpm < 10000.0)
+                return *bpm;
+
+    return 0.0;
 }
 
 void SimpleSamplerComponentAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -211,6 +211,8 @@ private:
 
     template <typename SampleType>
     void renderBlock (juce::AudioBuffer<SampleType>& buffer, juce::MidiBuffer& midi);
+    /** The tempo the host's play head gives for this block, 0 when it gives none. */
+    double hostTempo() const noexcept;
 
     /** Notes the sustain pedals the block's events leave down, as the sampler reads them. */
     void followSustainPedals (const juce::MidiBuffer& midi) noexcept;

@@ -1,5 +1,6 @@
 #include "config/ConfigWriter.h"
 #include "config/InstrumentConfig.h"
+#include "config/ModulationParsing.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,74 @@ void expectOwnEnvelope (const std::optional<Doc::Envelope>& e, const zp::SoundEn
         EXPECT_EQ (modeOf (zp::envelopeCurveWords, *e->curve), *o.curve);
 }
 
+/** An optional value of the parsed modulation: present exactly when written, and then as written
+    (the values used here lie inside the bounds). */
+void expectOptional (const Doc::Number& n, const std::optional<float>& parsed, const char* what)
+{
+    ASSERT_EQ (n.has_value(), parsed.has_value()) << what;
+
+    if (n)
+    {
+        EXPECT_EQ (asFloat (n), *parsed) << what;
+    }
+}
+
+#define EXPECT_OPTIONAL(number, parsed) expectOptional (number, parsed, #number)
+
+void expectModulation (const Doc::Modulation& w, const zp::ModulationConfig& r)
+{
+    ASSERT_EQ (w.filter.has_value(), r.filter.has_value());
+
+    if (const auto& f = w.filter)
+    {
+        EXPECT_EQ (f->type.value_or (""), r.filter->type ? zp::wordOf (*r.filter->type) : "");
+        EXPECT_OPTIONAL (f->poles, r.filter->poles ? std::optional<float> ((float) *r.filter->poles) : std::nullopt);
+        EXPECT_OPTIONAL (f->cutoff, r.filter->cutoff);
+        EXPECT_OPTIONAL (f->resonanceDb, r.filter->resonanceDb);
+        EXPECT_OPTIONAL (f->keyTrack, r.filter->keyTrack);
+        EXPECT_OPTIONAL (f->keyCenter, r.filter->keyCenter);
+        EXPECT_OPTIONAL (f->velocityTrack, r.filter->velocityTrack);
+    }
+
+    ASSERT_EQ (w.modEnvelope.has_value(), r.modEnvelope.has_value());
+
+    if (const auto& e = w.modEnvelope)
+    {
+        EXPECT_OPTIONAL (e->delayTime, r.modEnvelope->delayTime);
+        EXPECT_OPTIONAL (e->attackTime, r.modEnvelope->attackTime);
+        EXPECT_OPTIONAL (e->holdTime, r.modEnvelope->holdTime);
+        EXPECT_OPTIONAL (e->decayTime, r.modEnvelope->decayTime);
+        EXPECT_OPTIONAL (e->sustain, r.modEnvelope->sustain);
+        EXPECT_OPTIONAL (e->releaseTime, r.modEnvelope->releaseTime);
+        EXPECT_OPTIONAL (e->toPitch, r.modEnvelope->toPitch);
+        EXPECT_OPTIONAL (e->toCutoff, r.modEnvelope->toCutoff);
+    }
+
+    auto given = 0;
+
+    for (const auto& l : w.lfos)
+    {
+        const auto& parsed = r.lfos.at ((size_t) asInt (l.index) - 1);
+        ASSERT_TRUE (parsed.has_value());
+        ++given;
+        EXPECT_EQ (l.shape.value_or (""), parsed->shape ? zp::wordOf (*parsed->shape) : "");
+        EXPECT_OPTIONAL (l.rate, parsed->rate);
+        EXPECT_OPTIONAL (l.beats, parsed->beats);
+        EXPECT_OPTIONAL (l.delayTime, parsed->delayTime);
+        EXPECT_OPTIONAL (l.fadeTime, parsed->fadeTime);
+        EXPECT_OPTIONAL (l.toPitch, parsed->toPitch);
+        EXPECT_OPTIONAL (l.toGainDb, parsed->toGainDb);
+        EXPECT_OPTIONAL (l.toCutoff, parsed->toCutoff);
+        EXPECT_OPTIONAL (l.toPan, parsed->toPan);
+        EXPECT_EQ (l.retrigger.has_value(), parsed->retrigger.has_value());
+
+        if (l.retrigger)
+            EXPECT_EQ (*l.retrigger == "yes", *parsed->retrigger);
+    }
+
+    EXPECT_EQ (given, std::count_if (r.lfos.begin(), r.lfos.end(), [] (const auto& l) { return l.has_value(); }));
+}
+
 void expectDefinition (const Doc::SoundDefinition& d, const SoundConfig& s)
 {
     EXPECT_WRITTEN (d.xFade, s.xFade);
@@ -146,6 +215,8 @@ void expectPlacement (const Doc::SoundPlacement& w, const SoundConfig& r, int sh
     EXPECT_EQ (t.chokeTime, w.chokeTime ? T::boundChokeTime (asFloat (w.chokeTime)) : T::defaultChokeTime);
     EXPECT_EQ (t.trigger, modeOf (zp::noteTriggerWords, w.trigger.value_or ("attack")));
     EXPECT_EQ (t.releaseDecayDb, w.releaseDecayDb ? T::boundReleaseDecay (asFloat (w.releaseDecayDb)) : 0.0f);
+
+    expectModulation (w.modulation, r.modulation);
 }
 
 void expectPatch (const Doc::Patch& w, const PatchConfig& r)
@@ -249,6 +320,8 @@ void expectPatch (const Doc::Patch& w, const PatchConfig& r)
         EXPECT_WRITTEN (s->loadAtFramesLeft, r.loadAtFramesLeft);
         EXPECT_WRITTEN (s->numRingBuffers, r.numRingBuffers);
     }
+
+    expectModulation (w.modulation, r.modulation);
 
     ASSERT_EQ (w.sounds.size(), r.sounds.size());
 
@@ -362,6 +435,11 @@ Doc everything()
                                                  { std::string ("SIMPLELEGATO"), std::string ("two"), 2, 1, 0 } } };
     p.keyGroups = std::vector<Doc::KeyGroup> { { std::string ("kg"), 40, 50, 1, -2.0, 0.3, 5, -7.5, 0.25 } };
     p.streaming = Doc::Streaming { 1, 30000, 8000, 4000, 20 };
+    p.modulation.filter = Doc::Filter { std::string ("bandpass"), 2, 700, 12, -25, 48, -600 };
+    p.modulation.modEnvelope = Doc::ModEnvelope { 0, 0.3, 0.1, 2, 0.75, 0.4, -200, 1800 };
+    p.modulation.lfos = { { 4, std::string ("square"), 0.25, 2, 1, 0.5, -50, 6, 600, -1, std::string ("yes") } };
+    p.sounds[0].modulation.modEnvelope = Doc::ModEnvelope {};
+    p.sounds[0].modulation.modEnvelope->sustain = 0.5;
     doc.patches = { p };
     doc.loops = { { "first", 100, 900, std::string ("SUSTAIN"), 40, std::string ("power") } };
     return doc;
@@ -427,6 +505,22 @@ std::vector<std::pair<const char*, std::function<Doc()>>> documents()
               doc.sounds.back().elements[0].sampleWeights = { 1, 1 };   // equal weights: the plain draw
               doc.patches[0].envelope = Doc::Envelope {};
               doc.patches[0].envelope->curve = std::string ("EXPONENTIAL");
+              return doc;
+          } },
+        { "filter, modulation envelope and LFOs at the patch and a sound", []
+          {
+              auto doc = smallest();
+              auto& p = doc.patches[0];
+              p.modulation.filter = Doc::Filter { std::string ("lowpass"), 4, 1200, 6.5, 50, 64, 1200 };
+              p.modulation.modEnvelope = Doc::ModEnvelope { 0.01, 0.2, 0, 0.5, 0.25, 1.5, 100, 2400 };
+              p.modulation.lfos = { { 1, std::string ("triangle"), 5.5, {}, 0.1, 0.3, 20, -3, {}, 0.5, std::string ("no") },
+                                    { 3, std::string ("sawDown"), {}, 0.5, {}, {}, {}, {}, -1200, {}, std::string ("yes") } };
+              auto own = placed ("s", 0, 127, 60);
+              own.modulation.filter = Doc::Filter {};
+              own.modulation.filter->type = std::string ("notch");
+              own.modulation.filter->cutoff = 800;
+              own.modulation.lfos = { { 2, std::string ("random"), 2, {}, {}, {}, {}, {}, 300, {}, {} } };
+              p.sounds = { own };
               return doc;
           } },
         { "key switches choosing sound sets", []

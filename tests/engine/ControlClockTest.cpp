@@ -1,3 +1,6 @@
+#include "EngineRig.h"
+#include "ModulationFixture.h"
+
 #include "engine/ControlClock.h"
 #include "engine/Lfo.h"
 #include "engine/ModEnvelope.h"
@@ -6,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -119,4 +123,95 @@ TEST (ControlClock, ANoteRendersTheSameBitsAtEveryBlockSize)
 
     for (auto blockSize : blockSizes)
         EXPECT_EQ (renderedNote (blockSize), reference) << "blocks of " << blockSize;
+}
+
+namespace
+{
+/** Two notes through the voice with the modulation (one layer, or two cross-faded layers recorded
+    at different rates, so each has a step of its own), the second starting while the first plays,
+    the first released later; rendered in blocks of blockSize, or of random sizes when it is 0. */
+std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& modulation, int numLayers)
+{
+    constexpr int length = 40000, secondAt = 3001, releaseAt = 20011;
+    EngineRig rig;
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> unit (-0.5f, 0.5f);
+
+    for (const auto* name : { "soft", "loud" })
+    {
+        std::vector<float> frames (60000);
+        for (auto& f : frames)
+            f = unit (random);
+        rig.addSample (name, frames, name[0] == 's' ? 44100 : 37000);
+    }
+
+    if (numLayers == 1)
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "loud" }) });
+    else
+        rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
+                                    EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
+
+    rig.patch.modulation = modulation;
+    rig.settings.tempoBpm = 133.0;
+    rig.build (4);
+    rig.settings.releaseT = 0.2f;
+
+    std::uniform_int_distribution<int> sizes (1, 700);
+    std::vector<float> out;
+    rig.sampler.noteOn (1, 67, 0.7f);
+
+    for (int done = 0; done < length;)
+    {
+        auto n = std::min (blockSize > 0 ? blockSize : sizes (random), length - done);
+
+        for (const auto at : { secondAt, releaseAt })
+            if (done < at && done + n > at)
+                n = at - done;
+
+        const auto block = rig.render (n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            out.push_back (block.getSample (0, i));
+            out.push_back (block.getSample (1, i));
+        }
+
+        done += n;
+
+        if (done == secondAt)
+            rig.sampler.noteOn (1, 55, 0.4f);
+
+        if (done == releaseAt)
+            rig.sampler.noteOff (1, 67, 0.0f, true);
+    }
+
+    return out;
+}
+} // namespace
+
+TEST (ControlClock, AFilteredAndModulatedNoteRendersTheSameBitsAtEveryBlockSize)
+{
+    // Everything on, with one layer (mixed in runs between the control points) and with two
+    // (mixed in chunks cut there), and the filter with its cutoff moved but neither pitch nor
+    // level (the voice then mixes whole chunks and moves the filter inside them).
+    auto filterOnly = everyModulation();
+    filterOnly.lfos = {};
+    filterOnly.lfos[3] = everyModulation().lfos[3];
+    filterOnly.modEnvelope->toPitch.reset();
+
+    const struct { zp::ModulationConfig modulation; int layers; const char* what; } cases[] {
+        { everyModulation(), 1, "everything on, one layer" },
+        { everyModulation(), 2, "everything on, two layers" },
+        { filterOnly, 2, "the filter alone" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reference = modulatedNotes (4096, c.modulation, c.layers);
+        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f) << c.what;
+
+        for (auto blockSize : { 1, 7, 64, 512, 0 })
+            EXPECT_TRUE (modulatedNotes (blockSize, c.modulation, c.layers) == reference)
+                << "blocks of " << (blockSize > 0 ? std::to_string (blockSize) : "random sizes") << ", " << c.what;
+    }
 }

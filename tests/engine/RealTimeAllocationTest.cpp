@@ -3,6 +3,7 @@
 // on the audio thread. Counting: AllocationCounting.h (this program replaces the allocator).
 
 #include "EngineRig.h"
+#include "ModulationFixture.h"
 
 #include "support/AllocationCounting.h"
 #include "support/MidiPassage.h"
@@ -165,6 +166,24 @@ TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing
     rig.settings.pitchWheelRange = 2;
 
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 1, 2, 1 }, { 3, 0, 0 } });
+}
+
+TEST (RealTime, FilteredAndModulatedVoicesAllocateNothing)
+{
+    EngineRig rig;
+    rig.addSample ("soft", tone (30000));
+    rig.addSample ("loud", tone (20000));
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
+                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
+    rig.patch.modulation = everyModulation();
+    rig.settings.tempoBpm = 97.0;
+    rig.build (6);
+
+    rig.settings.attackT = 0.01f;
+    rig.settings.releaseT = 0.05f;
+    rig.settings.pitchWheelRange = 2;
+
+    expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 3, 0, 0 } });
 }
 
 TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)

@@ -280,3 +280,41 @@ TEST (Playing, ASoundWithoutStagesOfItsOwnPlaysThePatchsEnvelopeBitForBit)
         for (int i = 0; i < plain.recording().getNumSamples(); ++i)
             ASSERT_EQ (plain.recording().getSample (ch, i), empty.recording().getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
+
+TEST (Playing, AnLfoInBeatsFollowsTheTempoOfTheHostsPlayHead)
+{
+    // A square LFO of one beat on the pitch: at 120 bpm it flips every quarter second; a host that
+    // gives no tempo hears its rate in Hz (0.5) instead.
+    struct PlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+
+            if (bpm > 0.0)
+                position.setBpm (bpm);
+
+            return position;
+        }
+
+        double bpm = 0.0;
+    };
+
+    const double times[] { 0.1, 0.35, 0.6, 0.85 };
+    const struct { double bpm; int signs[4]; } cases[] { { 120.0, { 1, -1, 1, -1 } }, { 0.0, { 1, 1, 1, 1 } } };
+
+    for (const auto& c : cases)
+    {
+        PlayingHarness play (sines(), onePatch ("<Lfo index=\"1\" shape=\"square\" beats=\"1\" rate=\"0.5\" toPitch=\"100\"/>"));
+        ASSERT_TRUE (play.reports().empty()) << play.reports().front().message;
+        PlayHead head;
+        head.bpm = c.bpm;
+        play.processor().setPlayHead (&head);
+        play.press (60, 127).wait (1.0);
+        play.processor().setPlayHead (nullptr);
+
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR (semitones (pitchAt (play, times[i] - 0.05, times[i] + 0.05)), (double) c.signs[i], 0.05)
+                << c.bpm << " bpm at " << times[i] << " s";
+    }
+}

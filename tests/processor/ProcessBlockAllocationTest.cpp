@@ -29,8 +29,9 @@ namespace
 constexpr int blockSize = 512;
 
 /** Two sound sets of sines, a mono key group below middle C and a key switch at 26; with
-    release samples, choking and choked, when asked. */
-std::string instrumentXml (bool releaseSamples = false)
+    release samples, choking and choked, when asked; the patch's further elements, when given, go
+    before its sounds. */
+std::string instrumentXml (bool releaseSamples = false, const std::string& more = {})
 {
     const std::string released = releaseSamples ? "<Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\" trigger=\"release\""
                                                   " releaseDecayDb=\"6\" chokeGroup=\"2\" chokedBy=\"1 2\"/>"
@@ -42,7 +43,7 @@ std::string instrumentXml (bool releaseSamples = false)
                                        "<AHDSREnvelope attackTime=\"0.01\" releaseTime=\"0.02\"/>"
                                        "<Keyswitches rangeFromKey=\"24\" rangeToKey=\"35\"><Keyswitch key=\"2\" parameter=\"1\" name=\"High\"/></Keyswitches>"
                                        "<KeyGroups><KeyGroup mono=\"1\" rangeFromKey=\"36\" rangeToKey=\"59\"/><KeyGroup rangeFromKey=\"60\" rangeToKey=\"127\"/></KeyGroups>"
-                                       "<Sounds><Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\"" + choking + "/>"
+                                       + more + "<Sounds><Sound name=\"tone\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\"" + choking + "/>"
                                        "<Sound name=\"high\" noteRangeFrom=\"36\" noteRangeTo=\"127\" centerNote=\"60\" soundSet=\"1\"/>"
                                        + released + "</Sounds></Patch>\n");
 }
@@ -213,14 +214,48 @@ TEST (RealTimeProcessBlock, NoMidiInputAllocatesFreesOrLogsOnTheAudioThread)
     }
 }
 
+namespace
+{
+/** A host's play head with a tempo. */
+struct TempoPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm (104.0);
+        return position;
+    }
+};
+
+void expectPassageAllocatesNothing (const std::string& more, juce::AudioPlayHead* playHead);
+} // namespace
+
 TEST (RealTimeProcessBlock, APassageInEveryModeAllocatesAndFreesNothing)
 {
+    expectPassageAllocatesNothing ({}, nullptr);
+}
+
+TEST (RealTimeProcessBlock, AFilteredAndModulatedPatchUnderATempoAllocatesNothing)
+{
+    TempoPlayHead head;
+    expectPassageAllocatesNothing ("<Filter type=\"lowpass\" poles=\"4\" cutoff=\"800\" resonanceDb=\"6\" keyTrack=\"50\"/>"
+                                   "<ModEnvelope attackTime=\"0.05\" decayTime=\"0.3\" sustain=\"0.4\" toCutoff=\"2400\" toPitch=\"50\"/>"
+                                   "<Lfo index=\"1\" rate=\"5\" toPitch=\"20\"/>"
+                                   "<Lfo index=\"2\" shape=\"random\" beats=\"0.5\" toPan=\"0.5\" toGainDb=\"-3\" retrigger=\"no\"/>",
+                                   &head);
+}
+
+namespace
+{
+void expectPassageAllocatesNothing (const std::string& more, juce::AudioPlayHead* playHead)
+{
     LogCapture log;
-    PlayingHarness harness (sines(), instrumentXml (true), 44100.0, blockSize);
+    PlayingHarness harness (sines(), instrumentXml (true, more), 44100.0, blockSize);
     ASSERT_TRUE (harness.reports().empty()) << harness.reports().front().message;
     auto& processor = harness.processor();
     auto& p = harness.parameters();
     juce::AudioBuffer<float> audio (2, blockSize);
+    processor.setPlayHead (playHead);
 
     const auto playPassage = [&] (bool count)
     {
@@ -264,4 +299,6 @@ TEST (RealTimeProcessBlock, APassageInEveryModeAllocatesAndFreesNothing)
     }
 
     EXPECT_GT (processor.getRetriggerLog().getNumRetriggers(), 0u) << "the retrigger mode struck notes again";
+    processor.setPlayHead (nullptr);
 }
+} // namespace
