@@ -232,6 +232,11 @@ int main (int argc, char** argv)
         ok &= write (fonts.getChildFile ("pair.sf2"), font.build());
         font.twentyFourBit = true;
         ok &= write (fonts.getChildFile ("pair24.sf2"), font.build());
+        // Compressed (SF3-style): the right half marked so, in sample data of odd length, unpadded.
+        font.twentyFourBit = false;
+        font.samples[1].compressed = true;
+        font.oddSampleChunk = true;
+        ok &= write (fonts.getChildFile ("compressed.sf2"), font.build());
     }
 
     const auto sfz = root.getChildFile ("sfz");

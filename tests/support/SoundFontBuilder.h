@@ -33,6 +33,9 @@ struct SoundFontBuilder
         int loopStart = 0, loopEnd = 0;   ///< frames from the sample's start
         int type = 1;                     ///< 1 mono, 2 right, 4 left
         int link = 0;
+        /** Marked compressed (as an SF3 font's Ogg Vorbis samples are): the frames, as 16-bit
+            words, stand for the stream's bytes, and the header gives their byte offsets. */
+        bool compressed = false;
     };
 
     /** A zone: its generators in order. Put keyRange first and sampleID / instrument last, as
@@ -55,6 +58,9 @@ struct SoundFontBuilder
 
     std::string name = "Test font";
     bool twentyFourBit = false;
+    /** The sample data one byte longer, odd, without the pad byte that should follow (as some
+        compressed fonts are written): the lists holding it are odd and unpadded too. */
+    bool oddSampleChunk = false;
     std::vector<Sample> samples;
     std::vector<Instrument> instruments;
     std::vector<Preset> presets;
@@ -95,6 +101,9 @@ struct SoundFontBuilder
                 sm24.writeByte ((char) (v24 & 0xff));
             }
         }
+
+        if (oddSampleChunk)
+            smpl.writeByte (0);
 
         sdta.write ("sdta", 4);
         chunk (sdta, "smpl", [&] (juce::MemoryOutputStream& o) { o.write (smpl.getData(), smpl.getDataSize()); });
@@ -169,16 +178,17 @@ struct SoundFontBuilder
             for (size_t i = 0; i < samples.size(); ++i)
             {
                 const auto& s = samples[i];
+                const auto unit = s.compressed ? 2 : 1;   // bytes, not frames
                 text (o, s.name, 20);
-                o.writeInt ((int) starts[i]);
-                o.writeInt ((int) (starts[i] + s.frames.size()));
+                o.writeInt ((int) starts[i] * unit);
+                o.writeInt ((int) (starts[i] + s.frames.size()) * unit);
                 o.writeInt ((int) starts[i] + s.loopStart);
                 o.writeInt ((int) starts[i] + s.loopEnd);
                 o.writeInt (s.rate);
                 o.writeByte ((char) s.originalPitch);
                 o.writeByte ((char) s.correction);
                 o.writeShort ((short) s.link);
-                o.writeShort ((short) s.type);
+                o.writeShort ((short) (s.type | (s.compressed ? 0x10 : 0)));
             }
 
             text (o, "EOS", 20);

@@ -305,3 +305,55 @@ TEST (ImportCommand, TheBackgroundSpeaksOfKeySwitchesOnlyWhenThePatchesHaveSome)
         EXPECT_TRUE (tools_test::sameBytes (scan.readPayload (*background), zp::EditorPictures::toPng (zp::EditorPictures::background (expected)))) << c.what;
     }
 }
+
+TEST (ImportCommand, CompressedSamplesAreRefusedNotReadAsNoise)
+{
+    TempFolder temp;
+    const auto out = temp.getChildFile ("out.bin"), folder = temp.getChildFile ("folder");
+
+    // "Keys" plays an ordinary sample, "Ogg" one marked compressed when the case says so.
+    struct Case
+    {
+        const char* what;
+        bool compressed, oddSampleChunk;
+        const char* preset;   ///< nullptr: all presets
+        int exitCode;
+        const char* expected;
+    };
+
+    const char* refusal = "font.sf2: preset \"Ogg\" plays compressed sample \"ogg\"; compressed (SF3, Ogg Vorbis) samples are not supported yet";
+    const Case cases[] = {
+        { "compressed", true, false, nullptr, 1, refusal },
+        { "compressed, odd sample data without its pad byte", true, true, nullptr, 1, refusal },
+        { "compressed, chosen among others", true, false, "--preset=Ogg", 1, refusal },
+        { "compressed, but only the other preset chosen", true, true, "--preset=Keys", 0, "imported 1 patches with 1 samples" },
+        { "odd sample data without its pad byte", false, true, nullptr, 0, "imported 2 patches with 2 samples" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SoundFontBuilder font;
+        SF::Sample ogg { "ogg", testsupport::sine (440.0, 44100, 4410), 44100, 69 };
+        ogg.compressed = c.compressed;
+        font.samples = { { "pcm", testsupport::sine (440.0, 44100, 4410), 44100, 69 }, ogg };
+        font.oddSampleChunk = c.oddSampleChunk;
+        font.addSimplePreset ("Keys", 0, 0, { { { SF::sampleID, 0 } } });
+        font.addSimplePreset ("Ogg", 0, 1, { { { SF::sampleID, 1 } } });
+        const auto file = temp.getChildFile ("font.sf2");
+        const auto bytes = font.build();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        out.deleteFile();
+        folder.deleteRecursively();
+
+        juce::StringArray command { ZP_BIN_TOOL, "import", file.getFullPathName(), out.getFullPathName(), "--folder=" + folder.getFullPathName() };
+
+        if (c.preset != nullptr)
+            command.add (c.preset);
+
+        const auto r = run (command);
+        EXPECT_EQ (r.exitCode, c.exitCode) << c.what << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains (c.expected)) << c.what << "\n" << r.output;
+        EXPECT_EQ (out.exists(), c.exitCode == 0) << c.what;
+        EXPECT_EQ (folder.exists(), c.exitCode == 0) << c.what;
+    }
+}

@@ -88,6 +88,10 @@ struct Preset
         "filters" -> number of zones, etc. */
     std::map<std::string, int> unsupported;
 
+    /** A sample a zone plays that the reader cannot decode (compressed, Ogg Vorbis), empty when
+        none: such a preset is refused rather than imported with a zone missing. */
+    std::string compressedSample;
+
     void note (const std::string& what, int count = 1) { unsupported[what] += count; }
 };
 

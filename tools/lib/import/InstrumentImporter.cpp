@@ -218,6 +218,13 @@ InstrumentImporter::Result InstrumentImporter::run (const juce::File& source, co
     if (chosen.empty())
         throw ToolError (source.getFullPathName() + ": holds no preset");
 
+    for (const auto index : chosen)
+        if (const auto& p = instrument.presets[(size_t) index]; ! p.compressedSample.empty())
+            throw ToolError (source.getFullPathName() + ": preset \"" + juce::String::fromUTF8 (p.name.c_str())
+                             + "\" plays compressed sample \"" + juce::String::fromUTF8 (p.compressedSample.c_str())
+                             + "\"; compressed (SF3, Ogg Vorbis) samples are not supported yet: convert the font to an "
+                               "uncompressed SoundFont 2 file first");
+
     const auto mapped = InstrumentMapper::map (instrument, chosen);
 
     Result result;

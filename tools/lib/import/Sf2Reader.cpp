@@ -68,6 +68,15 @@ struct Bytes
     }
 };
 
+/** Whether four bytes could name a chunk: printable ASCII, as every chunk id of the format is. */
+bool looksLikeChunkId (const Bytes& b, size_t at) noexcept
+{
+    if (at > b.size || b.size - at < 4)
+        return false;
+
+    return std::all_of (b.data + at, b.data + at + 4, [] (juce::uint8 c) { return c >= 0x20 && c < 0x7f; });
+}
+
 /** Calls `f (fourCC position, payload)` for each chunk of a RIFF list body. A chunk that claims
     more bytes than there are is cut to what is there. */
 template <typename F>
@@ -83,7 +92,15 @@ void forEachChunk (Bytes body, F&& f)
         if (length > body.size - at - 8)
             break;
 
-        at += 8 + length + (length & 1);
+        // A chunk of odd length is followed by a pad byte, but some writers leave it out (sample
+        // data of compressed fonts is often odd): when a chunk id starts right after the payload
+        // and none a byte later, there is no pad.
+        auto next = at + 8 + length;
+
+        if ((length & 1) != 0 && ! (looksLikeChunkId (body, next) && ! looksLikeChunkId (body, next + 1)))
+            ++next;
+
+        at = next;
     }
 }
 
@@ -320,6 +337,14 @@ private:
         sampleIndex.assign (headers.size(), -2);   // -2 not yet decoded, -1 unusable
     }
 
+    /** Whether a sample header's data is compressed (Ogg Vorbis): its start and end are then byte
+        offsets of the stream in the sample data, not frames. */
+    bool isCompressed (int header) const noexcept
+    {
+        return header >= 0 && (size_t) header < headers.size() && (headers[(size_t) header].type & 0x8000) == 0
+               && (headers[(size_t) header].type & 0x10) != 0;
+    }
+
     /** The model's index of a sample header's audio, decoding it on first use; -1 when unusable. */
     int useSample (int header)
     {
@@ -340,6 +365,11 @@ private:
 
         if ((h.type & 0x8000) != 0)
             instrument.warnings.add ("sample \"" + juce::String (h.name) + "\" lives in a sound card's memory (ROM) and is skipped");
+        else if (isCompressed (header))
+        {
+            // Not decoded: the preset that plays it says so (addRegion), and importing that preset
+            // fails rather than reading the compressed bytes as noise.
+        }
         else if (h.start >= h.end || h.end > frames)
             instrument.warnings.add ("sample \"" + juce::String (h.name) + "\" points outside the sample data and is skipped");
         else if (h.rate < 400 || h.rate > 384000)
@@ -523,6 +553,9 @@ private:
 
         const auto header = (int) (juce::uint16) i.get (sampleID);
         const auto sample = useSample (header);
+
+        if (isCompressed (header) && preset.compressedSample.empty())
+            preset.compressedSample = headers[(size_t) header].name;
 
         if (sample < 0)
             return;

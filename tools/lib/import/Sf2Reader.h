@@ -12,7 +12,8 @@ namespace zp
     The file is untrusted: every size, count, index and offset is checked against the bytes that
     are there. A file that is not a sound font, or whose preset tables are damaged, throws
     ToolError; a zone or sample that points nowhere is skipped with a warning in
-    Instrument::warnings. */
+    Instrument::warnings. Compressed samples (SF3's Ogg Vorbis) are not decoded: a preset that
+    plays one names it in Preset::compressedSample, and has no region for it. */
 class Sf2Reader
 {
 public:
