@@ -184,20 +184,18 @@ float maxRouteAmount (Route::Target target) noexcept
 
 std::optional<Route> readRoute (const juce::XmlElement& e)
 {
+    // Every attribute is read, so that a reader of the vocabulary sees them all.
     Route r;
-
-    if (! readRouteSource (juce::String (R::readString (e, attr::source)).trim(), r)
-        || ! readRouteTarget (juce::String (R::readString (e, attr::target)).trim(), r))
-        return std::nullopt;
-
+    const auto knownSource = readRouteSource (juce::String (R::readString (e, attr::source)).trim(), r);
+    const auto knownTarget = readRouteTarget (juce::String (R::readString (e, attr::target)).trim(), r);
     const auto limit = maxRouteAmount (r.target);
     const auto amount = number (e, attr::amount, -limit, limit);
+    r.curve = word<Route::Curve> (e, attr::curve, curveWords).value_or (Route::Curve::linear);
 
-    if (! amount)
+    if (! knownSource || ! knownTarget || ! amount)
         return std::nullopt;
 
     r.amount = *amount;
-    r.curve = word<Route::Curve> (e, attr::curve, curveWords).value_or (Route::Curve::linear);
     return r;
 }
 } // namespace
