@@ -80,12 +80,20 @@ struct ConfigDocument
         Text retrigger;
     };
 
-    /** A voice's filter, modulation envelope and LFOs, at a patch or a placed sound. */
+    struct Route
+    {
+        Text source, target;
+        Number amount;
+        Text curve;
+    };
+
+    /** A voice's filter, modulation envelope, LFOs and routes, at a patch or a placed sound. */
     struct Modulation
     {
         std::optional<Filter> filter;
         std::optional<ModEnvelope> modEnvelope;
         std::vector<Lfo> lfos;
+        std::vector<Route> routes;   ///< written only when given
     };
 
     struct SoundPlacement

@@ -30,6 +30,7 @@ namespace tag
     inline constexpr const char* filter = "Filter";
     inline constexpr const char* modEnvelope = "ModEnvelope";
     inline constexpr const char* lfo = "Lfo";
+    inline constexpr const char* modulation = "Modulation";
 
     // The editor's sections.
     inline constexpr const char* ui = "UI";
@@ -124,6 +125,9 @@ namespace attr
     inline constexpr const char* beats = "beats";
     inline constexpr const char* fadeTime = "fadeTime";
     inline constexpr const char* retrigger = "retrigger";
+    inline constexpr const char* source = "source";
+    inline constexpr const char* target = "target";
+    inline constexpr const char* amount = "amount";
 
     // Loops.
     inline constexpr const char* start = "start";

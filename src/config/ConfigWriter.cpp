@@ -92,6 +92,15 @@ void writeModulation (juce::XmlElement& parent, const Doc::Modulation& m)
         put (*e, attr::toPan, l.toPan);
         put (*e, attr::retrigger, l.retrigger);
     }
+
+    for (const auto& r : m.routes)
+    {
+        auto* e = parent.createNewChildElement (tag::modulation);
+        put (*e, attr::source, r.source);
+        put (*e, attr::target, r.target);
+        put (*e, attr::amount, r.amount);
+        put (*e, attr::curve, r.curve);
+    }
 }
 
 void writeDefinition (juce::XmlElement& sounds, const Doc::SoundDefinition& s)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace zp
 {
@@ -38,13 +39,32 @@ struct ModulationConfig
         std::optional<bool> retrigger;
     };
 
+    /** A route: a source's value, shaped by a curve, times an amount, added to a target. */
+    struct Route
+    {
+        enum class Source { velocity, key, controller, pitchWheel, channelPressure, polyPressure, lfo, modEnvelope };
+        enum class Target { gainDb, pan, pitch, cutoff, resonanceDb, lfoDepth, lfoRate };
+        enum class Curve { linear, convex, concave, switched };
+
+        Source source = Source::velocity;
+        int sourceIndex = 0;   ///< the controller number (0..127) or the LFO's index - 1
+        Target target = Target::gainDb;
+        int targetIndex = 0;   ///< the LFO's index - 1
+        float amount = 0.0f;
+        Curve curve = Curve::linear;
+    };
+
+    static constexpr int maxRoutesPerPlace = 16;   ///< a patch's, or a placed sound's; more are ignored
+
     std::optional<Filter> filter;
     std::optional<ModEnvelope> modEnvelope;
     std::array<std::optional<Lfo>, numLfos> lfos;   ///< by index - 1
+    std::vector<Route> routes;   ///< the patch's, then a placed sound's
 
     bool any() const noexcept
     {
-        return filter || modEnvelope || std::any_of (lfos.begin(), lfos.end(), [] (const auto& l) { return l.has_value(); });
+        return filter || modEnvelope || ! routes.empty()
+            || std::any_of (lfos.begin(), lfos.end(), [] (const auto& l) { return l.has_value(); });
     }
 
     /** The patch's values with the placed sound's given ones in their place. */
@@ -75,6 +95,8 @@ struct ModulationConfig
                 take (to.retrigger, from.retrigger);
             });
 
+        // A placed sound's routes come on top of the patch's.
+        m.routes.insert (m.routes.end(), sound.routes.begin(), sound.routes.end());
         return m;
     }
 
@@ -89,6 +111,13 @@ struct ModulationConfig
         static constexpr float maxRate = 100.0f;         ///< Hz
         static constexpr float minBeats = 1.0f / 64.0f, maxBeats = 256.0f;
         static constexpr float maxGainDb = 48.0f;
+
+        // A route's amount, by target.
+        static constexpr float maxRouteGainDb = 96.0f;
+        static constexpr float maxRoutePan = 2.0f;
+        static constexpr float maxRouteResonanceDb = 30.0f;
+        static constexpr float maxRouteLfoDepth = 4.0f;
+        static constexpr float maxRouteLfoOctaves = 8.0f;
     };
 
     static std::optional<float> bounded (float value, float low, float high) noexcept

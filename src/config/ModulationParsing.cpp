@@ -3,7 +3,10 @@
 #include "ConfigNames.h"
 #include "XmlAttributeReader.h"
 
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace zp
 {
@@ -97,6 +100,104 @@ M::Lfo readLfo (const juce::XmlElement& e)
 
     return l;
 }
+
+using Route = M::Route;
+constexpr const char* curveWords[] { "linear", "convex", "concave", "switch" };
+constexpr const char* plainSourceWords[] { "velocity", "key", "", "pitchWheel", "channelPressure", "polyPressure", "", "modEnvelope" };
+constexpr const char* plainTargetWords[] { "gainDb", "pan", "pitch", "cutoff", "resonanceDb" };
+
+/** The number after prefix in text ("cc:" 7 -> 7) when it is whole and in 0..high, else -1. */
+int routeIndexAfter (const juce::String& text, const char* prefix, const char* suffix, int high)
+{
+    if (! text.startsWithIgnoreCase (prefix) || ! text.endsWithIgnoreCase (suffix))
+        return -1;
+
+    const auto digits = text.substring ((int) std::strlen (prefix), text.length() - (int) std::strlen (suffix));
+
+    if (digits.isEmpty() || digits.length() > 3 || ! digits.containsOnly ("0123456789"))
+        return -1;
+
+    const auto n = digits.getIntValue();
+    return n <= high ? n : -1;
+}
+
+bool readRouteSource (const juce::String& text, Route& r)
+{
+    for (size_t i = 0; i < std::size (plainSourceWords); ++i)
+        if (*plainSourceWords[i] != 0 && text.equalsIgnoreCase (plainSourceWords[i]))
+        {
+            r.source = (Route::Source) i;
+            return true;
+        }
+
+    if (const auto cc = routeIndexAfter (text, "cc:", "", 127); cc >= 0)
+    {
+        r.source = Route::Source::controller;
+        r.sourceIndex = cc;
+        return true;
+    }
+
+    if (const auto n = routeIndexAfter (text, "lfo:", "", M::numLfos); n >= 1)
+    {
+        r.source = Route::Source::lfo;
+        r.sourceIndex = n - 1;
+        return true;
+    }
+
+    return false;
+}
+
+bool readRouteTarget (const juce::String& text, Route& r)
+{
+    for (size_t i = 0; i < std::size (plainTargetWords); ++i)
+        if (text.equalsIgnoreCase (plainTargetWords[i]))
+        {
+            r.target = (Route::Target) i;
+            return true;
+        }
+
+    for (const auto& [suffix, target] : { std::pair { ":depth", Route::Target::lfoDepth }, std::pair { ":rate", Route::Target::lfoRate } })
+        if (const auto n = routeIndexAfter (text, "lfo:", suffix, M::numLfos); n >= 1)
+        {
+            r.target = target;
+            r.targetIndex = n - 1;
+            return true;
+        }
+
+    return false;
+}
+
+float maxRouteAmount (Route::Target target) noexcept
+{
+    switch (target)
+    {
+        case Route::Target::gainDb:      return B::maxRouteGainDb;
+        case Route::Target::pan:         return B::maxRoutePan;
+        case Route::Target::resonanceDb: return B::maxRouteResonanceDb;
+        case Route::Target::lfoDepth:    return B::maxRouteLfoDepth;
+        case Route::Target::lfoRate:     return B::maxRouteLfoOctaves;
+        case Route::Target::pitch:
+        case Route::Target::cutoff:
+        default:                         return B::maxCents;
+    }
+}
+
+std::optional<Route> readRoute (const juce::XmlElement& e)
+{
+    // Every attribute is read, so that a reader of the vocabulary sees them all.
+    Route r;
+    const auto knownSource = readRouteSource (juce::String (R::readString (e, attr::source)).trim(), r);
+    const auto knownTarget = readRouteTarget (juce::String (R::readString (e, attr::target)).trim(), r);
+    const auto limit = maxRouteAmount (r.target);
+    const auto amount = number (e, attr::amount, -limit, limit);
+    r.curve = word<Route::Curve> (e, attr::curve, curveWords).value_or (Route::Curve::linear);
+
+    if (! knownSource || ! knownTarget || ! amount)
+        return std::nullopt;
+
+    r.amount = *amount;
+    return r;
+}
 } // namespace
 
 ModulationConfig readModulation (const juce::XmlElement& parent)
@@ -121,6 +222,16 @@ ModulationConfig readModulation (const juce::XmlElement& parent)
             m.lfos[(size_t) index - 1] = lfo;
     }
 
+    for (const auto* child : parent.getChildIterator())
+    {
+        if ((int) m.routes.size() >= M::maxRoutesPerPlace)
+            break;
+
+        if (R::hasName (*child, tag::modulation))
+            if (const auto route = readRoute (*child))
+                m.routes.push_back (*route);
+    }
+
     return m;
 }
 
@@ -132,6 +243,30 @@ const char* wordOf (ModulationConfig::FilterType type) noexcept
 const char* wordOf (ModulationConfig::LfoShape shape) noexcept
 {
     return shapeWords[(size_t) shape];
+}
+
+const char* wordOf (ModulationConfig::Route::Curve curve) noexcept
+{
+    return curveWords[(size_t) curve];
+}
+
+juce::String sourceWordOf (const ModulationConfig::Route& r)
+{
+    if (r.source == Route::Source::controller)
+        return "cc:" + juce::String (r.sourceIndex);
+
+    if (r.source == Route::Source::lfo)
+        return "lfo:" + juce::String (r.sourceIndex + 1);
+
+    return plainSourceWords[(size_t) r.source];
+}
+
+juce::String targetWordOf (const ModulationConfig::Route& r)
+{
+    if (r.target == Route::Target::lfoDepth || r.target == Route::Target::lfoRate)
+        return "lfo:" + juce::String (r.targetIndex + 1) + (r.target == Route::Target::lfoDepth ? ":depth" : ":rate");
+
+    return plainTargetWords[(size_t) r.target];
 }
 
 } // namespace zp

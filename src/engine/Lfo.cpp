@@ -50,6 +50,12 @@ void Lfo::setRateInBeats (double newBeats) noexcept
     updateIncrement();
 }
 
+void Lfo::setRateFactor (double factor) noexcept
+{
+    rateFactor = factor > 0.0 ? factor : 0.0;
+    updateIncrement();
+}
+
 void Lfo::setTempo (double newBpm) noexcept
 {
     bpm = newBpm > 0.0 ? newBpm : 0.0;
@@ -64,7 +70,7 @@ double Lfo::getRateHz() const noexcept
 void Lfo::updateIncrement() noexcept
 {
     // Taken up by the next advance(), so a tempo change moves the speed without a jump in phase.
-    increment = getRateHz() / rate;
+    increment = getRateHz() * rateFactor / rate;
 }
 
 void Lfo::setDelayAndFade (double newDelaySeconds, double newFadeSeconds) noexcept

@@ -34,6 +34,8 @@ public:
     void setRateInBeats (double beats) noexcept;
     /** The host's tempo, given once per block; it only matters to a rate in beats. */
     void setTempo (double bpm) noexcept;
+    /** A factor on whichever rate is set (a route's octaves); 1 plays the rate as it is. */
+    void setRateFactor (double factor) noexcept;
     void setDelayAndFade (double delaySeconds, double fadeSeconds) noexcept;
     void setRetrigger (bool shouldRetrigger) noexcept { retrigger = shouldRetrigger; }
     void setSeed (std::uint32_t newSeed) noexcept { seed = newSeed; }
@@ -75,6 +77,7 @@ private:
     double hz = 1.0;
     double beats = 0.0;   // > 0: the rate follows the tempo
     double bpm = 120.0;
+    double rateFactor = 1.0;
     double increment = 0.0;   // cycles per sample
     double delaySamples = 0.0, fadeSamples = 0.0;
     double delaySeconds = 0.0, fadeSeconds = 0.0;

@@ -6,6 +6,8 @@ struct KeyGroupConfig;
 
 namespace zp
 {
+struct ChannelControls;
+
 /** What the sampler settles for a note before its voice starts: the key group's values at the
     key, the pitch the note plays and the changed start of a legato or retriggered note. The
     sampler fills one per note and hands it to the voice whole; a retrigger carries the key group
@@ -39,5 +41,9 @@ struct NoteContext
     /** The sampler's clock at the note, in seconds rendered since it started: free-running LFOs
         take their phase from it, so all notes of a sound share it. */
     double clockSeconds = 0.0;
+
+    /** The latest controller values of the note's channel, which modulation routes read while it
+        plays; null reads as all at rest. */
+    const ChannelControls* controls = nullptr;
 };
 } // namespace zp

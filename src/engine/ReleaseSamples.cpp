@@ -30,6 +30,7 @@ void Sampler::startReleaseSounds (int midiChannel, int key, const zp::HeldNotes:
     zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
     context.pitchNote = settings.pitchWheelMode == zp::PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+    context.controls = &midiControls.channel (midiChannel);
 
     for (int i = sounds.size(); --i >= 0;)
     {

@@ -235,6 +235,7 @@ void Sampler::noteOn (int midiChannel, int midiNoteNumber, float velocity)
     zp::NoteContext context;
     context.keyGroup = keyGroupAt (groupIndex, key);
     context.pitchNote = p.pitchWheelMode == zp::PitchWheelMode::semitonesRetrigger ? key + currentSemitones : key;
+    context.controls = &midiControls.channel (midiChannel);
 
     if (monoMode)
         count = releaseChannelVoices (midiChannel);
@@ -384,6 +385,7 @@ int Sampler::semitonesToWheel (int semitones, int rangeSemitones) noexcept
 void Sampler::handlePitchWheel (int midiChannel, int wheelValue)
 {
     const juce::ScopedLock sl (lock);
+    midiControls.setPitchWheel (midiChannel, wheelValue);
 
     if (patch == nullptr)
         return;
@@ -481,6 +483,7 @@ void Sampler::retrigger (int midiChannel)
         zp::NoteContext context;
         context.keyGroup = record.keyGroup;
         context.pitchNote = key;
+        context.controls = &midiControls.channel (midiChannel);
         context.offsetOverride = p.pitchWheelRetriggerOffsetT;
         context.attackOverride = p.pitchWheelRetriggerAttackT;
         context.clockSeconds = clockSeconds();
@@ -500,6 +503,7 @@ void Sampler::retrigger (int midiChannel)
 void Sampler::handleController (int midiChannel, int controllerNumber, int controllerValue)
 {
     const juce::ScopedLock sl (lock);
+    midiControls.setController (midiChannel, controllerNumber, controllerValue);
 
     if (patch == nullptr)
         return;

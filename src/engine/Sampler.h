@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 #include "HeldNotes.h"
+#include "MidiControls.h"
 #include "NoteContext.h"
 #include "PitchWheel.h"
 #include "RetriggerLog.h"
@@ -73,6 +74,13 @@ public:
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void handlePitchWheel (int midiChannel, int wheelValue) override;
     void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** Pressure, kept for the modulation routes that read it (MidiControlInput.cpp). */
+    void handleChannelPressure (int midiChannel, int channelPressureValue) override;
+    void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
+
+    /** The latest controller values of every channel, as the routes read them. */
+    const zp::MidiControls& getMidiControls() const noexcept { return midiControls; }
 
     /** The pedals as the framework handles them, and the release samples of the notes they end. */
     void handleSustainPedal (int midiChannel, bool isDown) override;
@@ -158,6 +166,7 @@ private:
     int previousSemitones = 0;
     std::vector<RetriggerRecord> retriggerRecords;
     zp::HeldNotes heldNotes;
+    zp::MidiControls midiControls;
     bool anyReleaseSound = false;
     bool anyChokeGroup = false;   ///< without one, notes choke nothing and need not look
     zp::RetriggerLog ownRetriggerLog;

@@ -50,6 +50,12 @@ struct VoiceModulation
     Envelope envelope;
     std::array<Lfo, ModulationConfig::numLfos> lfos;
 
+    /** The patch's routes, then the placed sound's. */
+    static constexpr int maxRoutes = 2 * ModulationConfig::maxRoutesPerPlace;
+    std::array<ModulationConfig::Route, maxRoutes> routes {};
+    int numRoutes = 0;
+    std::array<bool, ModulationConfig::numLfos> lfoDepthRouted {}, lfoRateRouted {};
+
     // What the modulation reaches, worked out once so that a note asks nothing it need not.
     bool any = false;
     bool movesPitch = false;
@@ -112,6 +118,27 @@ struct VoiceModulation
             m.movesCutoff = m.movesCutoff || l.toCutoff != 0.0f;
             m.movesGain = m.movesGain || l.toGainDb != 0.0f;
             m.movesPan = m.movesPan || l.toPan != 0.0f;
+        }
+
+        using Target = ModulationConfig::Route::Target;
+
+        for (const auto& route : config.routes)
+        {
+            if (m.numRoutes == maxRoutes)
+                break;
+
+            m.routes[(size_t) m.numRoutes++] = route;
+            const auto t = route.target;
+            m.movesPitch = m.movesPitch || t == Target::pitch;
+            m.movesCutoff = m.movesCutoff || t == Target::cutoff || t == Target::resonanceDb;
+            m.movesGain = m.movesGain || t == Target::gainDb;
+            m.movesPan = m.movesPan || t == Target::pan;
+
+            if (t == Target::lfoDepth)
+                m.lfoDepthRouted[(size_t) route.targetIndex] = true;
+
+            if (t == Target::lfoRate)
+                m.lfoRateRouted[(size_t) route.targetIndex] = true;
         }
 
         // Cutoff modulation without a filter has nothing to move.

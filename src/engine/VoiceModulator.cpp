@@ -2,9 +2,13 @@
 
 namespace zp
 {
+namespace
+{
+const ChannelControls controlsAtRest {};
+}
 
 void VoiceModulator::noteOn (const VoiceModulation& m, double sampleRate, double tempoBpm, int key, float velocity,
-                             double clockSeconds) noexcept
+                             double clockSeconds, const ChannelControls* channelControls) noexcept
 {
     modulation = m.any ? &m : nullptr;
 
@@ -12,6 +16,9 @@ void VoiceModulator::noteOn (const VoiceModulation& m, double sampleRate, double
         return;
 
     rate = sampleRate;
+    controls = channelControls != nullptr ? channelControls : &controlsAtRest;
+    noteKey = key;
+    noteVelocity = velocity;
     clock.noteStart();
     pitchFactor = 1.0f;
     firstUpdate = true;
@@ -55,6 +62,7 @@ void VoiceModulator::noteOn (const VoiceModulation& m, double sampleRate, double
         lfo.setDelayAndFade (l.delayTime, l.fadeTime);
         lfo.setRetrigger (l.retrigger);
         lfo.setTempo (tempoBpm > 0.0 ? tempoBpm : 120.0);
+        lfo.setRateFactor (1.0);
 
         if (l.beats > 0.0f && tempoBpm > 0.0)
             lfo.setRateInBeats (l.beats);
@@ -75,6 +83,18 @@ void VoiceModulator::update (double tempoBpm) noexcept
 {
     const auto& m = *modulation;
     auto pitchCents = 0.0f, cutoffCents = baseCutoffCents, gainDb = 0.0f, pan = 0.0f;
+    auto resonanceDb = m.filter.resonanceDb;
+    const auto routed = m.numRoutes > 0;
+    const auto sums = routed ? evaluateRoutes() : modulationroutes::Sums {};
+
+    if (routed)
+    {
+        pitchCents = sums.pitchCents;
+        cutoffCents += sums.cutoffCents;
+        gainDb = sums.gainDb;
+        pan = sums.pan;
+        resonanceDb = juce::jlimit (0.0f, ModulationConfig::Bounds::maxResonanceDb, resonanceDb + sums.resonanceDb);
+    }
 
     if (m.envelope.on)
     {
@@ -95,7 +115,14 @@ void VoiceModulator::update (double tempoBpm) noexcept
             lfos[i].setRateInBeats (l.beats);
         }
 
-        const auto v = lfos[i].value();
+        if (m.lfoRateRouted[i])
+            lfos[i].setRateFactor ((double) VoiceFilter::powerOfTwo (
+                juce::jlimit (-ModulationConfig::Bounds::maxRouteLfoOctaves, ModulationConfig::Bounds::maxRouteLfoOctaves,
+                              sums.lfoOctaves[i])));
+
+        // With depth routes, they alone set how much of the oscillator reaches its targets.
+        const auto v = m.lfoDepthRouted[i] ? lfos[i].value() * juce::jlimit (0.0f, ModulationConfig::Bounds::maxRouteLfoDepth, sums.lfoDepth[i])
+                                           : lfos[i].value();
         pitchCents += v * l.toPitch;
         cutoffCents += v * l.toCutoff;
         gainDb += v * l.toGainDb;
@@ -103,10 +130,11 @@ void VoiceModulator::update (double tempoBpm) noexcept
     }
 
     // A sustaining note with nothing swinging the cutoff keeps its coefficients.
-    if (m.filter.on && (cutoffCents != appliedCutoffCents || firstUpdate))
+    if (m.filter.on && (cutoffCents != appliedCutoffCents || resonanceDb != appliedResonanceDb || firstUpdate))
     {
         appliedCutoffCents = cutoffCents;
-        voiceFilter.setParameters (VoiceFilter::modulatedCutoff (m.filter.cutoff, cutoffCents), m.filter.resonanceDb);
+        appliedResonanceDb = resonanceDb;
+        voiceFilter.setParameters (VoiceFilter::modulatedCutoff (m.filter.cutoff, cutoffCents), resonanceDb);
     }
 
     if (m.movesPitch)
@@ -128,6 +156,58 @@ void VoiceModulator::update (double tempoBpm) noexcept
     }
 
     firstUpdate = false;
+}
+
+float VoiceModulator::routeSource (const ModulationConfig::Route& route) const noexcept
+{
+    using Source = ModulationConfig::Route::Source;
+    const auto index = (size_t) route.sourceIndex;
+
+    switch (route.source)
+    {
+        case Source::velocity:        return noteVelocity;
+        case Source::key:             return modulationroutes::keySource (noteKey);
+        case Source::controller:      return controls->controllers[index];
+        case Source::pitchWheel:      return controls->pitchWheel;
+        case Source::channelPressure: return controls->channelPressure;
+        case Source::polyPressure:    return noteKey >= 0 && noteKey < 128 ? controls->polyPressure[(size_t) noteKey] : 0.0f;
+        case Source::lfo:             return modulation->lfos[index].on ? lfos[index].value() : 0.0f;
+        case Source::modEnvelope:     return modulation->envelope.on ? envelope.value() : 0.0f;
+        default:                      return 0.0f;
+    }
+}
+
+modulationroutes::Sums VoiceModulator::evaluateRoutes() const noexcept
+{
+    using Target = ModulationConfig::Route::Target;
+    using B = ModulationConfig::Bounds;
+    modulationroutes::Sums sums;
+
+    for (int r = 0; r < modulation->numRoutes; ++r)
+    {
+        const auto& route = modulation->routes[(size_t) r];
+        const auto value = route.amount
+                         * modulationroutes::shape (route.curve, routeSource (route), modulationroutes::isBipolar (route.source));
+
+        switch (route.target)
+        {
+            case Target::gainDb:      sums.gainDb += value; break;
+            case Target::pan:         sums.pan += value; break;
+            case Target::pitch:       sums.pitchCents += value; break;
+            case Target::cutoff:      sums.cutoffCents += value; break;
+            case Target::resonanceDb: sums.resonanceDb += value; break;
+            case Target::lfoDepth:    sums.lfoDepth[(size_t) route.targetIndex] += value; break;
+            case Target::lfoRate:     sums.lfoOctaves[(size_t) route.targetIndex] += value; break;
+            default: break;
+        }
+    }
+
+    // The routes to one target add up to no more than one route may give.
+    sums.gainDb = juce::jlimit (-B::maxRouteGainDb, B::maxRouteGainDb, sums.gainDb);
+    sums.pan = juce::jlimit (-B::maxRoutePan, B::maxRoutePan, sums.pan);
+    sums.pitchCents = juce::jlimit (-B::maxCents, B::maxCents, sums.pitchCents);
+    sums.cutoffCents = juce::jlimit (-B::maxCents, B::maxCents, sums.cutoffCents);
+    return sums;
 }
 
 void VoiceModulator::shapeLevels (float* levels, float* left, float* right, int numSamples) const noexcept

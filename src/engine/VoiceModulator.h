@@ -3,6 +3,7 @@
 #include "ControlClock.h"
 #include "Lfo.h"
 #include "ModEnvelope.h"
+#include "ModulationRoutes.h"
 #include "VoiceFilter.h"
 #include "VoiceModulation.h"
 
@@ -27,7 +28,7 @@ public:
         clockSeconds is the sampler's clock at the note, which free-running LFOs take their phase
         from. */
     void noteOn (const VoiceModulation&, double sampleRate, double tempoBpm, int key, float velocity,
-                 double clockSeconds) noexcept;
+                 double clockSeconds, const ChannelControls* controls = nullptr) noexcept;
     void noteOff() noexcept;
 
     /** Off when the note's sound has no modulation: the voice renders as without it. */
@@ -84,7 +85,12 @@ public:
         advanceSources (numSamples);
     }
 
+    /** What the sound's routes add to each target now, from the sources' current values. */
+    modulationroutes::Sums evaluateRoutes() const noexcept;
+
 private:
+    float routeSource (const ModulationConfig::Route&) const noexcept;
+
     void advanceSources (int numSamples) noexcept
     {
         if (modulation->envelope.on)
@@ -105,6 +111,10 @@ private:
     double rate = 44100.0;
     float baseCutoffCents = 0.0f;   // key and velocity tracking
     float appliedCutoffCents = 0.0f;   // what the filter's coefficients were worked out for
+    float appliedResonanceDb = 0.0f;
+    const ChannelControls* controls = nullptr;
+    int noteKey = 60;
+    float noteVelocity = 0.0f;
     float pitchFactor = 1.0f;
 
     // Gain and pan ramps: the value at the last point and the step per sample towards the next.

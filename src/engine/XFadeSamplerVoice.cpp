@@ -102,7 +102,7 @@ void XFadeSamplerVoice::startNote (int midiNoteNumber, float noteVelocity, juce:
     soundPan = zp::VoiceOutput::Pan::of (config.pan);
     envelope.startEnvelope ((float) getSampleRate());
     modulator.noteOn (sound->getModulation(), getSampleRate(), settings.tempoBpm, midiNoteNumber, noteVelocity,
-                      context.clockSeconds);
+                      context.clockSeconds, context.controls);
     context.offsetOverride = -1.0f;
     releaseOverride = -1.0f;
     soundGain = sound->getGain();

@@ -142,6 +142,18 @@ void expectModulation (const Doc::Modulation& w, const zp::ModulationConfig& r)
     }
 
     EXPECT_EQ (given, std::count_if (r.lfos.begin(), r.lfos.end(), [] (const auto& l) { return l.has_value(); }));
+
+    ASSERT_EQ (w.routes.size(), r.routes.size());
+
+    for (size_t i = 0; i < w.routes.size(); ++i)
+    {
+        const auto& written = w.routes[i];
+        const auto& parsed = r.routes[i];
+        EXPECT_EQ (written.source.value_or (""), zp::sourceWordOf (parsed).toStdString());
+        EXPECT_EQ (written.target.value_or (""), zp::targetWordOf (parsed).toStdString());
+        EXPECT_OPTIONAL (written.amount, std::optional<float> (parsed.amount));
+        EXPECT_EQ (written.curve.value_or ("linear"), zp::wordOf (parsed.curve));
+    }
 }
 
 void expectDefinition (const Doc::SoundDefinition& d, const SoundConfig& s)
@@ -520,6 +532,22 @@ std::vector<std::pair<const char*, std::function<Doc()>>> documents()
               own.modulation.filter->type = std::string ("notch");
               own.modulation.filter->cutoff = 800;
               own.modulation.lfos = { { 2, std::string ("random"), 2, {}, {}, {}, {}, {}, 300, {}, {} } };
+              p.sounds = { own };
+              return doc;
+          } },
+        { "modulation routes at the patch and a sound", []
+          {
+              auto doc = smallest();
+              auto& p = doc.patches[0];
+              p.modulation.filter = Doc::Filter {};
+              p.modulation.lfos = { { 2, std::string ("sine"), 5, {}, {}, {}, 50, {}, {}, {}, {} } };
+              p.modulation.routes = { { std::string ("velocity"), std::string ("cutoff"), 2400, std::string ("concave") },
+                                      { std::string ("cc:1"), std::string ("lfo:2:depth"), 1, {} },
+                                      { std::string ("channelPressure"), std::string ("lfo:2:depth"), 0.5, std::string ("switch") } };
+              auto own = placed ("s", 0, 127, 60);
+              own.modulation.routes = { { std::string ("polyPressure"), std::string ("gainDb"), -12, std::string ("convex") },
+                                        { std::string ("lfo:2"), std::string ("lfo:1:rate"), -1.5, std::string ("linear") },
+                                        { std::string ("key"), std::string ("resonanceDb"), 6, {} } };
               p.sounds = { own };
               return doc;
           } },

@@ -1,4 +1,5 @@
 #include "config/InstrumentConfig.h"
+#include "config/ModulationParsing.h"
 #include "config/XmlAttributeReader.h"
 
 #include <cmath>
@@ -498,4 +499,47 @@ TEST (InstrumentConfigParse, ASoundsOwnEnvelopeStagesAreReadPerPlacementAndBound
         EXPECT_FLOAT_EQ (p.envelope.releaseTime, 0.25f) << c.name << ": the patch's own envelope is untouched";
         EXPECT_FALSE (config.sounds.at ("s").envelope.givesAny()) << c.name;
     }
+}
+
+TEST (InstrumentConfigParse, ModulationRoutesAreBoundedAndUnknownOnesLeftOut)
+{
+    // Unknown sources and targets, an LFO past the fourth and a missing amount are left out; the
+    // amount is clamped to its target's range; only the first 16 readable routes count.
+    juce::XmlElement patch ("Patch");
+    const char* const given[][3] {
+        { "velocity", "cutoff", "99999" }, { "cc:128", "pitch", "1" }, { "lfo:5", "pan", "1" },
+        { "key", "lfo:0:depth", "1" }, { "cc:7", "gainDb", "" }, { "wheel", "pan", "1" },
+        { "polyPressure", "lfo:4:rate", "-20" }, { "cc:1", "lfo:2:depth", "1" },
+    };
+
+    for (const auto& g : given)
+    {
+        auto* e = patch.createNewChildElement ("Modulation");
+        e->setAttribute ("source", g[0]);
+        e->setAttribute ("target", g[1]);
+
+        if (*g[2] != 0)
+            e->setAttribute ("amount", g[2]);
+    }
+
+    auto m = zp::readModulation (patch);
+    ASSERT_EQ (m.routes.size(), 3u);
+    EXPECT_EQ (m.routes[0].amount, 9600.0f);
+    EXPECT_EQ (m.routes[1].target, zp::ModulationConfig::Route::Target::lfoRate);
+    EXPECT_EQ (m.routes[1].targetIndex, 3);
+    EXPECT_EQ (m.routes[1].amount, -8.0f);
+    EXPECT_EQ (m.routes[2].sourceIndex, 1);
+    EXPECT_EQ (m.routes[2].targetIndex, 1);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto* e = patch.createNewChildElement ("Modulation");
+        e->setAttribute ("source", "velocity");
+        e->setAttribute ("target", "gainDb");
+        e->setAttribute ("amount", 1);
+    }
+
+    m = zp::readModulation (patch);
+    EXPECT_EQ (m.routes.size(), 16u);
+    EXPECT_EQ (m.routes[0].amount, 9600.0f);
 }

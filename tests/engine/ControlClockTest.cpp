@@ -132,7 +132,7 @@ namespace
     the first released later; rendered in blocks of blockSize, or of random sizes when it is 0. */
 std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& modulation, int numLayers)
 {
-    constexpr int length = 40000, secondAt = 3001, releaseAt = 20011;
+    constexpr int length = 40000, secondAt = 3001, releaseAt = 20011, controlsAt = 9013;
     EngineRig rig;
     std::mt19937 random (3);
     std::uniform_real_distribution<float> unit (-0.5f, 0.5f);
@@ -164,7 +164,7 @@ std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& mo
     {
         auto n = std::min (blockSize > 0 ? blockSize : sizes (random), length - done);
 
-        for (const auto at : { secondAt, releaseAt })
+        for (const auto at : { secondAt, releaseAt, controlsAt })
             if (done < at && done + n > at)
                 n = at - done;
 
@@ -183,6 +183,15 @@ std::vector<float> modulatedNotes (int blockSize, const zp::ModulationConfig& mo
 
         if (done == releaseAt)
             rig.sampler.noteOff (1, 67, 0.0f, true);
+
+        // Routes read these at the next control point; without routes they change nothing.
+        if (done == controlsAt)
+        {
+            rig.sampler.handleController (1, 1, 100);
+            rig.sampler.handleChannelPressure (1, 90);
+            rig.sampler.handleAftertouch (1, 67, 127);
+            rig.sampler.handlePitchWheel (1, 12000);
+        }
     }
 
     return out;
@@ -203,6 +212,7 @@ TEST (ControlClock, AFilteredAndModulatedNoteRendersTheSameBitsAtEveryBlockSize)
         { everyModulation(), 1, "everything on, one layer" },
         { everyModulation(), 2, "everything on, two layers" },
         { filterOnly, 2, "the filter alone" },
+        { everyModulationRouted(), 2, "everything on, with routes" },
     };
 
     for (const auto& c : cases)

@@ -50,3 +50,35 @@ inline zp::ModulationConfig everyModulation()
     m.lfos = { vibrato, tremolo, pan, sweep };
     return m;
 }
+
+/** A route of the given words' meaning (the parser's own words are tested with the parser). */
+inline zp::ModulationConfig::Route route (zp::ModulationConfig::Route::Source source, int sourceIndex,
+                                          zp::ModulationConfig::Route::Target target, int targetIndex, float amount,
+                                          zp::ModulationConfig::Route::Curve curve = zp::ModulationConfig::Route::Curve::linear)
+{
+    zp::ModulationConfig::Route r;
+    r.source = source;
+    r.sourceIndex = sourceIndex;
+    r.target = target;
+    r.targetIndex = targetIndex;
+    r.amount = amount;
+    r.curve = curve;
+    return r;
+}
+
+/** Every modulation, with routes from the note, the controllers, an LFO and the envelope onto
+    every kind of target. */
+inline zp::ModulationConfig everyModulationRouted()
+{
+    using R = zp::ModulationConfig::Route;
+    auto m = everyModulation();
+    m.routes = { route (R::Source::velocity, 0, R::Target::cutoff, 0, 1200.0f, R::Curve::concave),
+                 route (R::Source::controller, 1, R::Target::lfoDepth, 0, 2.0f),
+                 route (R::Source::key, 0, R::Target::pitch, 0, 30.0f, R::Curve::convex),
+                 route (R::Source::lfo, 3, R::Target::lfoRate, 0, 1.0f),
+                 route (R::Source::modEnvelope, 0, R::Target::pan, 0, -0.5f),
+                 route (R::Source::channelPressure, 0, R::Target::gainDb, 0, -6.0f),
+                 route (R::Source::polyPressure, 0, R::Target::resonanceDb, 0, 6.0f),
+                 route (R::Source::pitchWheel, 0, R::Target::lfoDepth, 1, 1.0f, R::Curve::switched) };
+    return m;
+}

@@ -186,6 +186,40 @@ TEST (RealTime, FilteredAndModulatedVoicesAllocateNothing)
     expectNoAllocationInEveryMode (rig, { { 0, 0, 0 }, { 1, 1, 0 }, { 2, 0, 2 }, { 3, 0, 0 } });
 }
 
+TEST (RealTime, RoutedVoicesReadingControllersAndPressureAllocateNothing)
+{
+    EngineRig rig;
+    rig.addSample ("soft", tone (30000));
+    rig.addSample ("loud", tone (20000));
+    rig.addSound (0, 127, 60, { EngineRig::layer ({ "soft" }, 0.0f, 0.5f, 1.0f),
+                                EngineRig::layer ({ "loud" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
+    rig.patch.modulation = everyModulationRouted();
+    rig.build (6);
+    rig.settings.attackT = 0.01f;
+    rig.settings.releaseT = 0.05f;
+
+    const auto withPressure = []
+    {
+        auto blocks = midiPassage::passage();
+
+        for (size_t i = 1; i < blocks.size(); i += 3)
+        {
+            blocks[i].cc (1, (int) (i * 5) % 128, 50);
+            blocks[i].midi.addEvent (juce::MidiMessage::channelPressureChange (1, (int) (i * 7) % 128), 120);
+            blocks[i].midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60 + (int) i % 16, (int) (i * 11) % 128), 300);
+        }
+
+        return blocks;
+    };
+
+    auto warmUp = withPressure();
+    renderAll (rig, warmUp, false);
+    auto blocks = withPressure();
+    const auto counts = renderAll (rig, blocks, true);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+}
+
 TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
 {
     // Two streamed samples played from rings the loader fills while the passage runs: queueing
