@@ -22,6 +22,7 @@ class MidiControls
 {
 public:
     static constexpr int numChannels = 16;
+    static constexpr int resetAllControllers = 121;   ///< the controller number of the reset
 
     /** The channel's values, for channels 1..16 (others read and write the nearest). */
     ChannelControls& channel (int midiChannel) noexcept { return channels[index (midiChannel)]; }
@@ -40,6 +41,19 @@ public:
     }
 
     void setChannelPressure (int midiChannel, int value) noexcept { channel (midiChannel).channelPressure = unit (value); }
+
+    /** Reset All Controllers (controller 121), as the MIDI recommendation for it has it: every
+        controller back to 0 but expression (11) to full and the channel's volume (7) and pan (10)
+        kept, the wheel to its centre, both pressures to 0. */
+    void resetControllers (int midiChannel) noexcept
+    {
+        auto& c = channel (midiChannel);
+        const auto volume = c.controllers[7], pan = c.controllers[10];
+        c = ChannelControls {};
+        c.controllers[7] = volume;
+        c.controllers[10] = pan;
+        c.controllers[11] = 1.0f;
+    }
 
     /** 14-bit wheel value: 0 is -1, 8192 the centre, 16383 is 1. */
     void setPitchWheel (int midiChannel, int wheelValue) noexcept

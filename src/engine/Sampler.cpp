@@ -503,7 +503,11 @@ void Sampler::retrigger (int midiChannel)
 void Sampler::handleController (int midiChannel, int controllerNumber, int controllerValue)
 {
     const juce::ScopedLock sl (lock);
-    midiControls.setController (midiChannel, controllerNumber, controllerValue);
+
+    if (controllerNumber == zp::MidiControls::resetAllControllers)
+        midiControls.resetControllers (midiChannel);
+    else
+        midiControls.setController (midiChannel, controllerNumber, controllerValue);
 
     if (patch == nullptr)
         return;

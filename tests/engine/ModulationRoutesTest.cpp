@@ -142,6 +142,34 @@ TEST (ModulationRoutes, TheModWheelSetsTheVibratosDepthWhileTheNoteHolds)
     // Another channel's wheel leaves the note alone.
     rig.sampler.handleController (2, 1, 0);
     EXPECT_NEAR (swingIn (rig.render (22050), 0.0), 1.0, 0.03);
+
+    // Reset All Controllers takes the wheel back down.
+    rig.sampler.handleController (1, zp::MidiControls::resetAllControllers, 0);
+    EXPECT_NEAR (swingIn (rig.render (22050), 0.0), 0.0, 0.03);
+}
+
+TEST (ModulationRoutes, ResetAllControllersKeepsVolumeAndPanAndSetsExpressionFull)
+{
+    zp::MidiControls controls;
+    for (const auto number : { 1, 7, 10, 11, 64 })
+        controls.setController (3, number, 64);
+    controls.setPitchWheel (3, 0);
+    controls.setChannelPressure (3, 100);
+    controls.setPolyPressure (3, 60, 100);
+    controls.setController (4, 1, 127);
+
+    controls.resetControllers (3);
+
+    const auto& c = controls.channel (3);
+    EXPECT_EQ (c.controllers[1], 0.0f);
+    EXPECT_EQ (c.controllers[64], 0.0f);
+    EXPECT_EQ (c.controllers[7], 64.0f / 127.0f);
+    EXPECT_EQ (c.controllers[10], 64.0f / 127.0f);
+    EXPECT_EQ (c.controllers[11], 1.0f);
+    EXPECT_EQ (c.pitchWheel, 0.0f);
+    EXPECT_EQ (c.channelPressure, 0.0f);
+    EXPECT_EQ (c.polyPressure[60], 0.0f);
+    EXPECT_EQ (controls.channel (4).controllers[1], 1.0f);   // other channels keep theirs
 }
 
 TEST (ModulationRoutes, PressureMovesTheLevelByItsDecibels)
