@@ -172,14 +172,12 @@ bool XFadeSamplerVoice::renderOwnEnvelopeChunk (BlockOutput& out, int n) noexcep
         }
     }
 
-    out.output.add (mix.data(), 1.0f, levels.data(), true, 1.0f, produced);
+    // Each layer is shaped by its own envelope before the mix, so the voice's filter and its
+    // moving gain and pan act on the shaped mix here.
+    auto constant = true;
 
-    if (playingLayers <= 0)
-    {
-        stopNow();
-        return false;
-    }
+    if (modulator.isOn())
+        modulateChunk (n, constant, 1.0f);
 
-    out.output.advance (n);
-    return true;
+    return addChunk (out, n, produced, playingLayers <= 0, 1.0f, constant, 1.0f);
 }

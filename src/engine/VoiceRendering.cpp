@@ -224,38 +224,43 @@ bool XFadeSamplerVoice::finishChunk (BlockOutput& out, int n, int layersEnd) noe
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
 
     if (modulator.isOn())
-    {
-        // Every layer of the voice shares the filter's settings and the filter is linear, so
-        // filtering the layers' sum once is the same as filtering each layer and adding them,
-        // at a quarter of the cost with four layers.
-        if (modulator.cutsChunks())
-            modulator.filter (mix.data(), n);
-        else
-            modulator.filterChunk (mix.data(), n, settings.tempoBpm);
+        modulateChunk (n, constant, constantLevel);
 
-        if (modulator.shapesLevels())
-        {
-            if (constant)
-                std::fill (levels.begin(), levels.begin() + n, constantLevel);
+    return addChunk (out, n, count, count < n || layersEnd >= 0, mixWeight, constant, constantLevel);
+}
 
-            constant = false;
-            modulator.shapeLevels (levels.data(), levelsLeft.data(), levelsRight.data(), n);
-        }
-
-        if (modulator.cutsChunks())
-            modulator.advance (n);
-
-        if (modulator.movesPan())
-            out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
-        else
-            out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
-    }
+void XFadeSamplerVoice::modulateChunk (int n, bool& constant, float constantLevel) noexcept
+{
+    // Every layer of the voice shares the filter's settings and the filter is linear, so
+    // filtering the layers' sum once is the same as filtering each layer and adding them,
+    // at a quarter of the cost with four layers.
+    if (modulator.cutsChunks())
+        modulator.filter (mix.data(), n);
     else
+        modulator.filterChunk (mix.data(), n, settings.tempoBpm);
+
+    if (modulator.shapesLevels())
     {
-        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
+        if (constant)
+            std::fill (levels.begin(), levels.begin() + n, constantLevel);
+
+        constant = false;
+        modulator.shapeLevels (levels.data(), levelsLeft.data(), levelsRight.data(), n);
     }
 
-    if (count < n || layersEnd >= 0)
+    if (modulator.cutsChunks())
+        modulator.advance (n);
+}
+
+bool XFadeSamplerVoice::addChunk (BlockOutput& out, int n, int count, bool ended, float weight, bool constant,
+                                  float constantLevel) noexcept
+{
+    if (modulator.isOn() && modulator.movesPan())
+        out.output.addPanned (mix.data(), weight, levelsLeft.data(), levelsRight.data(), count);
+    else
+        out.output.add (mix.data(), weight, levels.data(), constant, constantLevel, count);
+
+    if (ended)
     {
         stopNow();
         return false;
@@ -298,7 +303,7 @@ void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexc
 
     while (numSamples > 0)
     {
-        if (cut)
+        if (cut && ! layerEnvelopesOn)
             if (auto* layer = singleWholeLayer())
             {
                 const auto n = std::min (numSamples, zp::EngineConstants::renderChunk);
@@ -321,7 +326,7 @@ void XFadeSamplerVoice::renderModulated (BlockOutput& out, int numSamples) noexc
         const auto whole = std::min (numSamples, zp::EngineConstants::renderChunk);
         const auto n = cut ? modulator.chunkLength (whole) : whole;
 
-        if (! finishChunk (out, n, mixLayers (n)))
+        if (! renderChunk (out, n))
             return;
 
         numSamples -= n;
@@ -368,20 +373,7 @@ bool XFadeSamplerVoice::finishModulatedRuns (BlockOutput& out, LayerState& layer
     }
 
     const auto count = layersEnd >= 0 ? std::min (produced, layersEnd + 1) : produced;
-
-    if (modulator.movesPan())
-        out.output.addPanned (mix.data(), mixWeight, levelsLeft.data(), levelsRight.data(), count);
-    else
-        out.output.add (mix.data(), mixWeight, levels.data(), constant, constantLevel, count);
-
-    if (count < n || layersEnd >= 0)
-    {
-        stopNow();
-        return false;
-    }
-
-    out.output.advance (n);
-    return true;
+    return addChunk (out, n, count, count < n || layersEnd >= 0, mixWeight, constant, constantLevel);
 }
 
 void XFadeSamplerVoice::renderPair (XFadeSamplerVoice& a, XFadeSamplerVoice& b, juce::AudioBuffer<float>& outputBuffer,

@@ -104,6 +104,12 @@ private:
 
     bool beginBlock (juce::AudioBuffer<float>&, int startSample, int numSamples, BlockOutput&) noexcept;
     bool finishChunk (BlockOutput&, int numSamples, int layersEnd) noexcept;
+    /** The voice's filter on the chunk's mix and its moving gain and pan on the levels. */
+    void modulateChunk (int numSamples, bool& constantLevels, float constantLevel) noexcept;
+    /** Adds count samples of the mix, shaped by the levels, to the output, and moves on a chunk
+        of numSamples, or stops the voice when it has ended; false when it has. */
+    bool addChunk (BlockOutput&, int numSamples, int count, bool ended, float weight, bool constantLevels,
+                   float constantLevel) noexcept;
     LayerState* singleWholeLayer() noexcept;
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;

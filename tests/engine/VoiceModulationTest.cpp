@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using M = zp::ModulationConfig;
 
@@ -21,10 +22,14 @@ float decibels (float ratio) { return 20.0f * std::log10 (ratio); }
 /** One sound on every key (centre 60) playing the frames, with the patch's modulation. */
 struct ModulatedRig : EngineRig
 {
-    ModulatedRig (const std::vector<float>& frames, const M& modulation, double tempo = 0.0)
+    ModulatedRig (const std::vector<float>& frames, const M& modulation, double tempo = 0.0, bool layerEnvelope = false)
     {
         addSample ("a", frames);
-        addSound (0, 127, 60, { layer ({ "a" }) });
+        auto& sound = addSound (0, 127, 60, { layer ({ "a" }) });
+
+        if (layerEnvelope)
+            sound.elements[0].envelope.releaseTime = 1.0f;   // the layer on an envelope of its own
+
         patch.modulation = modulation;
         settings.tempoBpm = tempo;
         build (2);
@@ -50,9 +55,10 @@ M withFilter (M::FilterType type, int poles, float cutoff)
 
 /** Level in dB of the tone at hz, filtered by the modulation against unfiltered, over 200 periods
     of 441 Hz from 0.1 s (whole periods of every tone used here, so none leaks into another's). */
-float gainAt (const std::vector<float>& frames, const M& modulation, int key, float velocity, double hz)
+float gainAt (const std::vector<float>& frames, const M& modulation, int key, float velocity, double hz,
+              bool layerEnvelope = false)
 {
-    ModulatedRig filtered (frames, modulation), plain (frames, M {});
+    ModulatedRig filtered (frames, modulation, 0.0, layerEnvelope), plain (frames, M {}, 0.0, layerEnvelope);
     const auto a = filtered.play (key, velocity, 26000), b = plain.play (key, velocity, 26000);
     const auto to = 0.1 + 200.0 / 441.0;
     return decibels (AudioAnalysis::amplitudeAt (a, 0, hz, 0.1, to, rate) / AudioAnalysis::amplitudeAt (b, 0, hz, 0.1, to, rate));
@@ -97,6 +103,33 @@ TEST (VoiceModulation, TheFilterCutsAndKeepsPartialsAsConfigured)
         EXPECT_NEAR (gainAt (frames, m, 60, 1.0f, 441.0), c.lowDb, 0.2f);
         EXPECT_NEAR (gainAt (frames, m, 60, 1.0f, 4410.0), c.highDb, 0.3f);
     }
+}
+
+TEST (VoiceModulation, ALayerWithItsOwnEnvelopeKeepsItAndIsFiltered)
+{
+    const auto frames = twoTones (441.0, 4410.0);
+
+    // Filtered as a voice without one is.
+    for (const auto& [type, poles, tone, expectedDb] : { std::tuple { M::FilterType::lowPass, 2, 4410.0, -26.35f },
+                                                         std::tuple { M::FilterType::highPass, 4, 441.0, -28.50f } })
+    {
+        SCOPED_TRACE (std::to_string (poles) + " poles");
+        EXPECT_NEAR (gainAt (frames, withFilter (type, poles, 1000.0f), 60, 1.0f, tone, true), expectedDb, 0.3f);
+    }
+
+    // Its own 1 s release still rings where the patch's 0.01 s one would be silent: an open filter
+    // leaves the tail as it is without one.
+    const auto tailAfterRelease = [&] (const M& modulation)
+    {
+        ModulatedRig rig (frames, modulation, 0.0, true);
+        rig.play (60, 1.0f, 8820);
+        rig.sampler.noteOff (1, 60, 0.0f, true);
+        return AudioAnalysis::rms (rig.render (22050), 0, 0.2, 0.3, rate);
+    };
+
+    const auto plain = tailAfterRelease (M {});
+    ASSERT_GT (plain, 0.05f);
+    EXPECT_NEAR (decibels (tailAfterRelease (withFilter (M::FilterType::lowPass, 2, 20000.0f)) / plain), 0.0f, 0.1f);
 }
 
 TEST (VoiceModulation, KeyAndVelocityMoveTheCutoffByTheirCents)
