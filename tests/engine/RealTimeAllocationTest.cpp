@@ -99,6 +99,14 @@ void expectNoAllocationInEveryMode (EngineRig& rig, std::initializer_list<std::t
         EXPECT_EQ (logger.lines, retriggers) << trace << ": a line per retrigger, written by the caller";
     }
 }
+/** The key switches the passage presses: a sound set at 24 and a latching legato at 25. */
+void addPassageKeySwitches (PatchConfig& patch)
+{
+    patch.keyswitchRangeFromKey = 24;
+    patch.keyswitchRangeToKey = 30;
+    patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
+                          KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
+}
 } // namespace
 
 TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
@@ -120,10 +128,7 @@ TEST (RealTime, APassageOfNotesWheelAndControllersAllocatesNothingAfterWarmUp)
     released.triggering.chokeGroup = 2;
     released.triggering.chokedBy = zp::SoundTriggering::parseGroups ("2");
     rig.patch.keyGroups = { EngineRig::keyGroup (0, 59), EngineRig::keyGroup (60, 127) };
-    rig.patch.keyswitchRangeFromKey = 24;
-    rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
+    addPassageKeySwitches (rig.patch);
     rig.build (6);
 
     rig.settings.attackT = 0.01f;
@@ -153,10 +158,7 @@ TEST (RealTime, LayersWithTheirOwnShapedEnvelopesAndWeightedDrawsAllocateNothing
     auto& second = rig.addSound (40, 80, 60, { EngineRig::layer ({ "alt" }) });
     second.patchEnvelopeCurve = zp::EnvelopeCurve::exponential;
     second.layer = 1;
-    rig.patch.keyswitchRangeFromKey = 24;
-    rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
+    addPassageKeySwitches (rig.patch);
     rig.build (6);
 
     rig.settings.attackT = 0.01f;
@@ -245,10 +247,7 @@ TEST (RealTime, StreamingVoicesAllocateNothingInEveryWheelMode)
     ASSERT_TRUE (rig.bin.findSample ("alt")->streamed);
     rig.addSound (0, 127, 60, { EngineRig::layer ({ "long" }, 0.0f, 0.5f, 1.0f),
                                 EngineRig::layer ({ "alt" }, 0.5f, 1.0f, 1.0f) }).xFade = true;
-    rig.patch.keyswitchRangeFromKey = 24;
-    rig.patch.keyswitchRangeToKey = 30;
-    rig.patch.keyswitches = { KeyswitchConfig { "set", 0, zp::KeyswitchType::soundSet, 0, false },
-                              KeyswitchConfig { "legato", 1, zp::KeyswitchType::simpleLegato, -1, true } };
+    addPassageKeySwitches (rig.patch);
     rig.loader = &loader;
     rig.build (6);
 
