@@ -252,24 +252,6 @@ void XFadeSamplerVoice::modulateChunk (int n, bool& constant, float constantLeve
         modulator.advance (n);
 }
 
-bool XFadeSamplerVoice::addChunk (BlockOutput& out, int n, int count, bool ended, float weight, bool constant,
-                                  float constantLevel) noexcept
-{
-    if (modulator.isOn() && modulator.movesPan())
-        out.output.addPanned (mix.data(), weight, levelsLeft.data(), levelsRight.data(), count);
-    else
-        out.output.add (mix.data(), weight, levels.data(), constant, constantLevel, count);
-
-    if (ended)
-    {
-        stopNow();
-        return false;
-    }
-
-    out.output.advance (n);
-    return true;
-}
-
 void XFadeSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     BlockOutput out;

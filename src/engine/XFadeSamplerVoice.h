@@ -108,8 +108,24 @@ private:
     void modulateChunk (int numSamples, bool& constantLevels, float constantLevel) noexcept;
     /** Adds count samples of the mix, shaped by the levels, to the output, and moves on a chunk
         of numSamples, or stops the voice when it has ended; false when it has. */
-    bool addChunk (BlockOutput&, int numSamples, int count, bool ended, float weight, bool constantLevels,
-                   float constantLevel) noexcept;
+    bool addChunk (BlockOutput& out, int numSamples, int count, bool ended, float weight, bool constantLevels,
+                   float constantLevel) noexcept
+    {
+        // Inline: every chunk of every voice ends here.
+        if (modulator.isOn() && modulator.movesPan())
+            out.output.addPanned (mix.data(), weight, levelsLeft.data(), levelsRight.data(), count);
+        else
+            out.output.add (mix.data(), weight, levels.data(), constantLevels, constantLevel, count);
+
+        if (ended)
+        {
+            stopNow();
+            return false;
+        }
+
+        out.output.advance (numSamples);
+        return true;
+    }
     LayerState* singleWholeLayer() noexcept;
     int mixLayers (int numSamples) noexcept;
     int mixGroup (int first, int count, int numSamples, bool accumulate) noexcept;
